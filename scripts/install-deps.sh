@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs from Debian's packages whatever the build, the player or the tests still lack.
+# Usage: scripts/install-deps.sh [run|test]
+set -euo pipefail
+mode=${1:-run}
+
+build_pkgs=(cmake g++ make pkg-config qt6-base-dev libqt6printsupport6 libgl-dev
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev)
+run_pkgs=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
+  gstreamer1.0-plugins-bad gstreamer1.0-libav gstreamer1.0-pulseaudio gstreamer1.0-alsa
+  fluid-soundfont-gm qt6-qpa-plugins libqt6gui6 xdg-utils)
+test_pkgs=(googletest libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils x11-apps imagemagick
+  pulseaudio pulseaudio-utils sox libsox-fmt-all lame gstreamer1.0-tools
+  cups cups-client cups-bsd printer-driver-cups-pdf cups-filters cups-filters-core-drivers
+  poppler-utils ghostscript libglib2.0-bin
+  python3 python3-pil desktop-file-utils netpbm)
+
+pkgs=("${build_pkgs[@]}" "${run_pkgs[@]}")
+[ "$mode" = test ] && pkgs+=("${test_pkgs[@]}")
+
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

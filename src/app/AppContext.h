@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/AppState.h"
+#include "app/ErrorReport.h"
+#include "app/FrmMain.h"
+#include "core/AppFolder.h"
+#include "core/Services.h"
+#include "engine/MediaEngine.h"
+
+#include <functional>
+#include <string>
+
+namespace quavero {
+
+// Calls that cross subsystems. The subsystem that owns an operation fills its entry in when
+// it is wired; an entry left empty is an operation this build does not have.
+struct Links {
+    // Player
+    std::function<void()> OpenMediaFile;
+    std::function<void()> CloseMediaFile;
+    std::function<void()> PlayTrack;
+    std::function<void()> StopTrack;
+    // Playlist
+    std::function<void()> LoadPlaylist;
+    std::function<void(const std::string&)> AddEntryIfAbsent;
+    std::function<void()> PlaySelectedEntry;
+    // Lyrics
+    std::function<void()> PromptForLyrics;
+    std::function<void()> CloseLyricsViewer;
+    std::function<bool()> LyricsViewerOpen;
+    // Ends the program at once: no window runs its closing steps and nothing is written.
+    std::function<void()> EndProgram;
+};
+
+// What every subsystem works with: the application state, the main window, the services,
+// the error trap and the links to the other subsystems.
+struct AppContext {
+    AppState& state;
+    FrmMain& main;
+    MediaEngine& engine;
+    Dialogs& dialogs;
+    Printer& printer;
+    ShellService& shell;
+    Screen& screen;
+    WindowHost* host;
+    std::string appFolder;
+    ErrorTrap trap;
+    Links links;
+
+    std::string path(const std::string& name) const { return AppPath(appFolder, name); }
+    MsgResult ask(const std::string& text, const std::string& title) const {
+        return dialogs.messageBox(text, title, MsgButtons::YesNo, MsgIcon::Question);
+    }
+    // An OK box with no icon and the program's title.
+    void tell(const std::string& text) const {
+        dialogs.messageBox(text, kAppTitle, MsgButtons::Ok, MsgIcon::None);
+    }
+};
+
+// A subsystem: wires its handlers onto the windows when made, and lives for the whole run.
+class Subsystem {
+public:
+    virtual ~Subsystem() = default;
+};
+
+}  // namespace quavero

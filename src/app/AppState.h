@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quavero {
+
+// The values more than one window reads or writes, alive for the whole run.
+struct AppState {
+    std::string MediaFilePath;
+    std::string LyricsFilePath;
+    std::string ButtonStyle;
+    std::int16_t AutoAddOnOpen = 0;
+    std::int16_t LyricsChangeCount = 0;
+};
+
+}  // namespace quavero

@@ -1,0 +1,32 @@
+#include "app/Application.h"
+
+#include "app/Startup.h"
+#include "app/Subsystems.h"
+
+namespace quavero {
+
+Application::Application(Services s)
+    : main_(s.host),
+      ctx_{state_, main_, s.engine, s.dialogs, s.printer, s.shell, s.screen, s.host,
+           std::move(s.appFolder), ErrorTrap(s.dialogs), Links{}} {
+    ctx_.links.EndProgram = std::move(s.endProgram);
+    main_.mnuFileExit.onClick = ctx_.trap.wrap([this] { ExitCommand(ctx_); });
+    // Closing the main window ends the program at once, without a question.
+    main_.onUnload = [this] {
+        if (ctx_.links.EndProgram) ctx_.links.EndProgram();
+    };
+    subsystems_.push_back(MakePlayer(ctx_));
+    subsystems_.push_back(MakePositionDisplay(ctx_));
+    subsystems_.push_back(MakeSoundControls(ctx_));
+    subsystems_.push_back(MakeMessageCommands(ctx_));
+    subsystems_.push_back(MakePlaylist(ctx_));
+    subsystems_.push_back(MakeOptions(ctx_));
+    subsystems_.push_back(MakeLyrics(ctx_));
+    subsystems_.push_back(MakeAppearance(ctx_));
+}
+
+Application::~Application() = default;
+
+void Application::load() { RunStartup(ctx_); }
+
+}  // namespace quavero

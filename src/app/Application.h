@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/AppContext.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace quavero {
+
+// The composition root: owns the application state, the main window and the subsystems,
+// and wires them to the services and to each other.
+class Application {
+public:
+    struct Services {
+        MediaEngine& engine;
+        Dialogs& dialogs;
+        Printer& printer;
+        ShellService& shell;
+        Screen& screen;
+        WindowHost* host = nullptr;
+        std::string appFolder;
+        std::function<void()> endProgram;
+    };
+
+    explicit Application(Services services);
+    ~Application();
+
+    FrmMain& main() { return main_; }
+    AppContext& context() { return ctx_; }
+    AppState& state() { return state_; }
+
+    // The main window's Load event, run once at start.
+    void load();
+
+private:
+    AppState state_;
+    FrmMain main_;
+    AppContext ctx_;
+    std::vector<std::unique_ptr<Subsystem>> subsystems_;
+};
+
+}  // namespace quavero

@@ -1,0 +1,50 @@
+#include "core/Controls.h"
+
+#include "core/AppError.h"
+
+namespace quavero {
+
+void ListBox::removeItem(int i) {
+    if (i < 0 || i >= count())
+        throw AppError(kOwnSource, runtime_error_number::kInvalidPropertyValue,
+                       "Invalid property value");
+    items_.erase(items_.begin() + i);
+    if (index_ == i) index_ = -1;
+    else if (index_ > i) --index_;
+    changed(Prop::ItemRemoved, i);
+}
+
+void ListBox::setItems(std::vector<std::string> items) {
+    items_ = std::move(items);
+    index_ = -1;
+    changed(Prop::ItemsReset);
+}
+
+void ListBox::setListIndex(int i) {
+    if (i < -1 || i >= count())
+        throw AppError(kOwnSource, runtime_error_number::kInvalidPropertyValue,
+                       "Invalid property value");
+    if (i == index_) return;
+    index_ = i;
+    changed(Prop::Selection);
+    Fire(onClick);
+}
+
+void RangeControl::setValue(int v) {
+    if (v < min_ || v > max_)
+        throw AppError(kOwnSource, runtime_error_number::kInvalidPropertyValue,
+                       "Invalid property value");
+    if (assign(value_, v, Prop::Value)) Fire(onChange);
+}
+
+void RangeControl::userScroll(int v) {
+    if (v < min_) v = min_;
+    if (v > max_) v = max_;
+    if (v == value_) return;
+    value_ = v;
+    changed(Prop::Value);
+    Fire(onScroll);
+    Fire(onChange);
+}
+
+}  // namespace quavero

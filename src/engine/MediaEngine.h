@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace quavero {
+
+// The playback component as the program uses it. Every member that fails throws AppError
+// with the engine's own source, number and words.
+//
+// Units: seconds for Duration and CurrentPosition; hundredths of a decibel for Volume
+// (0 loudest, -1000 = -10 dB) and Balance (+1800 lowers the left channel by 18 dB, -1800 the
+// right); Rate is a speed factor that keeps the pitch.
+class MediaEngine {
+public:
+    enum State : std::int32_t {
+        kStopped = 0,
+        kPaused = 1,
+        kPlaying = 2,
+        kTransitioning = 3,
+        kClosed = 6,
+    };
+
+    virtual ~MediaEngine() = default;
+
+    // A path loads that file synchronously (Duration is valid on return, and playback starts
+    // by itself when AutoStart is true); an empty text unloads. A file that cannot be loaded
+    // throws and leaves the engine closed.
+    virtual void setFileName(const std::string& path) = 0;
+    virtual std::string fileName() const = 0;
+
+    virtual double duration() const = 0;
+    virtual double currentPosition() const = 0;
+    // Any value is accepted; values outside the media are clamped (or ignored when closed).
+    virtual void setCurrentPosition(double seconds) = 0;
+    virtual std::int32_t playState() const = 0;
+
+    virtual bool autoStart() const = 0;
+    virtual void setAutoStart(bool on) = 0;
+    virtual double rate() const = 0;
+    virtual void setRate(double factor) = 0;
+    virtual std::int32_t volume() const = 0;
+    virtual void setVolume(std::int32_t hundredthsOfDb) = 0;
+    virtual std::int32_t balance() const = 0;
+    virtual void setBalance(std::int32_t hundredthsOfDb) = 0;
+    virtual bool mute() const = 0;
+    virtual void setMute(bool on) = 0;
+
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    virtual void stop() = 0;
+
+    // Events, always delivered on the user-interface thread between other events.
+    std::function<void(std::int32_t result)> onEndOfStream;
+    std::function<void(std::int32_t oldState, std::int32_t newState)> onPlayStateChange;
+};
+
+// Runs a function later on the user-interface thread; the composition root supplies it.
+using PostToUiThread = std::function<void(std::function<void()>)>;
+
+}  // namespace quavero

@@ -1,0 +1,837 @@
+#include "engine/gst/GstMediaEngine.h"
+
+#include "core/AppError.h"
+
+#include <gst/gst.h>
+#include <gst/pbutils/pbutils.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <iostream>
+#include <mutex>
+#include <vector>
+
+namespace quavero {
+namespace {
+
+// Loading a local file prerolls in well under 200 ms; a file that needs longer is broken.
+constexpr GstClockTime kPrerollTimeout = 3 * GST_SECOND;
+// How long a failed state change may take to put its ERROR message on the bus.
+constexpr GstClockTime kErrorTimeout = 500 * GST_MSECOND;
+constexpr GstClockTime kSettleTimeout = 2 * GST_SECOND;
+
+// GstPlayFlags lives in playbin's private headers; these values are part of its ABI.
+constexpr guint kPlayFlagAudio = 1u << 1;
+constexpr guint kPlayFlagSoftVolume = 1u << 4;
+
+// fluiddec renders at a master gain of 0.2, far quieter than any recorded file.
+constexpr double kMidiSynthGain = 0.2;
+
+constexpr std::int32_t kMinVolume = -10000;
+constexpr std::int32_t kMaxVolume = 0;
+constexpr std::int32_t kMaxBalance = 10000;
+constexpr double kMinRate = 1.0 / 16;
+constexpr double kMaxRate = 16.0;
+
+// scaletempo keeps the pitch when the segment rate changes. audiopanorama's simple method
+// only attenuates one side, which is what a balance control does; it sits in the output, past
+// playbin's queue, so that a new balance is heard at once, like a new volume.
+constexpr const char* kFilterDescription = "audioconvert ! scaletempo ! audioconvert";
+constexpr const char* kOutputPrefix =
+    "audioconvert ! audiopanorama name=balance method=simple ! audioconvert ! audioresample ! ";
+constexpr const char* kSystemOutput = "autoaudiosink name=output";
+
+const char* domainWords(GQuark domain)
+{
+    if (domain == GST_CORE_ERROR)
+        return "core";
+    if (domain == GST_LIBRARY_ERROR)
+        return "library";
+    if (domain == GST_RESOURCE_ERROR)
+        return "resource";
+    if (domain == GST_STREAM_ERROR)
+        return "stream";
+    return g_quark_to_string(domain);
+}
+
+// GStreamer's debug text starts with a source location; what follows the first line break is
+// the element's own explanation, such as the sound server's answer.
+std::string debugDetail(const gchar* debug)
+{
+    if (!debug)
+        return {};
+    const char* nl = std::strchr(debug, '\n');
+    if (!nl)
+        return {};
+    std::string detail(nl + 1);
+    for (char& c : detail) {
+        if (c == '\n')
+            c = ' ';
+    }
+    if (detail.size() > 200)
+        return {};
+    return detail;
+}
+
+AppError errorFromGError(const GError* err, const gchar* debug, const std::string& path)
+{
+    std::string words = err->message ? err->message : "Unknown GStreamer error";
+    const std::string detail = debugDetail(debug);
+    if (!detail.empty() && detail != words)
+        words += " (" + detail + ")";
+    if (!path.empty())
+        words += ": " + path;
+    return AppError(std::string("GStreamer (") + domainWords(err->domain) + ")", err->code,
+                    words);
+}
+
+AppError errorFromMessage(GstMessage* msg, const std::string& path)
+{
+    GError* err = nullptr;
+    gchar* debug = nullptr;
+    gst_message_parse_error(msg, &err, &debug);
+    AppError result = errorFromGError(err, debug, path);
+    g_error_free(err);
+    g_free(debug);
+    return result;
+}
+
+AppError invalidValue(const std::string& words)
+{
+    return AppError(kOwnSource, runtime_error_number::kInvalidPropertyValue,
+                    "Invalid property value: " + words);
+}
+
+std::string factoryName(GstElement* element)
+{
+    GstElementFactory* factory = gst_element_get_factory(element);
+    return factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : "";
+}
+
+// Counts the frames of an MPEG audio file, the only common format that GStreamer may load
+// without a length (VBR without a Xing/VBRI header). Returns seconds, or 0 when the file is
+// not a clean run of frames from its start.
+double countMpegAudioSeconds(const std::string& path)
+{
+    static const int kBitrates[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    static const int kRates[3] = {44100, 48000, 32000};
+    constexpr std::size_t kMaxBytes = 256u << 20;
+
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> data(std::istreambuf_iterator<char>(in), {});
+    if (data.size() > kMaxBytes)
+        return 0.0;
+    std::size_t pos = 0;
+    if (data.size() >= 10 && std::memcmp(data.data(), "ID3", 3) == 0) {
+        pos = 10 + ((data[6] & 0x7F) << 21 | (data[7] & 0x7F) << 14 | (data[8] & 0x7F) << 7
+                    | (data[9] & 0x7F));
+        if (data[5] & 0x10)
+            pos += 10;
+    }
+    double seconds = 0.0;
+    int frames = 0;
+    while (pos + 4 <= data.size()) {
+        const unsigned char* h = &data[pos];
+        const int version = (h[1] >> 3) & 3;  // 0: 2.5, 2: 2, 3: 1
+        const int layer = 4 - ((h[1] >> 1) & 3);
+        const int bitrateIndex = h[2] >> 4;
+        const int rateIndex = (h[2] >> 2) & 3;
+        if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0 || version == 1 || layer == 4
+            || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) {
+            break;
+        }
+        const bool mpeg1 = version == 3;
+        const int bitrate = kBitrates[mpeg1 ? 0 : 1][layer - 1][bitrateIndex] * 1000;
+        const int rate = kRates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+        const int padding = (h[2] >> 1) & 1;
+        int samples = 1152;
+        std::size_t length = 0;
+        if (layer == 1) {
+            samples = 384;
+            length = std::size_t((12 * bitrate / rate + padding) * 4);
+        } else if (layer == 3 && !mpeg1) {
+            samples = 576;
+            length = std::size_t(72 * bitrate / rate + padding);
+        } else {
+            length = std::size_t(144 * bitrate / rate + padding);
+        }
+        seconds += double(samples) / rate;
+        ++frames;
+        pos += length;
+    }
+    return frames >= 8 ? seconds : 0.0;
+}
+
+void initGstreamer()
+{
+    static std::once_flag once;
+    static std::string failure;
+    std::call_once(once, [] {
+        GError* err = nullptr;
+        if (!gst_init_check(nullptr, nullptr, &err)) {
+            failure = err ? err->message : "GStreamer could not be initialised";
+            g_clear_error(&err);
+            return;
+        }
+        gst_pb_utils_init();
+    });
+    if (!failure.empty())
+        throw AppError("GStreamer (core)", GST_CORE_ERROR_FAILED, failure);
+}
+
+void onElementSetup(GstElement*, GstElement* element, gpointer)
+{
+    if (factoryName(element) == "fluiddec")
+        g_object_set(element, "synth-gain", kMidiSynthGain, nullptr);
+}
+
+}  // namespace
+
+// What the bus handler needs on GStreamer's threads. It outlives the engine when a message is
+// in flight, so the engine is reached only through a weak reference, on the UI thread.
+struct BusContext {
+    PostToUiThread post;
+    std::weak_ptr<GstMediaEngine::Impl> owner;
+    // Counts pipeline resets; work posted for an earlier media is dropped.
+    std::atomic<std::uint64_t> generation{0};
+    // One pending pump drains any number of messages.
+    std::atomic<bool> pumpPending{false};
+};
+
+struct GstMediaEngine::Impl : std::enable_shared_from_this<Impl> {
+    GstMediaEngine* q = nullptr;
+    PostToUiThread post;
+    std::string audioSinkDescription;
+    std::shared_ptr<BusContext> busContext = std::make_shared<BusContext>();
+
+    GstElement* playbin = nullptr;
+    GstElement* panorama = nullptr;
+    GstElement* systemSink = nullptr;  // autoaudiosink, checked for its silent fallback
+    GstBus* bus = nullptr;
+
+    std::string fileName;
+    double duration = 0.0;
+    enum class DurationSource { Reported, Counted, Estimated };
+    DurationSource durationSource = DurationSource::Reported;
+    mutable double lastPosition = 0.0;
+    std::int32_t state = kClosed;
+    bool atEnd = false;  // EOS seen while playing; the pipeline is still PLAYING
+
+    bool autoStart = true;
+    double rate = 1.0;
+    std::int32_t volume = 0;
+    std::int32_t balance = 0;
+    bool mute = false;
+
+    ~Impl() { shutdown(); }
+
+    bool loaded() const { return state != kClosed; }
+
+    void ensurePipeline();
+    void shutdown();
+    void resetPipeline();
+    void load(const std::string& path);
+    void preroll(const std::string& path);
+    void checkSoundOutput(const std::vector<std::string>& warnings, const std::string& path);
+    void readDuration(const std::string& path);
+    void seekTo(double seconds);
+    void waitSettled() const;
+    AppError takeBusError(const std::string& fallback);
+
+    void applyVolume() const;
+    void applyBalance() const;
+    void report(std::int32_t newState);
+
+    void pumpBus(std::uint64_t generation);
+    void handleMessage(GstMessage* msg);
+    void handleEndOfStream();
+
+    static GstBusSyncReply onBusSync(GstBus*, GstMessage* msg, gpointer data);
+};
+
+GstBusSyncReply GstMediaEngine::Impl::onBusSync(GstBus*, GstMessage* msg, gpointer data)
+{
+    switch (GST_MESSAGE_TYPE(msg)) {
+    case GST_MESSAGE_EOS:
+    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_WARNING:
+    case GST_MESSAGE_ELEMENT:
+    case GST_MESSAGE_ASYNC_DONE:
+    case GST_MESSAGE_DURATION_CHANGED:
+        break;
+    default:
+        return GST_BUS_DROP;
+    }
+    auto& ctx = *static_cast<std::shared_ptr<BusContext>*>(data);
+    if (!ctx->pumpPending.exchange(true)) {
+        const std::uint64_t generation = ctx->generation.load();
+        std::weak_ptr<Impl> owner = ctx->owner;
+        ctx->post([owner, generation] {
+            if (auto self = owner.lock())
+                self->pumpBus(generation);
+        });
+    }
+    return GST_BUS_PASS;
+}
+
+void GstMediaEngine::Impl::ensurePipeline()
+{
+    if (playbin)
+        return;
+    initGstreamer();
+
+    GstElement* pb = gst_element_factory_make("playbin", nullptr);
+    if (!pb) {
+        throw AppError("GStreamer (core)", GST_CORE_ERROR_MISSING_PLUGIN,
+                       "GStreamer's playbin element is missing (gstreamer1.0-plugins-base)");
+    }
+    GError* err = nullptr;
+    GstElement* filter = gst_parse_bin_from_description(kFilterDescription, TRUE, &err);
+    if (!filter) {
+        gst_object_unref(gst_object_ref_sink(pb));
+        AppError e = errorFromGError(err, nullptr, {});
+        g_clear_error(&err);
+        throw e;
+    }
+    const bool system = audioSinkDescription.empty();
+    const std::string output =
+        kOutputPrefix + (system ? std::string(kSystemOutput) : audioSinkDescription);
+    GstElement* sink = gst_parse_bin_from_description(output.c_str(), TRUE, &err);
+    if (!sink) {
+        gst_object_unref(gst_object_ref_sink(pb));
+        gst_object_unref(gst_object_ref_sink(filter));
+        AppError e = errorFromGError(err, nullptr, {});
+        g_clear_error(&err);
+        throw e;
+    }
+
+    playbin = GST_ELEMENT(gst_object_ref_sink(pb));
+    panorama = gst_bin_get_by_name(GST_BIN(sink), "balance");
+    if (system)
+        systemSink = gst_bin_get_by_name(GST_BIN(sink), "output");
+    g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, "audio-filter",
+                 filter, "audio-sink", sink, nullptr);
+    g_signal_connect(playbin, "element-setup", G_CALLBACK(onElementSetup), nullptr);
+
+    bus = gst_element_get_bus(playbin);
+    gst_bus_set_sync_handler(
+        bus, &Impl::onBusSync, new std::shared_ptr<BusContext>(busContext),
+        [](gpointer p) { delete static_cast<std::shared_ptr<BusContext>*>(p); });
+
+    applyVolume();
+    applyBalance();
+}
+
+void GstMediaEngine::Impl::shutdown()
+{
+    if (!playbin)
+        return;
+    gst_element_set_state(playbin, GST_STATE_NULL);
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
+    if (systemSink)
+        gst_object_unref(systemSink);
+    if (panorama)
+        gst_object_unref(panorama);
+    gst_object_unref(playbin);
+    bus = nullptr;
+    systemSink = nullptr;
+    panorama = nullptr;
+    playbin = nullptr;
+}
+
+// Back to NULL: no streaming thread is left afterwards, so clearing the bus and moving the
+// generation on leaves no message of the old media behind.
+void GstMediaEngine::Impl::resetPipeline()
+{
+    if (playbin) {
+        gst_element_set_state(playbin, GST_STATE_NULL);
+        gst_bus_set_flushing(bus, TRUE);
+        gst_bus_set_flushing(bus, FALSE);
+    }
+    ++busContext->generation;
+    busContext->pumpPending = false;
+    fileName.clear();
+    duration = 0.0;
+    durationSource = DurationSource::Reported;
+    lastPosition = 0.0;
+    atEnd = false;
+    report(kClosed);
+}
+
+void GstMediaEngine::Impl::load(const std::string& path)
+{
+    resetPipeline();
+    if (path.empty())
+        return;
+
+    // The file system's own words are clearer than a source element's for these.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw FileSystemError(errno, path);
+    if (S_ISDIR(st.st_mode))
+        throw FileSystemError(EISDIR, path);
+
+    ensurePipeline();
+    GError* err = nullptr;
+    gchar* uri = gst_filename_to_uri(path.c_str(), &err);
+    if (!uri) {
+        AppError e = errorFromGError(err, nullptr, path);
+        g_clear_error(&err);
+        throw e;
+    }
+    g_object_set(playbin, "uri", uri, nullptr);
+    g_free(uri);
+
+    try {
+        preroll(path);
+        readDuration(path);
+        fileName = path;
+        if (rate != 1.0)
+            seekTo(0.0);
+        if (autoStart) {
+            if (gst_element_set_state(playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+                throw takeBusError("The file could not be played: " + path);
+            report(kPlaying);
+        } else {
+            report(kStopped);
+        }
+    } catch (...) {
+        resetPipeline();
+        throw;
+    }
+}
+
+void GstMediaEngine::Impl::preroll(const std::string& path)
+{
+    const GstStateChangeReturn ret = gst_element_set_state(playbin, GST_STATE_PAUSED);
+    bool done = ret == GST_STATE_CHANGE_SUCCESS || ret == GST_STATE_CHANGE_NO_PREROLL;
+    GstMessage* error = nullptr;
+    std::vector<std::string> missing;
+    std::vector<std::string> warnings;
+
+    const GstClockTime budget = ret == GST_STATE_CHANGE_FAILURE ? kErrorTimeout
+                                                                 : kPrerollTimeout;
+    const gint64 deadline = g_get_monotonic_time() + gint64(budget / GST_USECOND);
+    const auto types = GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR
+                                      | GST_MESSAGE_WARNING | GST_MESSAGE_ELEMENT);
+    while (!done && !error) {
+        const gint64 left = deadline - g_get_monotonic_time();
+        if (left <= 0)
+            break;
+        GstMessage* msg = gst_bus_timed_pop_filtered(bus, GstClockTime(left) * GST_USECOND,
+                                                     types);
+        if (!msg)
+            break;
+        switch (GST_MESSAGE_TYPE(msg)) {
+        case GST_MESSAGE_ASYNC_DONE:
+            done = GST_MESSAGE_SRC(msg) == GST_OBJECT(playbin);
+            break;
+        case GST_MESSAGE_ERROR:
+            error = gst_message_ref(msg);
+            break;
+        case GST_MESSAGE_WARNING: {
+            GError* err = nullptr;
+            gst_message_parse_warning(msg, &err, nullptr);
+            warnings.emplace_back(err->message);
+            g_error_free(err);
+            break;
+        }
+        default:
+            if (gst_is_missing_plugin_message(msg)) {
+                gchar* words = gst_missing_plugin_message_get_description(msg);
+                missing.emplace_back(words);
+                g_free(words);
+            }
+            break;
+        }
+        gst_message_unref(msg);
+    }
+
+    if (!missing.empty()) {
+        if (error)
+            gst_message_unref(error);
+        std::string words = "A GStreamer plug-in this file needs is not installed: ";
+        for (size_t i = 0; i < missing.size(); ++i)
+            words += (i ? ", " : "") + missing[i];
+        throw AppError("GStreamer (core)", GST_CORE_ERROR_MISSING_PLUGIN, words + ": " + path);
+    }
+    if (error) {
+        AppError e = errorFromMessage(error, path);
+        gst_message_unref(error);
+        if (e.description().find("soundfont") != std::string::npos) {
+            throw AppError(e.source(), e.number(),
+                           "MIDI needs a General MIDI soundfont (.sf2) and none is installed "
+                           "(Debian package fluid-soundfont-gm). " + e.description());
+        }
+        throw e;
+    }
+    if (!done) {
+        if (ret == GST_STATE_CHANGE_FAILURE) {
+            throw AppError("GStreamer (core)", GST_CORE_ERROR_STATE_CHANGE,
+                           "The file could not be opened: " + path);
+        }
+        throw AppError("GStreamer (core)", GST_CORE_ERROR_STATE_CHANGE,
+                       "The file did not open within 3 seconds: " + path);
+    }
+    checkSoundOutput(warnings, path);
+}
+
+// autoaudiosink quietly falls back to a fakesink when no sound server or device answers; the
+// user would see a playing track and hear nothing.
+void GstMediaEngine::Impl::checkSoundOutput(const std::vector<std::string>& warnings,
+                                            const std::string& path)
+{
+    if (!systemSink)
+        return;
+    bool fallback = false;
+    GstIterator* it = gst_bin_iterate_elements(GST_BIN(systemSink));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        if (factoryName(GST_ELEMENT(g_value_get_object(&item))) == "fakesink")
+            fallback = true;
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    if (!fallback)
+        return;
+    std::string words = "No sound output is available: no sound server or audio device answered";
+    if (!warnings.empty())
+        words += " (" + warnings.front() + ")";
+    throw AppError("GStreamer (resource)", GST_RESOURCE_ERROR_OPEN_WRITE, words + ": " + path);
+}
+
+void GstMediaEngine::Impl::readDuration(const std::string& path)
+{
+    gint64 ns = 0;
+    if (gst_element_query_duration(playbin, GST_FORMAT_TIME, &ns) && ns > 0) {
+        duration = double(ns) / GST_SECOND;
+        durationSource = DurationSource::Reported;
+        return;
+    }
+    // A VBR MP3 without a Xing header announces no length until a good part of it has been
+    // parsed. Counting its frames is exact; failing that, its size over its bitrate is close
+    // enough until DURATION_CHANGED refines it.
+    duration = countMpegAudioSeconds(path);
+    if (duration > 0.0) {
+        durationSource = DurationSource::Counted;
+        return;
+    }
+    guint bitrate = 0;
+    GstTagList* tags = nullptr;
+    g_signal_emit_by_name(playbin, "get-audio-tags", 0, &tags);
+    if (tags) {
+        if (!gst_tag_list_get_uint(tags, GST_TAG_BITRATE, &bitrate))
+            gst_tag_list_get_uint(tags, GST_TAG_NOMINAL_BITRATE, &bitrate);
+        gst_tag_list_unref(tags);
+    }
+    gint64 bytes = 0;
+    if (!gst_element_query_duration(playbin, GST_FORMAT_BYTES, &bytes) || bytes <= 0) {
+        struct stat st {};
+        bytes = ::stat(path.c_str(), &st) == 0 ? gint64(st.st_size) : 0;
+    }
+    duration = bitrate > 0 ? double(bytes) * 8.0 / bitrate : 0.0;
+    durationSource = DurationSource::Estimated;
+}
+
+void GstMediaEngine::Impl::waitSettled() const
+{
+    gst_element_get_state(playbin, nullptr, nullptr, kSettleTimeout);
+}
+
+void GstMediaEngine::Impl::seekTo(double seconds)
+{
+    const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    const auto ns = gint64(std::llround(seconds * GST_SECOND));
+    gst_element_seek(playbin, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, ns,
+                     GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+    waitSettled();
+    lastPosition = seconds;
+    atEnd = false;
+}
+
+AppError GstMediaEngine::Impl::takeBusError(const std::string& fallback)
+{
+    GstMessage* msg = gst_bus_timed_pop_filtered(bus, kErrorTimeout, GST_MESSAGE_ERROR);
+    if (!msg)
+        return AppError("GStreamer (core)", GST_CORE_ERROR_STATE_CHANGE, fallback);
+    AppError e = errorFromMessage(msg, fileName);
+    gst_message_unref(msg);
+    return e;
+}
+
+void GstMediaEngine::Impl::applyVolume() const
+{
+    if (!playbin)
+        return;
+    g_object_set(playbin, "volume", std::pow(10.0, volume / 2000.0), "mute", gboolean(mute),
+                 nullptr);
+}
+
+void GstMediaEngine::Impl::applyBalance() const
+{
+    if (!panorama)
+        return;
+    // Attenuating one side by |b| hundredths of a dB keeps a factor a; the simple method
+    // scales the left side by (1 - p) for p > 0 and the right by (1 + p) for p < 0.
+    const double keep = std::pow(10.0, -std::abs(balance) / 2000.0);
+    const double p = (balance > 0 ? 1.0 : -1.0) * (1.0 - keep);
+    g_object_set(panorama, "panorama", gfloat(balance == 0 ? 0.0 : p), nullptr);
+}
+
+void GstMediaEngine::Impl::report(std::int32_t newState)
+{
+    if (newState == state)
+        return;
+    const std::int32_t oldState = state;
+    state = newState;
+    std::weak_ptr<Impl> self = weak_from_this();
+    post([self, oldState, newState] {
+        auto d = self.lock();
+        if (!d || !d->q || !d->q->onPlayStateChange)
+            return;
+        auto handler = d->q->onPlayStateChange;
+        handler(oldState, newState);
+    });
+}
+
+void GstMediaEngine::Impl::pumpBus(std::uint64_t generation)
+{
+    if (generation != busContext->generation || !bus)
+        return;
+    busContext->pumpPending = false;
+    GstBus* b = GST_BUS(gst_object_ref(bus));
+    while (GstMessage* msg = gst_bus_pop(b)) {
+        handleMessage(msg);
+        gst_message_unref(msg);
+        if (!q || generation != busContext->generation)
+            break;
+    }
+    gst_object_unref(b);
+}
+
+void GstMediaEngine::Impl::handleMessage(GstMessage* msg)
+{
+    switch (GST_MESSAGE_TYPE(msg)) {
+    case GST_MESSAGE_EOS:
+        handleEndOfStream();
+        break;
+    case GST_MESSAGE_DURATION_CHANGED: {
+        // GStreamer's later figure for an MP3 is itself an estimate; a frame count is better.
+        gint64 ns = 0;
+        if (loaded() && durationSource != DurationSource::Counted
+            && gst_element_query_duration(playbin, GST_FORMAT_TIME, &ns) && ns > 0) {
+            duration = double(ns) / GST_SECOND;
+        }
+        break;
+    }
+    case GST_MESSAGE_ERROR: {
+        // A failure during playback (a vanished device, a damaged frame further in) ends
+        // the media; the interface has no error event, so it closes and says why on stderr.
+        const AppError e = errorFromMessage(msg, fileName);
+        std::cerr << e.source() << " " << e.number() << ": " << e.description() << '\n';
+        resetPipeline();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void GstMediaEngine::Impl::handleEndOfStream()
+{
+    // An EOS that a pause, stop or seek has overtaken is no longer true.
+    if (state != kPlaying || atEnd)
+        return;
+    atEnd = true;
+    if (durationSource == DurationSource::Estimated) {
+        gint64 ns = 0;
+        if (gst_element_query_position(playbin, GST_FORMAT_TIME, &ns) && ns > 0)
+            duration = double(ns) / GST_SECOND;
+        durationSource = DurationSource::Counted;
+    }
+    const std::uint64_t generation = busContext->generation;
+    if (q && q->onEndOfStream) {
+        auto handler = q->onEndOfStream;
+        handler(0);
+    }
+    // The handler may have loaded the next track, restarted or stopped this one.
+    if (!q || generation != busContext->generation || !atEnd || state != kPlaying)
+        return;
+    gst_element_set_state(playbin, GST_STATE_PAUSED);
+    seekTo(0.0);
+    report(kStopped);
+}
+
+GstMediaEngine::GstMediaEngine(PostToUiThread post) : GstMediaEngine(std::move(post), {}) {}
+
+GstMediaEngine::GstMediaEngine(PostToUiThread post, std::string audioSink)
+    : d(std::make_shared<Impl>())
+{
+    d->q = this;
+    d->post = post;
+    d->audioSinkDescription = std::move(audioSink);
+    d->busContext->post = std::move(post);
+    d->busContext->owner = d;
+}
+
+GstMediaEngine::~GstMediaEngine()
+{
+    d->q = nullptr;
+    d->shutdown();
+}
+
+void GstMediaEngine::setFileName(const std::string& path)
+{
+    d->load(path);
+}
+
+std::string GstMediaEngine::fileName() const
+{
+    return d->fileName;
+}
+
+double GstMediaEngine::duration() const
+{
+    return d->duration;
+}
+
+double GstMediaEngine::currentPosition() const
+{
+    if (!d->loaded())
+        return 0.0;
+    gint64 ns = 0;
+    if (gst_element_query_position(d->playbin, GST_FORMAT_TIME, &ns) && ns >= 0)
+        d->lastPosition = double(ns) / GST_SECOND;
+    return d->lastPosition;
+}
+
+void GstMediaEngine::setCurrentPosition(double seconds)
+{
+    if (!d->loaded() || std::isnan(seconds))
+        return;
+    seconds = std::max(seconds, 0.0);
+    if (d->duration > 0.0)
+        seconds = std::min(seconds, d->duration);
+    d->seekTo(seconds);
+}
+
+std::int32_t GstMediaEngine::playState() const
+{
+    return d->state;
+}
+
+bool GstMediaEngine::autoStart() const
+{
+    return d->autoStart;
+}
+
+void GstMediaEngine::setAutoStart(bool on)
+{
+    d->autoStart = on;
+}
+
+double GstMediaEngine::rate() const
+{
+    return d->rate;
+}
+
+void GstMediaEngine::setRate(double factor)
+{
+    if (!(factor >= kMinRate && factor <= kMaxRate)) {
+        throw invalidValue("Rate must be between " + std::to_string(kMinRate) + " and "
+                           + std::to_string(kMaxRate) + ", not " + std::to_string(factor));
+    }
+    if (factor == d->rate)
+        return;
+    d->rate = factor;
+    if (d->loaded())
+        d->seekTo(currentPosition());
+}
+
+std::int32_t GstMediaEngine::volume() const
+{
+    return d->volume;
+}
+
+void GstMediaEngine::setVolume(std::int32_t hundredthsOfDb)
+{
+    if (hundredthsOfDb < kMinVolume || hundredthsOfDb > kMaxVolume) {
+        throw invalidValue("Volume must be between " + std::to_string(kMinVolume) + " and "
+                           + std::to_string(kMaxVolume) + ", not "
+                           + std::to_string(hundredthsOfDb));
+    }
+    d->volume = hundredthsOfDb;
+    d->applyVolume();
+}
+
+std::int32_t GstMediaEngine::balance() const
+{
+    return d->balance;
+}
+
+void GstMediaEngine::setBalance(std::int32_t hundredthsOfDb)
+{
+    if (hundredthsOfDb < -kMaxBalance || hundredthsOfDb > kMaxBalance) {
+        throw invalidValue("Balance must be between " + std::to_string(-kMaxBalance) + " and "
+                           + std::to_string(kMaxBalance) + ", not "
+                           + std::to_string(hundredthsOfDb));
+    }
+    d->balance = hundredthsOfDb;
+    d->applyBalance();
+}
+
+bool GstMediaEngine::mute() const
+{
+    return d->mute;
+}
+
+void GstMediaEngine::setMute(bool on)
+{
+    d->mute = on;
+    d->applyVolume();
+}
+
+void GstMediaEngine::play()
+{
+    if (!d->loaded() || (d->state == kPlaying && !d->atEnd))
+        return;
+    if (d->atEnd)
+        d->seekTo(0.0);
+    if (gst_element_set_state(d->playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        throw d->takeBusError("The file could not be played: " + d->fileName);
+    d->report(kPlaying);
+}
+
+void GstMediaEngine::pause()
+{
+    if (!d->loaded())
+        return;
+    gst_element_set_state(d->playbin, GST_STATE_PAUSED);
+    d->waitSettled();
+    d->report(kPaused);
+}
+
+void GstMediaEngine::stop()
+{
+    if (!d->loaded())
+        return;
+    gst_element_set_state(d->playbin, GST_STATE_PAUSED);
+    d->seekTo(0.0);
+    d->report(kStopped);
+}
+
+}  // namespace quavero

@@ -1,0 +1,3 @@
+#include "ui/QuaveroApp.h"
+
+int main(int argc, char** argv) { return quavero::RunQuavero(argc, argv); }

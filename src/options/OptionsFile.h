@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quavero {
+
+inline constexpr const char* kOptionsFileName = "options.dat";
+
+// The three option flags, one per line of options.dat.
+struct OptionFlags {
+    bool autoPlay = false;
+    bool askForLyrics = false;
+    bool autoAdd = false;
+};
+
+// options.dat's bytes: each flag as a space, the digit, a space and CR LF.
+std::string OptionsFileBytes(const OptionFlags& flags);
+
+// Reading rules of one line. An integer item skips leading spaces and ends at a space, a
+// comma or the line end; an empty item reads 0; a value beyond 16 bits fails with Overflow.
+// A text item skips leading spaces and ends at a comma or the line end, without its trailing
+// spaces.
+std::int16_t IntegerItem(std::string_view line);
+std::string TextItem(std::string_view line);
+
+// Reads the first `count` lines of the file; fewer lines fail with "Input past end of file".
+std::vector<std::string> ReadOptionLines(const std::string& path, std::size_t count);
+std::vector<std::int16_t> ReadIntegerItems(const std::string& path, std::size_t count);
+
+// Replaces options.dat whole (a failed write leaves the old file).
+void WriteOptionsFile(const std::string& path, const OptionFlags& flags);
+
+}  // namespace quavero

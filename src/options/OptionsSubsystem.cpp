@@ -1,0 +1,7 @@
+#include "app/Subsystems.h"
+
+namespace quavero {
+
+std::unique_ptr<Subsystem> MakeOptions(AppContext&) { return std::make_unique<Subsystem>(); }
+
+}  // namespace quavero

@@ -1,0 +1,107 @@
+#include "player/OpenClose.h"
+
+#include "core/TextFile.h"
+#include "options/OptionsFile.h"
+#include "player/TimeText.h"
+#include "player/Transport.h"
+
+namespace quavero {
+
+namespace {
+
+void CloseLyricsViewer(AppContext& ctx) {
+    if (ctx.links.CloseLyricsViewer) ctx.links.CloseLyricsViewer();
+}
+
+// Whether the options ask for lyrics on every open; no options file means ask.
+bool AskForLyrics(AppContext& ctx) {
+    const std::string options = ctx.path(kOptionsFileName);
+    if (!FileExists(options)) return true;
+    return ReadIntegerItems(options, 2)[1] != 0;
+}
+
+}  // namespace
+
+void ShowNoFileLabels(FrmMain& f) {
+    f.lblOpenFile.setCaption("Currently Open File: None");
+    f.lblDuration.setCaption("Duration:");
+    f.lblCurrent.setCaption("Current Position:");
+}
+
+void OpenMediaFile(AppContext& ctx) {
+    FrmMain& f = ctx.main;
+    CloseLyricsViewer(ctx);
+    ctx.engine.stop();
+    ctx.engine.setCurrentPosition(-1.0);
+
+    ApplyNoFileLook(ctx);
+    for (MenuItem* m : {&f.mnuPlayRepeat, &f.mnuFileLyrics, &f.mnuToolsComments,
+                        &f.mnuToolsArt, &f.mnuFilePrint, &f.mnuFileClose})
+        m->setEnabled(false);
+
+    // The dialog waits modally; timers and engine events run meanwhile, so everything
+    // below reads the window afresh.
+    if (!f.OpenFromPlaylist) {
+        ctx.dialogs.showOpen(f.CommonDialog1);
+        if (f.CommonDialog1.fileName.empty()) {
+            ctx.engine.setFileName("");
+            ShowNoFileLabels(f);
+            ApplyNoFileLook(ctx);
+            return;
+        }
+    }
+    const std::string path = f.CommonDialog1.fileName;
+
+    f.lblOpenFile.setCaption("Currently Open File: " + path);
+    ctx.engine.setFileName(path);
+    ctx.state.MediaFilePath = path;
+    f.CommonDialog1.fileName.clear();
+
+    f.DurationText = DurationText(ctx.engine.duration());
+    f.lblDuration.setCaption("Duration: " + f.DurationText);
+    f.mnuFileClose.setEnabled(true);
+    f.mnuFilePrint.setEnabled(true);
+
+    if (ctx.engine.autoStart()) {
+        ApplyPlayingLook(ctx);
+    } else if (f.OpenFromPlaylist) {
+        ApplyPlayingLook(ctx);
+        ctx.engine.play();
+    } else {
+        ApplyReadyLook(ctx);
+    }
+
+    if (!f.OpenFromPlaylist && ctx.state.AutoAddOnOpen == 1 && ctx.links.AddEntryIfAbsent)
+        ctx.links.AddEntryIfAbsent(ctx.state.MediaFilePath);
+    f.OpenFromPlaylist = false;
+
+    f.mnuPlayRepeat.setEnabled(true);
+    f.mnuToolsArt.setEnabled(true);
+    f.mnuToolsComments.setEnabled(true);
+    f.CommonDialog2.fileName.clear();
+
+    if (!AskForLyrics(ctx) || !ctx.links.PromptForLyrics) {
+        f.mnuFileLyrics.setEnabled(true);
+        return;
+    }
+    ctx.links.PromptForLyrics();
+}
+
+void CloseMediaFile(AppContext& ctx) {
+    FrmMain& f = ctx.main;
+    if (ctx.ask("Are You Sure?", "Close File") != MsgResult::Yes) return;
+    ctx.engine.setFileName("");
+    CloseLyricsViewer(ctx);
+    f.CommonDialog1.fileName.clear();
+    f.CommonDialog2.fileName.clear();
+    ctx.state.LyricsFilePath.clear();
+    ctx.state.MediaFilePath.clear();
+    for (MenuItem* m : {&f.mnuPlayRepeat, &f.mnuFilePrint, &f.mnuToolsArt, &f.mnuFileLyrics,
+                        &f.mnuToolsComments, &f.mnuFileClose})
+        m->setEnabled(false);
+    ShowNoFileLabels(f);
+    StopTrack(ctx);
+    ApplyNoFileLook(ctx);
+}
+
+}  // namespace quavero

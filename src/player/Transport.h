@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/AppContext.h"
+
+#include <string>
+
+namespace quavero {
+
+enum class PictureState { Normal, Down, Disabled };
+
+// The picture file of a transport button ("Play", "Pause", "Stop") in the current style.
+std::string ButtonPicturePath(const AppContext& ctx, const std::string& button,
+                              PictureState state);
+
+// Loads a picture file into an image box; a file that cannot be loaded throws and the box
+// keeps its picture.
+void LoadInto(ImageBox& box, const std::string& path);
+
+// The transport looks and operations. Pictures load in the order Play, Pause, Stop, each
+// right after its button's enabled state changes.
+void ApplyNoFileLook(AppContext& ctx);
+void ApplyReadyLook(AppContext& ctx);
+void ApplyPlayingLook(AppContext& ctx);
+
+void PlayTrack(AppContext& ctx);
+void PauseTrack(AppContext& ctx);
+void StopTrack(AppContext& ctx);
+void ToggleRepeat(AppContext& ctx);
+// The engine's PlayStateChange: when it reports stopped, the picture buttons take the
+// ready look and Repeat is disabled.
+void OnEngineStateChange(AppContext& ctx);
+
+// Sets a picture button's enabled state and loads the matching picture.
+void SetTransportButton(AppContext& ctx, ImageBox& box, const std::string& button,
+                        bool enabled);
+
+}  // namespace quavero

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/Controls.h"
+
+#include <QAbstractListModel>
+#include <QLabel>
+
+namespace quavero {
+
+inline int Px(int units) { return (units + kUnitsPerPixel / 2) / kUnitsPerPixel; }
+
+// An image box: shows its picture file, or the picture stored with the window, and reports
+// presses, releases and clicks to its object (which ignores them while disabled).
+class PictureBox : public QLabel {
+    Q_OBJECT
+public:
+    PictureBox(ImageBox& box, QWidget* parent);
+    void showPicture();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    ImageBox& box_;
+    bool pressed_ = false;
+};
+
+// The rows of a list box, read straight from its object, so a long playlist costs no
+// widget per row.
+class ListBoxModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit ListBoxModel(ListBox& box, QObject* parent) : QAbstractListModel(parent),
+        box_(box) {}
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : box_.count();
+    }
+    QVariant data(const QModelIndex& index, int role) const override;
+    void itemsReset() { beginResetModel(); endResetModel(); }
+    void itemAppended(int row) { beginInsertRows({}, row, row); endInsertRows(); }
+    void itemRemoved(int row) { beginRemoveRows({}, row, row); endRemoveRows(); }
+
+private:
+    ListBox& box_;
+};
+
+// Text boxes keep CR LF line ends; the widget shows plain lines.
+QString ToWidgetText(const std::string& text);
+std::string FromWidgetText(const QString& text);
+
+}  // namespace quavero

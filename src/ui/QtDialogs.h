@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/Services.h"
+
+#include <QStringList>
+
+namespace quavero {
+
+// Message boxes, the input box and the file dialogs on Qt's own (non-native) widgets, so
+// they look and behave the same on every desktop and can be driven by keys.
+class QtDialogs final : public Dialogs {
+public:
+    MsgResult messageBox(const std::string& text, const std::string& title, MsgButtons buttons,
+                         MsgIcon icon) override;
+    std::string inputBox(const std::string& prompt, const std::string& title,
+                         const std::string& proposed) override;
+    void showOpen(CommonDialog& dialog) override;
+    void showSave(CommonDialog& dialog) override;
+};
+
+// "Description|patterns|…" as Qt's name filters: "Description (patterns)".
+QStringList ToNameFilters(const std::string& filter);
+
+}  // namespace quavero

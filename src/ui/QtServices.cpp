@@ -1,0 +1,26 @@
+#include "ui/QtServices.h"
+
+#include "core/Control.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace quavero {
+
+int QtScreen::widthUnits() const {
+    return QGuiApplication::primaryScreen()->geometry().width() * kUnitsPerPixel;
+}
+
+int QtScreen::heightUnits() const {
+    return QGuiApplication::primaryScreen()->geometry().height() * kUnitsPerPixel;
+}
+
+PostToUiThread QtPostToUiThread() {
+    return [](std::function<void()> fn) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn),
+                                  Qt::QueuedConnection);
+    };
+}
+
+}  // namespace quavero

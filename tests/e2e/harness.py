@@ -1,0 +1,398 @@
+"""Drives the real Quavero binary for end-to-end tests.
+
+The services come from ./test: an X server (DISPLAY), a sound server whose only sink is the
+silent "null" (PULSE_SERVER), a print queue writing one PDF per job into
+QUAVERO_TEST_PRINT_DIR, and a stand-in browser that appends each address it is given to
+QUAVERO_TEST_BROWSER_LOG. Without them a test exits with 77, which ctest counts as skipped.
+
+Every wait here has a timeout, and the program under test is always killed at the end.
+"""
+
+import argparse
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+import wave
+from pathlib import Path
+
+SKIP = 77
+SCREEN = (1280, 1024)
+ASSET_PATTERNS = ("*.gif", "*.bmp", "*.png")
+
+SERVICE_VARS = {
+    "x": ("DISPLAY",),
+    "sound": ("PULSE_SERVER",),
+    "print": ("CUPS_SERVER", "QUAVERO_TEST_PRINT_DIR"),
+    "browser": ("QUAVERO_TEST_BROWSER_LOG",),
+}
+
+
+class Skip(Exception):
+    """The test cannot run here (a service is missing)."""
+
+
+class HarnessError(Exception):
+    """A helper could not do its job in time (no window, no recording, ...)."""
+
+
+def run(cmd, timeout=15, check=True, input=None):
+    """Runs a helper program and returns its standard output as text."""
+    try:
+        done = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout, input=input)
+    except subprocess.TimeoutExpired:
+        raise HarnessError(f"{cmd[0]} did not finish in {timeout} s: {cmd}") from None
+    if check and done.returncode != 0:
+        raise HarnessError(f"{cmd} failed ({done.returncode}): {done.stderr.strip()}")
+    return done.stdout
+
+
+def wait_until(predicate, timeout, interval=0.1, what="condition"):
+    """Polls predicate until it returns something truthy; returns that, or raises."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise HarnessError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(interval)
+
+
+def require(*services):
+    """Skips the test unless each named service ("x", "sound", "print", "browser") is set up."""
+    missing = [v for s in services for v in SERVICE_VARS[s] if not os.environ.get(v)]
+    if missing:
+        raise Skip("not set: " + ", ".join(missing) + " (run the tests through ./test)")
+
+
+def artifacts_dir(binary=None):
+    """The folder for screenshots and recordings: QUAVERO_TEST_ARTIFACTS, else beside the binary."""
+    folder = os.environ.get("QUAVERO_TEST_ARTIFACTS")
+    if folder:
+        path = Path(folder)
+    elif binary:
+        path = Path(binary).resolve().parent / "artifacts"
+    else:
+        path = Path(tempfile.gettempdir()) / "quavero-artifacts"
+    path.mkdir(parents=True, exist_ok=True)
+    return path
+
+
+# ---- media ---------------------------------------------------------------------------------
+
+def make_sine_wav(path, seconds=10.0, freq=440, rate=44100, channels=2, volume=0.5):
+    """Writes a sine tone WAV (16-bit) with sox and returns its path."""
+    path = Path(path)
+    run(["sox", "-n", "-r", str(rate), "-c", str(channels), "-b", "16", str(path),
+         "synth", str(seconds), "sine", str(freq), "vol", str(volume)], timeout=30)
+    return path
+
+
+# ---- windows -------------------------------------------------------------------------------
+
+def _ere_exact(title):
+    """An extended regular expression matching exactly title (as xdotool --name wants)."""
+    return "^" + re.sub(r"([.\[\]()*+?{}|^$\\])", r"\\\1", title) + "$"
+
+
+def find_windows(title, visible_only=True):
+    """Ids of the windows whose title is exactly title."""
+    cmd = ["xdotool", "search"]
+    if visible_only:
+        cmd.append("--onlyvisible")
+    cmd += ["--name", _ere_exact(title)]
+    out = run(cmd, check=False)
+    return [int(w) for w in out.split()]
+
+
+def wait_window(title, timeout=20, app=None):
+    """Waits for a visible window titled exactly title; returns its id."""
+    def found():
+        if app is not None:
+            app.check_alive()
+        ids = find_windows(title)
+        return ids[-1] if ids else None
+    return wait_until(found, timeout, 0.2, f"a window titled {title!r}")
+
+
+def wait_window_gone(wid, timeout=10):
+    def gone():
+        out = run(["xwininfo", "-id", str(wid)], check=False)
+        return "Map State: IsViewable" not in out
+    wait_until(gone, timeout, 0.1, f"window {wid} to close")
+
+
+def window_title(wid):
+    return run(["xdotool", "getwindowname", str(wid)]).rstrip("\n")
+
+
+def geometry(wid):
+    """(x, y, width, height) of the window on the screen, from the X server itself."""
+    out = run(["xwininfo", "-id", str(wid)])
+    def field(name):
+        return int(re.search(rf"^\s*{name}:\s*(-?\d+)", out, re.M).group(1))
+    return (field("Absolute upper-left X"), field("Absolute upper-left Y"),
+            field("Width"), field("Height"))
+
+
+def focus(wid):
+    """Gives the window the keyboard focus (there is no window manager to do it)."""
+    run(["xdotool", "windowraise", str(wid)], check=False)
+    run(["xdotool", "windowfocus", "--sync", str(wid)], timeout=10)
+
+
+def key(wid, *keys, delay_ms=60):
+    """Presses keys such as "ctrl+o", "F2", "Return" into the window.
+
+    The window gets the focus and the keys come through XTEST as real key presses: Qt, like
+    most toolkits, treats events sent straight to a window as suspect.
+    """
+    focus(wid)
+    run(["xdotool", "key", "--clearmodifiers", "--delay", str(delay_ms), *keys], timeout=30)
+
+
+def type_text(wid, text, delay_ms=20):
+    """Types text into the window with the focus (for example a dialog's file-name field)."""
+    focus(wid)
+    run(["xdotool", "type", "--clearmodifiers", "--delay", str(delay_ms), "--", text],
+        timeout=30 + len(text) * delay_ms / 1000)
+
+
+def click(wid, x, y, button=1):
+    """Clicks at (x, y) in the window's own coordinates."""
+    run(["xdotool", "mousemove", "--window", str(wid), "--sync", str(x), str(y),
+         "click", str(button)], timeout=10)
+
+
+def screenshot(name, wid=None, folder=None):
+    """Saves the window (or the whole screen) as folder/name; returns the path."""
+    path = Path(folder or artifacts_dir()) / name
+    run(["import", "-window", str(wid) if wid is not None else "root", str(path)], timeout=30)
+    return path
+
+
+# ---- sound ---------------------------------------------------------------------------------
+
+def record(seconds, path, rate=44100, channels=2):
+    """Records what reaches the null sink for the given time into a WAV file; returns its path.
+
+    parec writes raw samples as they come; this reads exactly the wanted amount and adds the
+    WAV header itself (parec's own WAV output is only complete when it ends normally).
+    """
+    path = Path(path)
+    want = int(seconds * rate) * channels * 2
+    proc = subprocess.Popen(
+        ["parec", "-d", "null.monitor", "--raw", "--format=s16le", f"--rate={rate}",
+         f"--channels={channels}", "--latency-msec=20"],
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    data = bytearray()
+    deadline = time.monotonic() + seconds + 10
+    try:
+        while len(data) < want:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise HarnessError(f"recording got {len(data)} of {want} bytes in time")
+            ready, _, _ = select.select([proc.stdout], [], [], left)
+            if ready:
+                chunk = os.read(proc.stdout.fileno(), want - len(data))
+                if not chunk:
+                    raise HarnessError("parec ended: " + proc.stderr.read().decode(errors="replace"))
+                data += chunk
+    finally:
+        proc.kill()
+        proc.wait(timeout=10)
+    with wave.open(str(path), "wb") as w:
+        w.setnchannels(channels)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(bytes(data))
+    return path
+
+
+def rms_db(path):
+    """RMS level in dB (full scale = 0) of each channel of a sound file, by sox's stats.
+
+    Digital silence gives -inf.
+    """
+    done = subprocess.run(["sox", str(path), "-n", "stats"], capture_output=True, text=True,
+                          timeout=30)
+    out = done.stderr + done.stdout
+    lines = [line for line in out.splitlines() if line.startswith("RMS lev dB")]
+    if not lines:
+        raise HarnessError(f"sox stats gave no RMS for {path}: {out.strip()}")
+    values = [float(v) for v in lines[0].split()[3:]]
+    # With more than one channel the first column is all channels together.
+    return values[1:] if len(values) > 1 else values
+
+
+def rough_frequency(path, channel=1):
+    """sox's rough estimate of the frequency (Hz) of one channel."""
+    done = subprocess.run(["sox", str(path), "-n", "remix", str(channel), "stat"],
+                          capture_output=True, text=True, timeout=30)
+    m = re.search(r"Rough\s+frequency:\s+(-?\d+)", done.stderr)
+    if not m:
+        raise HarnessError(f"sox stat gave no frequency for {path}: {done.stderr.strip()}")
+    return int(m.group(1))
+
+
+# ---- printing and the browser --------------------------------------------------------------
+
+def print_dir():
+    return Path(os.environ["QUAVERO_TEST_PRINT_DIR"])
+
+
+def printed_jobs():
+    """The finished print jobs (PDF files), oldest first."""
+    return sorted(print_dir().glob("job-*.pdf"), key=lambda p: int(p.stem.split("-")[1]))
+
+
+def wait_printed_job(before, timeout=30):
+    """Waits for a job that was not among before (a list from printed_jobs); returns its path."""
+    known = set(before)
+    def new():
+        fresh = [p for p in printed_jobs() if p not in known]
+        return fresh[-1] if fresh else None
+    return wait_until(new, timeout, 0.2, "a printed job")
+
+
+def pdf_text(path):
+    return run(["pdftotext", "-layout", str(path), "-"], timeout=30)
+
+
+def browser_log():
+    """Every address the stand-in browser was asked to open, in order."""
+    path = Path(os.environ["QUAVERO_TEST_BROWSER_LOG"])
+    return path.read_text().splitlines() if path.exists() else []
+
+
+def wait_browser_address(count_before, timeout=15):
+    """Waits until the browser log has more than count_before entries; returns the newest."""
+    return wait_until(lambda: (lambda log: log[-1] if len(log) > count_before else None)(
+        browser_log()), timeout, 0.1, "an address in the browser log")
+
+
+# ---- the program ---------------------------------------------------------------------------
+
+class App:
+    """The program in a fresh AppFolder of its own: the binary and every picture beside it."""
+
+    def __init__(self, binary, assets, artifacts=None, label="app", name="quavero"):
+        # With artifacts: the program's output is kept there, and the screen on a failure.
+        self.artifacts = Path(artifacts) if artifacts else None
+        self.label = label
+        self.tmp = Path(tempfile.mkdtemp(prefix="quavero-e2e-"))
+        self.folder = self.tmp / "AppFolder"
+        self.folder.mkdir()
+        self.exe = self.folder / name
+        shutil.copy2(binary, self.exe)
+        assets = Path(assets)
+        for pattern in ASSET_PATTERNS:
+            for picture in assets.glob(pattern):
+                shutil.copy2(picture, self.folder / picture.name)
+        self.proc = None
+        self.log_path = self.tmp / "program.log"
+
+    def file(self, name):
+        """A path in the AppFolder."""
+        return self.folder / name
+
+    def start(self, *args, env=None):
+        environ = dict(os.environ, QT_QPA_PLATFORM="xcb")
+        environ.update(env or {})
+        self._log = open(self.log_path, "wb")
+        # Started from elsewhere, so nothing can depend on the current folder being AppFolder.
+        self.proc = subprocess.Popen([str(self.exe), *args], cwd=self.tmp, env=environ,
+                                     stdout=self._log, stderr=subprocess.STDOUT,
+                                     start_new_session=True)
+        return self
+
+    def output(self):
+        return self.log_path.read_text(errors="replace") if self.log_path.exists() else ""
+
+    def check_alive(self):
+        if self.proc is not None and self.proc.poll() is not None:
+            raise HarnessError(f"the program ended with {self.proc.returncode}:\n{self.output()}")
+
+    def wait_window(self, title, timeout=20):
+        return wait_window(title, timeout, app=self)
+
+    def kill(self):
+        if self.proc is not None and self.proc.poll() is None:
+            try:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.proc.wait(timeout=10)
+        if getattr(self, "_log", None):
+            self._log.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, exc_type, exc, tb):
+        if exc_type is not None and self.artifacts:
+            try:
+                screenshot(f"{self.label}-failure.png", folder=self.artifacts)
+            except HarnessError:
+                pass
+        self.kill()
+        if self.artifacts and self.log_path.exists():
+            shutil.copy2(self.log_path, self.artifacts / f"{self.label}-program.log")
+        shutil.rmtree(self.tmp, ignore_errors=True)
+        return False
+
+
+# ---- running a test script -----------------------------------------------------------------
+
+class Context:
+    def __init__(self, args):
+        self.name = Path(sys.argv[0]).stem
+        self.binary = Path(args.binary).resolve()
+        self.assets = Path(args.assets).resolve()
+        self.artifacts = artifacts_dir(self.binary)
+        self.failures = []
+
+    def app(self):
+        """A fresh AppFolder; the program's output is kept as an artefact of this script."""
+        return App(self.binary, self.assets, self.artifacts, self.name)
+
+    def check(self, condition, message):
+        """Records a failed check and goes on, so one run reports everything it sees."""
+        if condition:
+            print(f"ok: {message}", flush=True)
+        else:
+            print(f"FAILED: {message}", flush=True)
+            self.failures.append(message)
+        return condition
+
+
+def main(test, services=("x",)):
+    """Runs test(ctx) as a script: exit 0 passed, 1 failed, 77 skipped."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--assets", required=True)
+    args = parser.parse_args()
+    try:
+        require(*services)
+        if not os.access(args.binary, os.X_OK):
+            raise HarnessError(f"no program at {args.binary}")
+        ctx = Context(args)
+        test(ctx)
+    except Skip as e:
+        print(f"SKIP: {e}", flush=True)
+        sys.exit(SKIP)
+    except (AssertionError, HarnessError):
+        traceback.print_exc()
+        sys.exit(1)
+    if ctx.failures:
+        print(f"{len(ctx.failures)} check(s) failed", flush=True)
+        sys.exit(1)
+    sys.exit(0)
+

@@ -1,0 +1,71 @@
+"""First run in an empty AppFolder: the main window, the files it writes, open, play and stop.
+
+python3 test_first_run.py --binary PATH --assets DIR
+"""
+
+import time
+
+import harness
+
+CLIENT_WIDTH, CLIENT_HEIGHT = 529, 198   # 7935 x 2970 layout units
+FIRST_OPTIONS = b" 0 \r\n 0 \r\n 0 \r\n"
+HEARD_DB = -40.0    # the test tone is at -9 dB; anything near it is clearly heard
+SILENT_DB = -70.0
+
+
+def test(ctx):
+    with ctx.app() as app:
+        tone = harness.make_sine_wav(app.tmp / "sine-440.wav")
+        app.start()
+        main = app.wait_window("Quavero")
+
+        # Centred on the screen, by its real outer size: client area plus the menu bar above.
+        x, y, width, height = harness.geometry(main)
+        print(f"main window at {x},{y} size {width}x{height}")
+        ctx.check(abs(width - CLIENT_WIDTH) <= 1, f"window width {width} is {CLIENT_WIDTH}")
+        ctx.check(CLIENT_HEIGHT < height <= CLIENT_HEIGHT + 40,
+                  f"window height {height} is {CLIENT_HEIGHT} plus a menu bar")
+        cx, cy = x + width / 2, y + height / 2
+        sx, sy = harness.SCREEN[0] / 2, harness.SCREEN[1] / 2
+        ctx.check(abs(cx - sx) <= 3 and abs(cy - sy) <= 3,
+                  f"window centre ({cx}, {cy}) is the screen's ({sx}, {sy})")
+
+        options = app.file("options.dat")
+        try:
+            harness.wait_until(options.exists, 5, what="options.dat")
+        except harness.HarnessError:
+            pass
+        ctx.check(options.exists() and options.read_bytes() == FIRST_OPTIONS,
+                  "options.dat holds the three flags off: "
+                  + (repr(options.read_bytes()) if options.exists() else "missing"))
+        ctx.check(not app.file("playlist.dat").exists(), "no playlist.dat is created")
+        time.sleep(0.5)   # let the first paint land before the picture is taken
+        harness.screenshot("main-window.png", main, ctx.artifacts)
+
+        # Open a file through the dialog, as a user does: Ctrl+O, type the path, Return.
+        harness.key(main, "ctrl+o")
+        dialog = app.wait_window("Select Media File", timeout=10)
+        harness.type_text(dialog, str(tone))
+        harness.key(dialog, "Return")
+        harness.wait_window_gone(dialog)
+
+        harness.key(main, "F2")
+        playing = harness.record(1.5, ctx.artifacts / "first-run-play.wav")
+        left, right = harness.rms_db(playing)
+        print(f"while playing: RMS {left:.1f} dB left, {right:.1f} dB right")
+        ctx.check(left > HEARD_DB and right > HEARD_DB, "the tone is heard on both channels")
+        if left > HEARD_DB:
+            freq = harness.rough_frequency(playing)
+            ctx.check(380 <= freq <= 500, f"what plays is the 440 Hz tone (about {freq} Hz)")
+
+        harness.key(main, "F4")
+        time.sleep(0.5)
+        stopped = harness.record(1.0, ctx.artifacts / "first-run-stop.wav")
+        left, right = harness.rms_db(stopped)
+        print(f"after Stop: RMS {left} dB left, {right} dB right")
+        ctx.check(left < SILENT_DB and right < SILENT_DB, "Stop silences the sound")
+        app.check_alive()
+
+
+if __name__ == "__main__":
+    harness.main(test, services=("x", "sound"))

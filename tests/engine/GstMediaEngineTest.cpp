@@ -1,0 +1,645 @@
+// The GStreamer adapter on real media files that the tests encode themselves. Output goes to
+// a fakesink that keeps real time, or to a raw file so that tests can check what would have
+// been heard: its length, its pitch and the level of each channel.
+
+#include "core/AppError.h"
+#include "engine/gst/GstMediaEngine.h"
+
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace quavero {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Stands in for the UI thread's event queue: GStreamer threads post, the test pumps.
+class UiQueue {
+public:
+    PostToUiThread poster()
+    {
+        return [this](std::function<void()> task) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            tasks_.push_back(std::move(task));
+        };
+    }
+
+    void runPending()
+    {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (tasks_.empty())
+                    return;
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+        }
+    }
+
+    // The limit only keeps a broken build from hanging; nothing here measures speed.
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s)
+    {
+        const auto end = Clock::now() + limit;
+        for (;;) {
+            runPending();
+            if (done())
+                return true;
+            if (Clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+
+    void pumpFor(std::chrono::milliseconds time)
+    {
+        pumpUntil([] { return false; }, time);
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<std::function<void()>> tasks_;
+};
+
+fs::path g_dir;
+
+fs::path media(const std::string& name)
+{
+    return g_dir / name;
+}
+
+void encode(const std::string& pipeline)
+{
+    GError* err = nullptr;
+    GstElement* p = gst_parse_launch(pipeline.c_str(), &err);
+    ASSERT_NE(p, nullptr) << (err ? err->message : "") << " in " << pipeline;
+    gst_element_set_state(p, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(p);
+    GstMessage* msg = gst_bus_timed_pop_filtered(
+        bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool ok = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
+    if (msg)
+        gst_message_unref(msg);
+    gst_object_unref(bus);
+    gst_element_set_state(p, GST_STATE_NULL);
+    gst_object_unref(p);
+    ASSERT_TRUE(ok) << pipeline;
+}
+
+// A 440 Hz sine at half of full scale, stereo, 441 samples a buffer (100 buffers a second).
+std::string tone(double seconds)
+{
+    return "audiotestsrc wave=sine freq=440 volume=0.5 samplesperbuffer=441 num-buffers="
+           + std::to_string(int(seconds * 100))
+           + " ! audio/x-raw,rate=44100,channels=2 ! audioconvert ! ";
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// One second of A4 on a piano: format 0, 96 ticks a quarter note at 120 beats a minute.
+std::string midiNote()
+{
+    const std::string track = std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7)  // tempo
+                              + std::string("\x00\xC0\x00", 3)                // piano
+                              + std::string("\x00\x90\x45\x64", 4)            // note on
+                              + std::string("\x81\x40\x80\x45\x40", 5)        // 192 ticks on
+                              + std::string("\x00\xFF\x2F\x00", 4);           // end
+    std::string file = std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60", 14);
+    file += "MTrk";
+    const auto n = track.size();
+    file += {char(0), char(0), char(n >> 8), char(n & 0xFF)};
+    return file + track;
+}
+
+class MediaEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        gst_init(nullptr, nullptr);
+        char tmpl[] = "/tmp/quavero-engine-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        g_dir = tmpl;
+        auto sink = [](const std::string& name) {
+            return " ! filesink location=" + media(name).string();
+        };
+        encode(tone(2.0) + "wavenc" + sink("tone.wav"));
+        encode(tone(0.5) + "wavenc" + sink("short.wav"));
+        encode(tone(2.0) + "lamemp3enc target=bitrate bitrate=128 cbr=true" + sink("tone.mp3"));
+        // GStreamer's LAME writes no Xing header, so a VBR file announces no length.
+        encode(tone(2.0) + "lamemp3enc target=quality quality=2" + sink("vbr.mp3"));
+        encode(tone(2.0) + "avenc_wmav2 bitrate=128000 ! asfmux" + sink("tone.wma"));
+        writeBytes(media("note.mid"), midiNote());
+    }
+
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(g_dir, ec);
+    }
+};
+
+const auto* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new MediaEnvironment);
+
+// What reached the output: 16-bit stereo frames at 44.1 kHz.
+struct Heard {
+    double seconds = 0;
+    double leftDb = -200;  // RMS relative to the tone as encoded
+    double rightDb = -200;
+    double frequency = 0;  // from the left channel's zero crossings
+};
+
+constexpr double kToneRms = 0.5 / M_SQRT2 * 32767.0;
+
+Heard analyse(const fs::path& raw, double skipSeconds)
+{
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    const auto* s = reinterpret_cast<const std::int16_t*>(bytes.data());
+    const size_t frames = bytes.size() / 4;
+    Heard h;
+    h.seconds = frames / 44100.0;
+    const size_t first = std::min(frames, size_t(skipSeconds * 44100));
+    const size_t last = frames > first + 4410 ? frames - 4410 : frames;  // not the tail
+    if (last <= first)
+        return h;
+    double l = 0, r = 0;
+    size_t crossings = 0;
+    for (size_t i = first; i < last; ++i) {
+        l += double(s[2 * i]) * s[2 * i];
+        r += double(s[2 * i + 1]) * s[2 * i + 1];
+        if (i > first && (s[2 * i] >= 0) != (s[2 * i - 2] >= 0))
+            ++crossings;
+    }
+    const double n = double(last - first);
+    auto db = [](double sum, double n) {
+        return sum > 0 ? 20 * std::log10(std::sqrt(sum / n) / kToneRms) : -200.0;
+    };
+    h.leftDb = db(l, n);
+    h.rightDb = db(r, n);
+    h.frequency = crossings / 2.0 / (n / 44100.0);
+    return h;
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override { makeEngine("fakesink sync=true"); }
+
+    void makeEngine(const std::string& sink)
+    {
+        engine.reset();
+        engine = std::make_unique<GstMediaEngine>(queue.poster(), sink);
+        engine->setAutoStart(false);
+        engine->onEndOfStream = [this](std::int32_t result) {
+            events.push_back("end " + std::to_string(result));
+        };
+        engine->onPlayStateChange = [this](std::int32_t from, std::int32_t to) {
+            events.push_back(std::to_string(from) + ">" + std::to_string(to));
+        };
+    }
+
+    // Output into a raw file as fast as the machine decodes, for tests of what is heard.
+    void captureOutput()
+    {
+        capture = media("capture-" + std::to_string(++captures) + ".raw");
+        events.clear();
+        heard = {};
+        makeEngine("audioconvert ! audioresample ! "
+                   "audio/x-raw,format=S16LE,rate=44100,channels=2,layout=interleaved ! "
+                   "filesink sync=false location=" + capture.string());
+        // The capture is complete at the end of the stream; stopping would rewind the file.
+        engine->onEndOfStream = [this](std::int32_t) {
+            heard = analyse(capture, 0.1);
+            events.push_back("end");
+        };
+    }
+
+    bool ended()
+    {
+        return std::find(events.begin(), events.end(), "end") != events.end()
+               || std::find(events.begin(), events.end(), "end 0") != events.end();
+    }
+
+    Heard playToEnd()
+    {
+        engine->play();
+        EXPECT_TRUE(queue.pumpUntil([this] { return ended(); }));
+        return heard;
+    }
+
+    UiQueue queue;
+    std::unique_ptr<GstMediaEngine> engine;
+    std::vector<std::string> events;
+    fs::path capture;
+    Heard heard;
+    int captures = 0;
+};
+
+struct FormatCase {
+    const char* file;
+    double duration;
+    double tolerance;
+    double minLevelDb;
+};
+
+// Each format loads with its length known on return, and plays it audibly to the end.
+TEST_F(EngineTest, LoadsAndPlaysEachFormat)
+{
+    const FormatCase cases[] = {
+        {"tone.wav", 2.0, 0.01, -1.0},
+        {"tone.mp3", 2.0, 0.1, -1.5},
+        {"vbr.mp3", 2.0, 0.35, -1.5},
+        {"tone.wma", 2.0, 0.1, -1.5},
+        // fluiddec's default gain leaves a piano note near -30 dB; the engine raises it.
+        {"note.mid", 1.0, 0.1, -20.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        captureOutput();
+        const auto started = Clock::now();
+        engine->setFileName(media(c.file).string());
+        const auto ms = std::chrono::duration<double, std::milli>(Clock::now() - started);
+        std::cout << "[ preroll ] " << c.file << ": " << ms.count() << " ms, duration "
+                  << engine->duration() << " s\n";
+
+        EXPECT_EQ(engine->fileName(), media(c.file).string());
+        EXPECT_EQ(engine->playState(), MediaEngine::kStopped);
+        EXPECT_NEAR(engine->duration(), c.duration, c.tolerance);
+        EXPECT_NEAR(engine->currentPosition(), 0.0, 0.01);
+
+        const Heard h = playToEnd();
+        std::cout << "[ heard   ] " << c.file << ": " << h.seconds << " s, left " << h.leftDb
+                  << " dB, right " << h.rightDb << " dB\n";
+        EXPECT_NEAR(h.seconds, c.duration, c.tolerance + 0.3);
+        EXPECT_GT(h.leftDb, c.minLevelDb);
+        EXPECT_GT(h.rightDb, c.minLevelDb);
+    }
+}
+
+TEST_F(EngineTest, LoadsAPathWithAnyBytes)
+{
+    const fs::path odd = media("t\xC3\xB6n #1 %20 ?\xFF.wav");
+    fs::copy_file(media("tone.wav"), odd);
+    engine->setFileName(odd.string());
+    EXPECT_EQ(engine->fileName(), odd.string());
+    EXPECT_NEAR(engine->duration(), 2.0, 0.01);
+}
+
+TEST_F(EngineTest, PlayPauseStopAndUnloadReportEachState)
+{
+    engine->setFileName(media("tone.wav").string());
+    engine->play();
+    EXPECT_EQ(engine->playState(), MediaEngine::kPlaying);
+    ASSERT_TRUE(queue.pumpUntil([this] { return engine->currentPosition() > 0.3; }));
+
+    engine->pause();
+    EXPECT_EQ(engine->playState(), MediaEngine::kPaused);
+    const double pausedAt = engine->currentPosition();
+    queue.pumpFor(300ms);
+    EXPECT_NEAR(engine->currentPosition(), pausedAt, 0.02);
+
+    engine->play();
+    ASSERT_TRUE(queue.pumpUntil([&] { return engine->currentPosition() > pausedAt + 0.1; }));
+
+    engine->stop();
+    EXPECT_EQ(engine->playState(), MediaEngine::kStopped);
+    EXPECT_NEAR(engine->currentPosition(), 0.0, 0.01);
+    EXPECT_NEAR(engine->duration(), 2.0, 0.01);
+
+    engine->setFileName("");
+    EXPECT_EQ(engine->playState(), MediaEngine::kClosed);
+    EXPECT_EQ(engine->fileName(), "");
+    EXPECT_EQ(engine->duration(), 0.0);
+    EXPECT_EQ(engine->currentPosition(), 0.0);
+
+    queue.runPending();
+    EXPECT_EQ(events, (std::vector<std::string>{"6>0", "0>2", "2>1", "1>2", "2>0", "0>6"}));
+}
+
+TEST_F(EngineTest, AutoStartPlaysOnLoadAndEventsWaitForTheQueue)
+{
+    engine->setAutoStart(true);
+    engine->setFileName(media("tone.wav").string());
+    EXPECT_EQ(engine->playState(), MediaEngine::kPlaying);
+    EXPECT_TRUE(events.empty()) << "events must not run inside the call that caused them";
+    ASSERT_TRUE(queue.pumpUntil([this] { return engine->currentPosition() > 0.2; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"6>2"}));
+}
+
+TEST_F(EngineTest, PositionWritesAreClampedOrIgnored)
+{
+    engine->setCurrentPosition(5.0);  // closed
+    EXPECT_EQ(engine->currentPosition(), 0.0);
+
+    engine->setFileName(media("tone.wav").string());
+    engine->setCurrentPosition(1.25);
+    EXPECT_NEAR(engine->currentPosition(), 1.25, 0.02);
+    engine->setCurrentPosition(-1.0);
+    EXPECT_NEAR(engine->currentPosition(), 0.0, 0.02);
+    engine->setCurrentPosition(1e9);
+    EXPECT_LE(engine->currentPosition(), engine->duration() + 0.02);
+    engine->setCurrentPosition(std::nan(""));
+    EXPECT_EQ(engine->playState(), MediaEngine::kStopped);
+
+    // Play resumes from the written position.
+    engine->setCurrentPosition(1.0);
+    engine->play();
+    queue.pumpFor(100ms);
+    EXPECT_GT(engine->currentPosition(), 0.99);
+}
+
+TEST_F(EngineTest, EndOfStreamThenStoppedAndPlayableAgain)
+{
+    engine->setFileName(media("short.wav").string());
+    engine->play();
+    ASSERT_TRUE(queue.pumpUntil([this] { return events.size() >= 4; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"6>0", "0>2", "end 0", "2>0"}));
+    EXPECT_EQ(engine->playState(), MediaEngine::kStopped);
+    EXPECT_NEAR(engine->currentPosition(), 0.0, 0.01);
+
+    events.clear();
+    engine->play();
+    ASSERT_TRUE(queue.pumpUntil([this] { return events.size() >= 3; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"0>2", "end 0", "2>0"}));
+}
+
+TEST_F(EngineTest, EventsOfReplacedMediaAndOfADestroyedEngineAreDropped)
+{
+    engine->setAutoStart(true);
+    engine->setFileName(media("short.wav").string());
+    std::this_thread::sleep_for(900ms);  // ends unseen: nothing pumps meanwhile
+    engine->setAutoStart(false);
+    engine->setFileName(media("tone.wav").string());
+    queue.pumpFor(200ms);
+    EXPECT_EQ(events, (std::vector<std::string>{"6>2", "2>6", "6>0"}));
+    EXPECT_EQ(engine->playState(), MediaEngine::kStopped);
+
+    engine->setAutoStart(true);
+    engine->setFileName(media("short.wav").string());
+    std::this_thread::sleep_for(900ms);
+    engine.reset();
+    events.clear();
+    queue.pumpFor(100ms);
+    EXPECT_TRUE(events.empty());
+}
+
+struct RateCase {
+    const char* name;
+    bool setBeforeLoad;
+};
+
+// Double speed halves what is heard and keeps the pitch.
+TEST_F(EngineTest, RateChangesLengthButNotPitch)
+{
+    for (const RateCase c : {RateCase{"closed", true}, RateCase{"paused", false}}) {
+        SCOPED_TRACE(c.name);
+        captureOutput();
+        if (c.setBeforeLoad)
+            engine->setRate(2.0);
+        engine->setFileName(media("tone.wav").string());
+        if (!c.setBeforeLoad)
+            engine->setRate(2.0);
+        EXPECT_EQ(engine->rate(), 2.0);
+        const Heard h = playToEnd();
+        EXPECT_NEAR(h.seconds, 1.0, 0.1);
+        EXPECT_NEAR(h.frequency, 440.0, 440.0 * 0.03);
+    }
+}
+
+TEST_F(EngineTest, OutOfRangeValuesThrowAndKeepTheOldValue)
+{
+    for (double r : {0.0, -1.0, 100.0, std::nan("")})
+        EXPECT_THROW(engine->setRate(r), AppError) << r;
+    EXPECT_EQ(engine->rate(), 1.0);
+    for (int v : {1, -10001})
+        EXPECT_THROW(engine->setVolume(v), AppError) << v;
+    EXPECT_EQ(engine->volume(), 0);
+    for (int b : {10001, -10001})
+        EXPECT_THROW(engine->setBalance(b), AppError) << b;
+    EXPECT_EQ(engine->balance(), 0);
+    try {
+        engine->setRate(0.0);
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), runtime_error_number::kInvalidPropertyValue);
+        EXPECT_NE(e.description().find("Rate"), std::string::npos);
+    }
+}
+
+enum class When { Closed, Paused, BeforeReload };
+
+struct LevelCase {
+    const char* name;
+    When when;
+    std::int32_t volume;
+    std::int32_t balance;
+    bool mute;
+    double leftDb;
+    double rightDb;
+};
+
+// Volume and balance in hundredths of a dB, as heard; mute silences without touching Volume.
+TEST_F(EngineTest, VolumeBalanceAndMuteAreHeard)
+{
+    const LevelCase cases[] = {
+        {"volume paused", When::Paused, -600, 0, false, -6.0, -6.0},
+        {"balance right", When::Paused, 0, 1800, false, -18.0, 0.0},
+        {"balance left", When::Paused, 0, -1800, false, 0.0, -18.0},
+        {"both set closed", When::Closed, -275, 600, false, -8.75, -2.75},
+        {"kept over a new load", When::BeforeReload, -1000, -300, false, -10.0, -13.0},
+        {"mute", When::Paused, -600, 0, true, -200.0, -200.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        captureOutput();
+        auto apply = [&] {
+            engine->setVolume(c.volume);
+            engine->setBalance(c.balance);
+            engine->setMute(c.mute);
+        };
+        if (c.when == When::Closed)
+            apply();
+        engine->setFileName(media("tone.wav").string());
+        if (c.when == When::BeforeReload) {
+            apply();
+            engine->setFileName(media("tone.wav").string());
+        }
+        if (c.when == When::Paused)
+            apply();  // loaded and stopped: prerolled, the pipeline paused
+        EXPECT_EQ(engine->volume(), c.volume);
+        EXPECT_EQ(engine->mute(), c.mute);
+        const Heard h = playToEnd();
+        if (c.mute) {
+            EXPECT_LT(h.leftDb, -90.0);
+            EXPECT_LT(h.rightDb, -90.0);
+        } else {
+            EXPECT_NEAR(h.leftDb, c.leftDb, 0.3);
+            EXPECT_NEAR(h.rightDb, c.rightDb, 0.3);
+        }
+    }
+}
+
+struct BadFile {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+};
+
+std::string randomBytes(size_t n)
+{
+    std::string s(n, '\0');
+    unsigned x = 12345;
+    for (char& c : s) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 16);
+    }
+    return s;
+}
+
+std::string head(const fs::path& path, size_t n)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string s(n, '\0');
+    in.read(s.data(), std::streamsize(n));
+    s.resize(size_t(in.gcount()));
+    return s;
+}
+
+// A file that cannot be played throws words of its own, soon, and leaves nothing loaded;
+// the engine stays usable afterwards.
+TEST_F(EngineTest, BadFilesThrowAndLeaveTheEngineClosed)
+{
+    auto bytes = [](std::string b) { return [b](const fs::path& p) { writeBytes(p, b); }; };
+    const BadFile cases[] = {
+        {"missing.mp3", [](const fs::path&) {}},
+        {"empty.mp3", bytes("")},
+        {"cut.wav", bytes(head(media("tone.wav"), 20))},
+        {"cut.wma", bytes(head(media("tone.wma"), 300))},
+        {"random.mp3", bytes(randomBytes(20000))},
+        {"random.wav", bytes(randomBytes(20000))},
+        {"random.wma", bytes(randomBytes(20000))},
+        {"random.mid", bytes(randomBytes(20000))},
+        {"text.mp3", bytes("These are the words of a song, not its sound.\n")},
+        {"x.mp3", [](const fs::path& p) { fs::create_directory(p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = media(c.name);
+        c.make(path);
+        engine->setFileName(media("tone.wav").string());
+        const auto started = Clock::now();
+        try {
+            engine->setFileName(path.string());
+            ADD_FAILURE() << "loaded";
+        } catch (const AppError& e) {
+            std::cout << "[ error   ] " << c.name << ": " << e.source() << " " << e.number()
+                      << ": " << e.description() << '\n';
+            EXPECT_FALSE(e.source().empty());
+            EXPECT_NE(e.description().find(path.string()), std::string::npos);
+            EXPECT_GT(e.description().size(), path.string().size() + 10);
+        }
+        EXPECT_LT(Clock::now() - started, 2s);
+        EXPECT_EQ(engine->playState(), MediaEngine::kClosed);
+        EXPECT_EQ(engine->fileName(), "");
+        EXPECT_EQ(engine->duration(), 0.0);
+    }
+    engine->setFileName(media("tone.wav").string());
+    EXPECT_EQ(engine->playState(), MediaEngine::kStopped);
+}
+
+// Hides every MP3 decoder for the lifetime of the guard.
+class HiddenDecoders {
+public:
+    explicit HiddenDecoders(const char* caps)
+    {
+        GstCaps* c = gst_caps_from_string(caps);
+        GList* all = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODER,
+                                                           GST_RANK_NONE);
+        GList* fit = gst_element_factory_list_filter(all, c, GST_PAD_SINK, FALSE);
+        for (GList* l = fit; l; l = l->next) {
+            auto* f = GST_PLUGIN_FEATURE(l->data);
+            hidden_.emplace_back(GST_PLUGIN_FEATURE(gst_object_ref(f)),
+                                 gst_plugin_feature_get_rank(f));
+            gst_plugin_feature_set_rank(f, GST_RANK_NONE);
+        }
+        gst_plugin_feature_list_free(fit);
+        gst_plugin_feature_list_free(all);
+        gst_caps_unref(c);
+    }
+
+    ~HiddenDecoders()
+    {
+        for (auto& [f, rank] : hidden_) {
+            gst_plugin_feature_set_rank(f, rank);
+            gst_object_unref(f);
+        }
+    }
+
+    size_t count() const { return hidden_.size(); }
+
+private:
+    std::vector<std::pair<GstPluginFeature*, guint>> hidden_;
+};
+
+TEST_F(EngineTest, AMissingPluginIsNamed)
+{
+    HiddenDecoders hidden("audio/mpeg,mpegversion=(int)1,layer=(int)3");
+    ASSERT_GT(hidden.count(), 0u);
+    makeEngine("fakesink");  // a new playbin reads the registry afresh
+    try {
+        engine->setFileName(media("tone.mp3").string());
+        FAIL() << "loaded without a decoder";
+    } catch (const AppError& e) {
+        std::cout << "[ error   ] " << e.source() << " " << e.number() << ": "
+                  << e.description() << '\n';
+        EXPECT_NE(e.description().find("MP3"), std::string::npos);
+    }
+    EXPECT_EQ(engine->playState(), MediaEngine::kClosed);
+}
+
+// With no sound server or device the system output must fail loudly, not play into nothing.
+TEST_F(EngineTest, NoSoundOutputIsAnError)
+{
+    if (fs::exists("/dev/snd"))
+        GTEST_SKIP() << "this machine has a sound card";
+    const char* old = std::getenv("PULSE_SERVER");
+    const std::string saved = old ? old : "";
+    setenv("PULSE_SERVER", "unix:/nonexistent/quavero-test", 1);
+    engine = std::make_unique<GstMediaEngine>(queue.poster());
+    try {
+        engine->setFileName(media("tone.wav").string());
+        ADD_FAILURE() << "loaded without a sound output";
+    } catch (const AppError& e) {
+        std::cout << "[ error   ] " << e.source() << " " << e.number() << ": "
+                  << e.description() << '\n';
+        EXPECT_NE(e.description().find("sound output"), std::string::npos);
+    }
+    EXPECT_EQ(engine->playState(), MediaEngine::kClosed);
+    if (old)
+        setenv("PULSE_SERVER", saved.c_str(), 1);
+    else
+        unsetenv("PULSE_SERVER");
+}
+
+}  // namespace
+}  // namespace quavero

@@ -1,0 +1,292 @@
+#pragma once
+
+// Test doubles for the services the program's logic calls, and a fixture that builds the
+// whole application on them in a temporary AppFolder.
+
+#include "app/Application.h"
+#include "core/AppError.h"
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quavero::test {
+
+// An engine that records what it is told and can fail on request.
+class FakeEngine : public MediaEngine {
+public:
+    void setFileName(const std::string& path) override {
+        calls.push_back("FileName=" + path);
+        if (path.empty()) {
+            file_.clear();
+            setState(kClosed);
+            return;
+        }
+        if (failLoad) {
+            file_.clear();
+            setState(kClosed);
+            throw AppError("GStreamer", 3, "Could not open resource for reading: " + path);
+        }
+        file_ = path;
+        position_ = 0;
+        setState(kStopped);
+        if (autoStart_) setState(kPlaying);
+    }
+    std::string fileName() const override { return file_; }
+    double duration() const override { return file_.empty() ? 0 : durationSeconds; }
+    double currentPosition() const override { return position_; }
+    void setCurrentPosition(double s) override {
+        calls.push_back("CurrentPosition=" + std::to_string(s));
+        position_ = s;
+    }
+    std::int32_t playState() const override { return state_; }
+    bool autoStart() const override { return autoStart_; }
+    void setAutoStart(bool on) override { autoStart_ = on; }
+    double rate() const override { return rate_; }
+    void setRate(double r) override {
+        if (failSet) throw AppError("GStreamer", 1, "refused");
+        rate_ = r;
+    }
+    std::int32_t volume() const override { return volume_; }
+    void setVolume(std::int32_t v) override { volume_ = v; }
+    std::int32_t balance() const override { return balance_; }
+    void setBalance(std::int32_t b) override { balance_ = b; }
+    bool mute() const override { return mute_; }
+    void setMute(bool m) override {
+        if (failSet) throw AppError("GStreamer", 1, "refused");
+        mute_ = m;
+    }
+    void play() override {
+        calls.push_back("Play");
+        if (!file_.empty()) setState(kPlaying);
+    }
+    void pause() override {
+        calls.push_back("Pause");
+        if (!file_.empty()) setState(kPaused);
+    }
+    void stop() override {
+        calls.push_back("Stop");
+        if (!file_.empty()) {
+            position_ = 0;
+            setState(kStopped);
+        }
+    }
+
+    // Test controls.
+    void setState(std::int32_t s) {
+        if (s == state_) return;
+        std::int32_t old = state_;
+        state_ = s;
+        if (deliverEvents && onPlayStateChange) onPlayStateChange(old, s);
+    }
+    void endOfStream() {
+        if (onEndOfStream) onEndOfStream(0);
+    }
+    void setPosition(double s) { position_ = s; }
+
+    std::vector<std::string> calls;
+    double durationSeconds = 187;
+    bool failLoad = false;
+    bool failSet = false;
+    bool deliverEvents = true;
+
+private:
+    std::string file_;
+    double position_ = 0;
+    std::int32_t state_ = kClosed;
+    bool autoStart_ = false;
+    double rate_ = 1.0;
+    std::int32_t volume_ = -275;
+    std::int32_t balance_ = 0;
+    bool mute_ = false;
+};
+
+// Dialogs that answer from a script and record every box shown. Each answer may also run a
+// function "while the box waits", as timer ticks and engine events do.
+class ScriptedDialogs : public Dialogs {
+public:
+    struct Box {
+        std::string text, title;
+        MsgButtons buttons;
+        MsgIcon icon;
+    };
+
+    MsgResult messageBox(const std::string& text, const std::string& title, MsgButtons buttons,
+                         MsgIcon icon) override {
+        boxes.push_back({text, title, buttons, icon});
+        runWhileWaiting();
+        if (buttons == MsgButtons::Ok) return MsgResult::Ok;
+        if (answers.empty()) return MsgResult::Yes;
+        MsgResult r = answers.front();
+        answers.pop_front();
+        return r;
+    }
+    std::string inputBox(const std::string& prompt, const std::string& title,
+                         const std::string&) override {
+        boxes.push_back({prompt, title, MsgButtons::Ok, MsgIcon::None});
+        runWhileWaiting();
+        std::string r = inputs.empty() ? std::string() : inputs.front();
+        if (!inputs.empty()) inputs.pop_front();
+        return r;
+    }
+    void showOpen(CommonDialog& d) override { choose(d, "open"); }
+    void showSave(CommonDialog& d) override { choose(d, "save"); }
+
+    // The next file dialog picks this path; an empty text cancels.
+    void willChoose(std::string path) { files.push_back(std::move(path)); }
+    std::vector<std::string> errorReports() const {
+        std::vector<std::string> out;
+        for (const Box& b : boxes)
+            if (b.text.rfind("Error Source: ", 0) == 0) out.push_back(b.text);
+        return out;
+    }
+
+    std::deque<MsgResult> answers;
+    std::deque<std::string> inputs;
+    std::deque<std::string> files;
+    std::vector<Box> boxes;
+    std::vector<std::string> dialogsShown;  // "open:Title" or "save:Title"
+    std::vector<std::string> offeredNames;
+    std::function<void()> whileWaiting;
+
+private:
+    void runWhileWaiting() {
+        if (whileWaiting) {
+            auto fn = whileWaiting;
+            fn();
+        }
+    }
+    void choose(CommonDialog& d, const char* kind) {
+        dialogsShown.push_back(std::string(kind) + ":" + d.dialogTitle);
+        offeredNames.push_back(d.fileName);
+        runWhileWaiting();
+        std::string path = files.empty() ? std::string() : files.front();
+        if (!files.empty()) files.pop_front();
+        if (!path.empty()) d.fileName = path;
+    }
+};
+
+class FakePrinter : public Printer {
+public:
+    void setFontSize(double p) override { check(); ops.push_back("FontSize=" + fmt(p)); }
+    void setCurrentX(int u) override { check(); ops.push_back("CurrentX=" + std::to_string(u)); }
+    void setCurrentY(int u) override { check(); ops.push_back("CurrentY=" + std::to_string(u)); }
+    void printLine(const std::string& t) override { check(); ops.push_back("Print:" + t); }
+    void endDoc() override { check(); ops.push_back("EndDoc"); }
+    bool missing = false;
+    std::vector<std::string> ops;
+
+private:
+    void check() const {
+        if (missing) throw AppError("Printer", 482, "Printer error: no printer is installed");
+    }
+    static std::string fmt(double p) {
+        std::string s = std::to_string(p);
+        s.erase(s.find_last_not_of('0') + 1);
+        if (!s.empty() && s.back() == '.') s.pop_back();
+        return s;
+    }
+};
+
+class FakeShell : public ShellService {
+public:
+    int open(const std::string& target) override {
+        opened.push_back(target);
+        if (fail) throw AppError("Shell", 1, "the desktop service is missing");
+        return result;
+    }
+    int result = 42;
+    bool fail = false;
+    std::vector<std::string> opened;
+};
+
+class FakeScreen : public Screen {
+public:
+    int widthUnits() const override { return width; }
+    int heightUnits() const override { return height; }
+    int width = 1280 * 15;
+    int height = 1024 * 15;
+};
+
+// A temporary folder removed at the end of the test.
+class TempDir {
+public:
+    TempDir() {
+        std::random_device rd;
+        path_ = std::filesystem::temp_directory_path() /
+                ("quavero-test-" + std::to_string(rd()) + std::to_string(rd()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string path() const { return path_.string(); }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    void write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(file(name), std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream in(file(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    bool exists(const std::string& name) const {
+        return std::filesystem::exists(file(name));
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The whole application on doubles, in an AppFolder holding copies of the real pictures.
+class AppFixture {
+public:
+    AppFixture() { copyPictures(); }
+
+    // Builds the application and runs the main window's Load.
+    Application& start() {
+        app_ = std::make_unique<Application>(Application::Services{
+            engine, dialogs, printer, shell, screen, nullptr, folder.path(),
+            [this] { ++endedCount; }});
+        app_->main().setOuterSize(529 * 15 + 30, 198 * 15 + 400);
+        app_->load();
+        return *app_;
+    }
+    Application& app() { return *app_; }
+    FrmMain& main() { return app_->main(); }
+    AppState& state() { return app_->state(); }
+    AppContext& ctx() { return app_->context(); }
+    std::string picture(const std::string& name) const { return folder.file(name); }
+
+    // Opens a file through the media dialog.
+    void open(const std::string& path) {
+        dialogs.willChoose(path);
+        main().mnuFileOpen.click();
+    }
+
+    TempDir folder;
+    FakeEngine engine;
+    ScriptedDialogs dialogs;
+    FakePrinter printer;
+    FakeShell shell;
+    FakeScreen screen;
+    int endedCount = 0;
+
+private:
+    void copyPictures() {
+        for (const auto& e : std::filesystem::directory_iterator(QUAVERO_ASSET_DIR)) {
+            const auto ext = e.path().extension();
+            if (ext == ".gif" || ext == ".bmp")
+                std::filesystem::copy_file(e.path(), folder.file(e.path().filename().string()));
+        }
+    }
+    std::unique_ptr<Application> app_;
+};
+
+}  // namespace quavero::test
