@@ -61,6 +61,18 @@ std::vector<std::int16_t> ReadIntegerItems(const std::string& path, std::size_t 
     return values;
 }
 
+void ReadIntegerItemsEach(const std::string& path, std::size_t count,
+                          const std::function<void(std::size_t, std::int16_t)>& take) {
+    const std::string bytes = ReadWholeFile(path);
+    const auto lines = SplitLines(bytes);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i >= lines.size())
+            throw AppError(kOwnSource, runtime_error_number::kInputPastEndOfFile,
+                           "Input past end of file: " + path);
+        take(i, IntegerItem(lines[i]));
+    }
+}
+
 void WriteOptionsFile(const std::string& path, const OptionFlags& flags) {
     WriteFileAtomically(path, OptionsFileBytes(flags));
 }

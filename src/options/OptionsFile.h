@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,12 @@ std::string TextItem(std::string_view line);
 // Reads the first `count` lines of the file; fewer lines fail with "Input past end of file".
 std::vector<std::string> ReadOptionLines(const std::string& path, std::size_t count);
 std::vector<std::int16_t> ReadIntegerItems(const std::string& path, std::size_t count);
+
+// Reads the first `count` lines as integers one after another and hands each to `take`
+// (line index, value) before reading the next, so the values before a missing or
+// overflowing line have been taken when it throws.
+void ReadIntegerItemsEach(const std::string& path, std::size_t count,
+                          const std::function<void(std::size_t, std::int16_t)>& take);
 
 // Replaces options.dat whole (a failed write leaves the old file).
 void WriteOptionsFile(const std::string& path, const OptionFlags& flags);

@@ -1,7 +1,28 @@
 #include "app/Subsystems.h"
+#include "options/OptionsWindow.h"
+#include "player/MessageCommands.h"
 
 namespace quavero {
 
-std::unique_ptr<Subsystem> MakeOptions(AppContext&) { return std::make_unique<Subsystem>(); }
+namespace {
+
+// Tools > Options: Set Options opens the Options window; Set Defaults is not there yet.
+class Options final : public Subsystem {
+public:
+    explicit Options(AppContext& ctx) : window_(ctx) {
+        FrmMain& f = ctx.main;
+        f.mnuToolsOpOptions.onClick = ctx.trap.wrap([this] { window_.open(); });
+        f.mnuToolsOpDefaults.onClick = ctx.trap.wrap([&ctx] { ctx.tell(kNotAvailable); });
+    }
+
+private:
+    OptionsWindow window_;
+};
+
+}  // namespace
+
+std::unique_ptr<Subsystem> MakeOptions(AppContext& ctx) {
+    return std::make_unique<Options>(ctx);
+}
 
 }  // namespace quavero

@@ -1,7 +1,35 @@
 #include "app/Subsystems.h"
+#include "playlist/PlaylistCommands.h"
 
 namespace quavero {
 
-std::unique_ptr<Subsystem> MakePlaylist(AppContext&) { return std::make_unique<Subsystem>(); }
+namespace {
+
+// The playlist: its menu, the list's double-click, Back and Next with their timer, and the
+// links that start-up, the open and the end of a track use.
+class Playlist final : public Subsystem {
+public:
+    explicit Playlist(AppContext& ctx) {
+        FrmMain& f = ctx.main;
+        const ErrorTrap& trap = ctx.trap;
+        ctx.links.LoadPlaylist = [&ctx] { LoadPlaylist(ctx); };
+        ctx.links.AddEntryIfAbsent = [&ctx](const std::string& p) { AddEntryIfAbsent(ctx, p); };
+        ctx.links.PlaySelectedEntry = [&ctx] { PlaySelectedEntry(ctx); };
+
+        f.mnuPlaylistAdd.onClick = trap.wrap([&ctx] { AddItem(ctx); });
+        f.mnuPlaylistCurrent.onClick = trap.wrap([&ctx] { AddCurrentTrack(ctx); });
+        f.mnuPlaylistRemove.onClick = trap.wrap([&ctx] { RemoveItem(ctx); });
+        f.lstPlaylist.onDblClick = trap.wrap([&ctx] { PlaySelectedEntry(ctx); });
+        f.cmdBack.onClick = trap.wrap([&ctx] { PlayPreviousEntry(ctx); });
+        f.cmdNext.onClick = trap.wrap([&ctx] { PlayNextEntry(ctx); });
+        f.tmrPlaylistBtn.onTimer = trap.wrap([&ctx] { UpdatePlaylistButtons(ctx); });
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Subsystem> MakePlaylist(AppContext& ctx) {
+    return std::make_unique<Playlist>(ctx);
+}
 
 }  // namespace quavero

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeySequence>
+#include <QLayout>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -77,7 +78,7 @@ void FormView::detach() {
     form_ = nullptr;
     hide();
     // The controls die with their window object; nothing more may reach them.
-    for (QWidget* w : std::as_const(widgets_)) w->blockSignals(true);
+    for (auto& [control, w] : widgets_) w->blockSignals(true);
     for (auto& [item, action] : actions_) action->blockSignals(true);
     const auto timers = findChildren<QTimer*>();
     for (QTimer* t : timers) t->stop();

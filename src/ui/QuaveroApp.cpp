@@ -3,12 +3,12 @@
 #include "app/Application.h"
 #include "core/AppFolder.h"
 #include "engine/gst/GstMediaEngine.h"
+#include "ui/GioShell.h"
 #include "ui/PositionSlider.h"
 #include "ui/QtDialogs.h"
 #include "ui/QtHost.h"
 #include "ui/QtPrinter.h"
 #include "ui/QtServices.h"
-#include "ui/QtShell.h"
 
 #include <QApplication>
 
@@ -26,7 +26,7 @@ int RunQuavero(int argc, char** argv) {
     GstMediaEngine engine(QtPostToUiThread());
     QtDialogs dialogs;
     QtPrinter printer;
-    QtShell shell;
+    GioShell shell;
     QtScreen screen;
     PositionSlider* slider = nullptr;
     QtHost host([&engine, &slider](Control& c, QWidget* parent) -> QWidget* {

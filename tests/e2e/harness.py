@@ -167,8 +167,9 @@ def type_text(wid, text, delay_ms=20):
 
 def click(wid, x, y, button=1):
     """Clicks at (x, y) in the window's own coordinates."""
-    run(["xdotool", "mousemove", "--window", str(wid), "--sync", str(x), str(y),
-         "click", str(button)], timeout=10)
+    # No --sync: it waits for the pointer to move, forever when it is already there.
+    run(["xdotool", "mousemove", "--window", str(wid), str(x), str(y), "click", str(button)],
+        timeout=10)
 
 
 def screenshot(name, wid=None, folder=None):

@@ -44,6 +44,24 @@ fi
 kill "$xm" 2>/dev/null || true
 wait "$xm" 2>/dev/null || true
 
+# A click at window coordinates lands on the button there: xmessage exits with its value.
+xmessage -title 'Self Test (2)' -buttons okay:3 'click me' &
+xm=$!
+harness "
+import re
+w = harness.wait_window('Self Test (2)', 10)
+x, y, _, _ = harness.geometry(w)
+# The button is the last child window: its size, then its place on the screen.
+m = re.findall(r'(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)',
+               harness.run(['xwininfo', '-tree', '-id', str(w)]))[-1]
+bw, bh, bx, by = map(int, m)
+harness.click(w, bx - x + bw // 2, by - y + bh // 2)
+" || fail "click helper"
+rc=0
+timeout 10 tail --pid="$xm" -f /dev/null || true
+wait "$xm" || rc=$?
+[ "$rc" = 3 ] && pass "a click lands at window coordinates" || fail "xmessage ended with $rc"
+
 # Sound: a tone played to the default sink is heard on both channels; afterwards silence.
 harness "harness.make_sine_wav('$work/sine.wav', 4)"
 paplay "$work/sine.wav" &

@@ -212,6 +212,7 @@ protected:
         engine.reset();
         engine = std::make_unique<GstMediaEngine>(queue.poster(), sink);
         engine->setAutoStart(false);
+        engine->setVolume(0);  // full level, so every format's loudness is its own
         engine->onEndOfStream = [this](std::int32_t result) {
             events.push_back("end " + std::to_string(result));
         };
@@ -428,6 +429,14 @@ TEST_F(EngineTest, RateChangesLengthButNotPitch)
     }
 }
 
+TEST(EngineDefaults, StartQuietAsTheVolumeBarAndWithoutAutoStart)
+{
+    GstMediaEngine engine([](std::function<void()>) {}, "fakesink");
+    EXPECT_EQ(engine.volume(), -275);
+    EXPECT_FALSE(engine.autoStart());
+    EXPECT_EQ(engine.playState(), MediaEngine::kClosed);
+}
+
 TEST_F(EngineTest, OutOfRangeValuesThrowAndKeepTheOldValue)
 {
     for (double r : {0.0, -1.0, 100.0, std::nan("")})
@@ -435,7 +444,7 @@ TEST_F(EngineTest, OutOfRangeValuesThrowAndKeepTheOldValue)
     EXPECT_EQ(engine->rate(), 1.0);
     for (int v : {1, -10001})
         EXPECT_THROW(engine->setVolume(v), AppError) << v;
-    EXPECT_EQ(engine->volume(), 0);
+    EXPECT_EQ(engine->volume(), 0);  // as the fixture set it
     for (int b : {10001, -10001})
         EXPECT_THROW(engine->setBalance(b), AppError) << b;
     EXPECT_EQ(engine->balance(), 0);

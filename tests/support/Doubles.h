@@ -6,6 +6,7 @@
 #include "app/Application.h"
 #include "core/AppError.h"
 
+#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace quavero::test {
 
@@ -244,6 +247,24 @@ private:
     std::filesystem::path path_;
 };
 
+// While it lives, no file may grow past a few bytes, as on a full disk: writes fail with
+// EFBIG (the signal that would end the process is ignored). Works for root too.
+class FullDisk {
+public:
+    FullDisk() {
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit small{4, old_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FullDisk() { ::setrlimit(RLIMIT_FSIZE, &old_); }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit old_{};
+};
+
 // The whole application on doubles, in an AppFolder holding copies of the real pictures.
 class AppFixture {
 public:
@@ -252,7 +273,7 @@ public:
     // Builds the application and runs the main window's Load.
     Application& start() {
         app_ = std::make_unique<Application>(Application::Services{
-            engine, dialogs, printer, shell, screen, nullptr, folder.path(),
+            engine, dialogs, printer, shell, screen, host, folder.path(),
             [this] { ++endedCount; }});
         app_->main().setOuterSize(529 * 15 + 30, 198 * 15 + 400);
         app_->load();
@@ -276,6 +297,8 @@ public:
     FakePrinter printer;
     FakeShell shell;
     FakeScreen screen;
+    // Set before start() to see the windows the program creates.
+    WindowHost* host = nullptr;
     int endedCount = 0;
 
 private:

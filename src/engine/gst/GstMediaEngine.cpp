@@ -31,7 +31,7 @@ constexpr guint kPlayFlagAudio = 1u << 1;
 constexpr guint kPlayFlagSoftVolume = 1u << 4;
 
 // fluiddec renders at a master gain of 0.2, far quieter than any recorded file.
-constexpr double kMidiSynthGain = 0.2;
+constexpr double kMidiSynthGain = 1.0;
 
 constexpr std::int32_t kMinVolume = -10000;
 constexpr std::int32_t kMaxVolume = 0;
@@ -191,6 +191,33 @@ void initGstreamer()
         throw AppError("GStreamer (core)", GST_CORE_ERROR_FAILED, failure);
 }
 
+// fluiddec looks for a soundfont where this does; without one, decodebin rejects it and the
+// file reads as lacking a MIDI decoder, which would send the user after the wrong package.
+bool soundfontInstalled()
+{
+    for (const gchar* const* dir = g_get_system_data_dirs(); *dir; ++dir) {
+        for (const char* sub : {"sounds/sf3", "sounds/sf2", "soundfonts"}) {
+            gchar* path = g_build_filename(*dir, sub, nullptr);
+            GDir* listing = g_dir_open(path, 0, nullptr);
+            g_free(path);
+            if (!listing)
+                continue;
+            const bool any = g_dir_read_name(listing) != nullptr;
+            g_dir_close(listing);
+            if (any)
+                return true;
+        }
+    }
+    return false;
+}
+
+AppError noSoundfontError(const std::string& path)
+{
+    return AppError("GStreamer (resource)", GST_RESOURCE_ERROR_NOT_FOUND,
+                    "MIDI needs a General MIDI soundfont (.sf2 in /usr/share/sounds/sf2) and "
+                    "none is installed (Debian package fluid-soundfont-gm): " + path);
+}
+
 void onElementSetup(GstElement*, GstElement* element, gpointer)
 {
     if (factoryName(element) == "fluiddec")
@@ -229,9 +256,9 @@ struct GstMediaEngine::Impl : std::enable_shared_from_this<Impl> {
     std::int32_t state = kClosed;
     bool atEnd = false;  // EOS seen while playing; the pipeline is still PLAYING
 
-    bool autoStart = true;
+    bool autoStart = false;  // matches the options file a first start creates
     double rate = 1.0;
-    std::int32_t volume = 0;
+    std::int32_t volume = -275;  // the volume bar starts there
     std::int32_t balance = 0;
     bool mute = false;
 
@@ -463,6 +490,13 @@ void GstMediaEngine::Impl::preroll(const std::string& path)
     if (!missing.empty()) {
         if (error)
             gst_message_unref(error);
+        for (const std::string& m : missing) {
+            gchar* lower = g_ascii_strdown(m.c_str(), -1);
+            const bool midi = std::strstr(lower, "midi") != nullptr;
+            g_free(lower);
+            if (midi && !soundfontInstalled())
+                throw noSoundfontError(path);
+        }
         std::string words = "A GStreamer plug-in this file needs is not installed: ";
         for (size_t i = 0; i < missing.size(); ++i)
             words += (i ? ", " : "") + missing[i];
@@ -471,11 +505,8 @@ void GstMediaEngine::Impl::preroll(const std::string& path)
     if (error) {
         AppError e = errorFromMessage(error, path);
         gst_message_unref(error);
-        if (e.description().find("soundfont") != std::string::npos) {
-            throw AppError(e.source(), e.number(),
-                           "MIDI needs a General MIDI soundfont (.sf2) and none is installed "
-                           "(Debian package fluid-soundfont-gm). " + e.description());
-        }
+        if (e.description().find("soundfont") != std::string::npos)
+            throw noSoundfontError(path);
         throw e;
     }
     if (!done) {

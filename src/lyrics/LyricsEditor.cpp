@@ -1,0 +1,115 @@
+#include "lyrics/Lyrics.h"
+#include "lyrics/LyricsFile.h"
+#include "player/Transport.h"
+
+namespace quavero {
+
+namespace {
+
+// The change count only tells "just filled or saved" (1) from "edited" (2 and more), so
+// it stops at 2 and can never overflow however long the user types.
+constexpr std::int16_t kEdited = 2;
+
+}  // namespace
+
+void Lyrics::openEditor() {
+    if (editor_) {
+        editor_->activate();
+        return;
+    }
+    FrmLyrics* v = viewer_.get();
+    if (!v) return;
+    auto e = std::make_unique<FrmLyricsEdit>(ctx_.host);
+    e->txtLyrics.onChange = handler(&Lyrics::editorChange);
+    e->imgSave.onMouseDown = handler(&Lyrics::saveMouseDown);
+    e->imgSave.onMouseUp = handler(&Lyrics::saveMouseUp);
+    e->imgSave.onClick = handler(&Lyrics::saveCommand);
+    e->onQueryUnload = [this] {
+        bool refuse = false;
+        ctx_.trap.run([this, &refuse] { refuse = editorQueryUnload(); });
+        return refuse;
+    };
+    e->onUnload = handler(&Lyrics::editorUnload);
+    e->onClosed = [this, form = e.get()] {
+        if (editor_.get() == form) retire(std::move(editor_));
+    };
+    e->attach();
+    editor_ = std::move(e);
+    editsDropped_ = false;
+    // The editor's Load reports its own failure; the opening goes on.
+    ctx_.trap.run([this] { editorLoad(); });
+
+    FrmLyricsEdit& ed = *editor_;
+    ed.move(ctx_.main.left() + ctx_.main.width(), v->top());
+    ed.txtLyrics.setText(v->txtLyrics.text());  // the first change: nothing edited yet
+    ed.show();
+    v->hide();
+}
+
+void Lyrics::editorLoad() {
+    ctx_.state.LyricsChangeCount = 0;
+    showSave(false);
+}
+
+void Lyrics::showSave(bool enabled) {
+    ImageBox& box = editor_->imgSave;
+    box.setEnabled(enabled);
+    LoadInto(box, ButtonPicturePath(ctx_, "Savelyrics",
+                                    enabled ? PictureState::Normal : PictureState::Disabled));
+}
+
+void Lyrics::editorChange() {
+    std::int16_t& count = ctx_.state.LyricsChangeCount;
+    if (count < kEdited) ++count;
+    showSave(count != 1);
+}
+
+void Lyrics::saveMouseDown() {
+    ImageBox& box = editor_->imgSave;
+    if (box.enabled())
+        LoadInto(box, ButtonPicturePath(ctx_, "Savelyrics", PictureState::Down));
+}
+
+void Lyrics::saveMouseUp() {
+    ImageBox& box = editor_->imgSave;
+    if (box.enabled())
+        LoadInto(box, ButtonPicturePath(ctx_, "Savelyrics", PictureState::Normal));
+}
+
+void Lyrics::saveCommand() {
+    FrmLyricsEdit* e = editor_.get();
+    if (!e || ctx_.dialogs.messageBox("Are you sure?", "Saving", MsgButtons::YesNo,
+                                      MsgIcon::Information) != MsgResult::Yes)
+        return;
+    WriteLyricsFile(ctx_.state.LyricsFilePath, e->txtLyrics.text());
+    ctx_.tell("Lyrics Saved");
+    showSave(false);
+    ctx_.state.LyricsChangeCount = 1;
+}
+
+bool Lyrics::editorQueryUnload() {
+    if (ctx_.state.LyricsChangeCount <= 1) return false;
+    if (ctx_.ask("You have not saved the lyrics you changed.  Do you wish to quit?", "Quit") !=
+        MsgResult::Yes)
+        return true;
+    editsDropped_ = true;
+    return false;
+}
+
+void Lyrics::editorUnload() {
+    FrmLyricsEdit* e = editor_.get();
+    if (!e) return;
+    if (!editsDropped_) {
+        // Into whatever viewer there is now; a new one if the old one has been closed.
+        viewer().txtLyrics.setText(e->txtLyrics.text());
+    } else if (!viewer_) {
+        return;  // the viewer it came from is gone; nothing to show again
+    }
+    // Dropped edits leave the viewer's earlier text, and the viewer comes back either way,
+    // so "Open Lyrics" never stays disabled behind a hidden viewer.
+    ctx_.main.activate();
+    viewer_->show();
+    ctx_.main.mnuFileLyrics.setEnabled(false);
+}
+
+}  // namespace quavero

@@ -1,0 +1,113 @@
+#include "app/ShellLauncher.h"
+#include "lyrics/Lyrics.h"
+#include "lyrics/LyricsFile.h"
+#include "lyrics/LyricsSearch.h"
+
+#include <cmath>
+
+namespace quavero {
+
+namespace {
+
+// Half of one length minus a part of another, in single precision as the window places
+// its main window at start-up.
+int Half(int length, float minus) {
+    return static_cast<int>(std::lround(static_cast<float>(length) / 2.0f - minus));
+}
+
+}  // namespace
+
+void Lyrics::PromptForLyrics() {
+    FrmMain& m = ctx_.main;
+    m.CommonDialog2.fileName.clear();
+    const MsgResult answer = ctx_.ask("Do you have lyrics?", "Lyrics");
+    auto noLyrics = [this, &m] {
+        FrmLyrics& v = viewer();
+        v.txtLyrics.setText("");
+        v.close();
+        m.mnuFileLyrics.setEnabled(true);
+    };
+    viewer();
+    if (answer != MsgResult::Yes) return noLyrics();
+
+    ctx_.dialogs.showOpen(m.CommonDialog2);
+    const std::string path = m.CommonDialog2.fileName;
+    if (path.empty()) return noLyrics();
+
+    // Read first, so a file that cannot be read changes nothing.
+    std::string text = ReadLyricsFile(path);
+    // The wait in the dialog may have closed the viewer; this is the one in use now.
+    FrmLyrics& v = viewer();
+    v.txtLyrics.setText(std::move(text));
+    ctx_.state.LyricsFilePath = path;
+    m.CommonDialog2.fileName.clear();
+    placeWindows(v);
+    v.show();
+    m.mnuFileLyrics.setEnabled(false);
+}
+
+void Lyrics::placeWindows(FrmLyrics& v) {
+    FrmMain& m = ctx_.main;
+    // The main window's bottom on the screen's centre line, the viewer hanging below it
+    // where a horizontally centred main window would start.
+    m.setTop(Half(ctx_.screen.heightUnits(), static_cast<float>(m.height())));
+    v.move(Half(ctx_.screen.widthUnits(), static_cast<float>(m.width()) / 2.0f),
+           m.top() + m.height());
+}
+
+void Lyrics::centreMainHorizontally() {
+    FrmMain& m = ctx_.main;
+    m.setLeft(Half(ctx_.screen.widthUnits(), static_cast<float>(m.width()) / 2.0f));
+}
+
+void Lyrics::viewerCloseStep() {
+    centreMainHorizontally();
+    ctx_.main.mnuFileLyrics.setEnabled(true);
+}
+
+void Lyrics::closeCommand() {
+    centreMainHorizontally();
+    ctx_.main.mnuFileLyrics.setEnabled(true);
+    CloseViewer();
+}
+
+void Lyrics::printCommand() {
+    FrmLyrics* v = viewer_.get();
+    if (!v || ctx_.ask("Are You Sure?", "Printing") != MsgResult::Yes) return;
+    Printer& p = ctx_.printer;
+    p.setFontSize(14);
+    p.setCurrentX(125);
+    p.setCurrentY(100);
+    p.printLine(v->txtLyrics.text());
+    p.endDoc();
+}
+
+void Lyrics::exportCommand() {
+    // Closed windows stay in memory while a handler runs, so v outlives the dialog's wait.
+    FrmLyrics* v = viewer_.get();
+    if (!v) return;
+    v->CommonDialog1.fileName.clear();
+    ctx_.dialogs.showSave(v->CommonDialog1);
+    const std::string path = v->CommonDialog1.fileName;
+    if (path.empty()) return;
+    WriteLyricsFile(path, v->txtLyrics.text());
+    ctx_.tell("Lyrics Exported Successfully");
+}
+
+void Lyrics::importCommand() { ctx_.tell("Not Avaliable Yet"); }
+
+void Lyrics::searchCommand() {
+    if (ctx_.dialogs.messageBox(
+            "You need an Internet connection to search for Lyrics\r\nDo you wish to procede?",
+            "Lyrics Search", MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
+        return;
+    const std::string song =
+        ctx_.dialogs.inputBox("Please enter the name of the song", "Lyrics Search", "");
+    if (song.empty()) return;
+    const std::int32_t code = ShellOpen(
+        ctx_.shell, ctx_.trap, LyricsSearchAddress(QUAVERO_LYRICS_SEARCH_ENDPOINT, song));
+    if (code > 32) return;
+    ctx_.tell(ShellErrorMessage(code));
+}
+
+}  // namespace quavero

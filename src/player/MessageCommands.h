@@ -1,0 +1,20 @@
+#pragma once
+
+#include "app/AppContext.h"
+
+#include <string>
+
+namespace quavero {
+
+inline constexpr const char* kNotAvailable = "Not Avaliable";
+
+std::string AboutText();
+std::string BugReportText(const std::string& address);
+
+// Prints the name, duration and exact length of the open file on the default printer,
+// after the user confirms.
+void PrintFileInfo(AppContext& ctx);
+void ShowAbout(AppContext& ctx);
+void ShowBugReportInfo(AppContext& ctx);
+
+}  // namespace quavero

@@ -1,0 +1,154 @@
+#include "playlist/PlaylistCommands.h"
+
+#include "core/TextFile.h"
+#include "playlist/PlaylistFile.h"
+
+#include <algorithm>
+
+namespace quavero {
+
+namespace {
+
+std::string PlaylistPath(const AppContext& ctx) { return ctx.path(kPlaylistFileName); }
+
+// A path with a line break would come back as two entries; it is refused before anything
+// changes.
+bool RefuseMultiLinePath(AppContext& ctx, const std::string& path) {
+    if (FitsOnOneLine(path)) return false;
+    ctx.dialogs.messageBox("This file cannot be added to the playlist because its path holds "
+                           "a line break:\r\n" + path,
+                           "Playlist Functions", MsgButtons::Ok, MsgIcon::Information);
+    return true;
+}
+
+void Append(AppContext& ctx, const std::string& path) {
+    ctx.main.lstPlaylist.addItem(path);
+    SavePlaylist(ctx);
+}
+
+}  // namespace
+
+int FindEntry(const ListBox& list, const std::string& path) {
+    const auto& items = list.items();
+    auto it = std::find(items.begin(), items.end(), path);
+    return it == items.end() ? -1 : static_cast<int>(it - items.begin());
+}
+
+void LoadPlaylist(AppContext& ctx) {
+    const std::string path = PlaylistPath(ctx);
+    if (!FileExists(path)) return;
+    // One reset of the list, however long the file.
+    ctx.main.lstPlaylist.setItems(ParsePlaylist(ReadWholeFile(path)));
+}
+
+void SavePlaylist(AppContext& ctx) {
+    ListBox& list = ctx.main.lstPlaylist;
+    WriteFileAtomically(PlaylistPath(ctx), PlaylistBytes(list.items()));
+    list.setListIndex(list.count() - 1);
+}
+
+void AddEntryIfAbsent(AppContext& ctx, const std::string& path) {
+    if (RefuseMultiLinePath(ctx, path)) return;
+    ListBox& list = ctx.main.lstPlaylist;
+    const int found = FindEntry(list, path);
+    if (found >= 0) {
+        list.setListIndex(found);
+        return;
+    }
+    Append(ctx, path);
+}
+
+void PlaySelectedEntry(AppContext& ctx) {
+    FrmMain& f = ctx.main;
+    const ListBox& list = f.lstPlaylist;
+    if (list.listIndex() < 0 || !ctx.links.OpenMediaFile) return;
+    const std::string entry = list.item(list.listIndex());
+    f.OpenFromPlaylist = true;
+    f.CommonDialog1.fileName = entry;
+    try {
+        ctx.links.OpenMediaFile();
+    } catch (...) {
+        // A failed play must not turn the next File > Open into a replay of this entry:
+        // the dialog is shown again and offers no playlist path.
+        f.OpenFromPlaylist = false;
+        if (f.CommonDialog1.fileName == entry) f.CommonDialog1.fileName.clear();
+        throw;
+    }
+}
+
+void UpdatePlaylistButtons(AppContext& ctx) {
+    FrmMain& f = ctx.main;
+    const std::int32_t state = ctx.engine.playState();
+    const bool active = state == MediaEngine::kPaused || state == MediaEngine::kPlaying;
+    const int count = f.lstPlaylist.count();
+    const int selected = f.lstPlaylist.listIndex();
+    const bool canStep = active && count >= 2;
+    f.cmdBack.setEnabled(canStep && selected != 0);
+    f.cmdNext.setEnabled(canStep && selected != count - 1);
+}
+
+void AddItem(AppContext& ctx) {
+    FrmMain& f = ctx.main;
+    ctx.dialogs.showOpen(f.CommonDialog1);
+    const std::string path = f.CommonDialog1.fileName;
+    if (path.empty()) return;
+    // Taken: a later cancelled dialog must not find this name and add it again.
+    f.CommonDialog1.fileName.clear();
+    if (RefuseMultiLinePath(ctx, path)) return;
+    Append(ctx, path);
+}
+
+void AddCurrentTrack(AppContext& ctx) {
+    if (ctx.state.MediaFilePath.empty()) {
+        ctx.dialogs.messageBox("No Track Playing", "Playlist Functions", MsgButtons::Ok,
+                               MsgIcon::Information);
+        return;
+    }
+    AddEntryIfAbsent(ctx, ctx.state.MediaFilePath);
+}
+
+void RemoveItem(AppContext& ctx) {
+    ListBox& list = ctx.main.lstPlaylist;
+    const int selected = list.listIndex();
+    if (selected < 0) {
+        ctx.tell("Please select an item first");
+        return;
+    }
+    // An empty entry is no file's entry, even while no file is open.
+    if (!ctx.state.MediaFilePath.empty() && list.item(selected) == ctx.state.MediaFilePath) {
+        ctx.tell("Cannot remove currently playing track");
+        return;
+    }
+    list.removeItem(selected);
+    SavePlaylist(ctx);
+    list.setListIndex(-1);
+}
+
+// Back and Next step from the open file's entry. Selecting a row past either end fails with
+// the list's own "Invalid property value", as a wrong index written by the user would.
+void PlayPreviousEntry(AppContext& ctx) {
+    ListBox& list = ctx.main.lstPlaylist;
+    const int current = FindEntry(list, ctx.state.MediaFilePath);
+    if (current < 0) {
+        list.setListIndex(list.count() - 1);
+        list.setListIndex(list.count());  // fails
+        return;
+    }
+    list.setListIndex(current - 1);
+    PlaySelectedEntry(ctx);
+}
+
+void PlayNextEntry(AppContext& ctx) {
+    ListBox& list = ctx.main.lstPlaylist;
+    const int current = FindEntry(list, ctx.state.MediaFilePath);
+    if (current < 0) {
+        list.setListIndex(list.count() - 1);
+        list.setListIndex(list.count());  // fails
+        return;
+    }
+    list.setListIndex(current);
+    list.setListIndex(current + 1);  // fails past the last entry
+    PlaySelectedEntry(ctx);
+}
+
+}  // namespace quavero

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/AppContext.h"
+
+#include <string>
+
+namespace quavero {
+
+// The playlist beside the player: lstPlaylist's rows are the entries, saved to playlist.dat
+// after every change.
+
+// Fills the list from playlist.dat at start-up; a missing file leaves it empty.
+void LoadPlaylist(AppContext& ctx);
+// Rewrites playlist.dat from the list, then selects the last entry.
+void SavePlaylist(AppContext& ctx);
+// Selects the first entry equal to the path, or appends the path and saves.
+void AddEntryIfAbsent(AppContext& ctx, const std::string& path);
+// Opens and plays the selected entry, without the file dialog; nothing when none is selected.
+void PlaySelectedEntry(AppContext& ctx);
+// Back and Next are enabled while a track plays or is paused and the selection allows a step.
+void UpdatePlaylistButtons(AppContext& ctx);
+
+// The Playlist menu's commands and the two step buttons.
+void AddItem(AppContext& ctx);
+void AddCurrentTrack(AppContext& ctx);
+void RemoveItem(AppContext& ctx);
+void PlayPreviousEntry(AppContext& ctx);
+void PlayNextEntry(AppContext& ctx);
+
+// The index of the first entry equal to the path (exact, case-sensitive), or -1.
+int FindEntry(const ListBox& list, const std::string& path);
+
+}  // namespace quavero

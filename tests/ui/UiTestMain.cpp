@@ -1,0 +1,14 @@
+// The binding tests run real Qt widgets on the offscreen platform.
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+static void InitBuiltinPictures() { Q_INIT_RESOURCE(builtin); }
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    InitBuiltinPictures();
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
