@@ -718,7 +718,7 @@ def save_gif(img: Image.Image, path: Path):
     img.quantize(256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE).save(path, "GIF")
 
 
-def pictures():
+def pictures(drawn_previews: bool = False):
     """Yields (path, image, format) for every picture the player loads."""
     for style in STYLES:
         for label, glyph in BUTTONS:
@@ -733,8 +733,11 @@ def pictures():
     yield BUILTIN / "chooserPreview.png", chooser_preview(), "PNG"
     yield BUILTIN / "chooserButton.png", chooser_button(), "PNG"
     yield BUILTIN / "quavero.png", program_icon(), "PNG"
-    for scheme in SCHEMES:
-        yield ASSETS / f"scheme{scheme.name}.bmp", scheme_preview(scheme), "BMP"
+    # The kept previews are renders of the real window (render_scheme_previews.cpp); these
+    # drawn ones stand in only where that tool cannot be built.
+    if drawn_previews:
+        for scheme in SCHEMES:
+            yield ASSETS / f"scheme{scheme.name}.bmp", scheme_preview(scheme), "BMP"
 
 
 def contact_sheet(items, path: Path, zoom=2, columns=6):
@@ -770,9 +773,11 @@ def contact_sheet(items, path: Path, zoom=2, columns=6):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--sheet", type=Path, help="also write a contact sheet of everything drawn")
+    ap.add_argument("--drawn-previews", action="store_true",
+                    help="also overwrite the scheme previews with drawn miniatures")
     args = ap.parse_args()
     BUILTIN.mkdir(parents=True, exist_ok=True)
-    items = list(pictures())
+    items = list(pictures(args.drawn_previews))
     for path, img, fmt in items:
         if fmt == "GIF":
             save_gif(img, path)

@@ -3,6 +3,9 @@
 #include "lyrics/LyricsFile.h"
 #include "lyrics/LyricsSearch.h"
 
+#include "core/AppError.h"
+
+#include <cerrno>
 #include <cmath>
 
 namespace quavero {
@@ -13,6 +16,19 @@ namespace {
 // its main window at start-up.
 int Half(int length, float minus) {
     return static_cast<int>(std::lround(static_cast<float>(length) / 2.0f - minus));
+}
+
+// The viewer lays a line out whole: a line of megabytes would hold the window for seconds,
+// so such a file is refused with a report. Lyrics lines are a few dozen characters.
+constexpr std::size_t kLongestLine = 65536;
+
+void RequireShowableLines(const std::string& text, const std::string& path) {
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        if (end - start > kLongestLine)
+            throw AppError(kOwnSource, EFBIG,
+                           "Line too long to show (more than " + std::to_string(kLongestLine) +
+                               " characters): " + path);
 }
 
 }  // namespace
@@ -36,6 +52,7 @@ void Lyrics::PromptForLyrics() {
 
     // Read first, so a file that cannot be read changes nothing.
     std::string text = ReadLyricsFile(path);
+    RequireShowableLines(text, path);
     // The wait in the dialog may have closed the viewer; this is the one in use now.
     FrmLyrics& v = viewer();
     v.txtLyrics.setText(std::move(text));

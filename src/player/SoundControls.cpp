@@ -57,6 +57,8 @@ public:
             trap.wrap([&ctx] { ctx.engine.setVolume(ctx.main.vscVolume.value()); });
         f.vscVolume.onChange = sendVolume;
         f.vscVolume.onScroll = sendVolume;
+        // The engine starts at the bar's value, as if set at design time.
+        sendVolume();
         f.sldBalance.onScroll =
             trap.wrap([&ctx] { ctx.engine.setBalance(ctx.main.sldBalance.value()); });
         f.mnuPlayVolumeUp.onClick = trap.wrap([&ctx] { StepVolume(ctx, +1); });

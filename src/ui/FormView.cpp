@@ -194,7 +194,10 @@ void FormView::buildControl(Control& c, const SpecialWidget& special) {
         s->setSingleStep(range->smallChange());
         s->setPageStep(range->largeChange());
         s->setValue(range->value());
-        s->setAccessibleName(Q(c.toolTip().empty() ? c.name() : c.toolTip()));
+        // A screen reader names it by its tool tip, else by its name without the prefix
+        // ("vscVolume" reads "Volume"); it takes the keyboard's focus and arrow keys.
+        s->setAccessibleName(Q(c.toolTip().empty() ? c.name().substr(3) : c.toolTip()));
+        s->setFocusPolicy(Qt::StrongFocus);
         connect(s, &QAbstractSlider::valueChanged, this, [this, s, range](int v) {
             if (!form_ || syncing_) return;
             range->userScroll(v);

@@ -325,7 +325,9 @@ class App:
         return wait_window(title, timeout, app=self)
 
     def kill(self):
-        if self.proc is not None and self.proc.poll() is None:
+        """Ends the program; returns its exit status if it had already ended by itself."""
+        ended = self.proc.poll() if self.proc is not None else None
+        if self.proc is not None and ended is None:
             try:
                 os.killpg(self.proc.pid, signal.SIGKILL)
             except ProcessLookupError:
@@ -333,6 +335,7 @@ class App:
             self.proc.wait(timeout=10)
         if getattr(self, "_log", None):
             self._log.close()
+        return ended
 
     def __enter__(self):
         return self
@@ -343,7 +346,12 @@ class App:
                 screenshot(f"{self.label}-failure.png", folder=self.artifacts)
             except HarnessError:
                 pass
-        self.kill()
+        ended = self.kill()
+        if exc_type is not None and ended is not None:
+            # A helper's X error often just means the window went away with the program.
+            how = f"signal {-ended}" if ended < 0 else f"status {ended}"
+            print(f"the program had ended by itself ({how}); its output:\n{self.output()}",
+                  flush=True)
         if self.artifacts and self.log_path.exists():
             shutil.copy2(self.log_path, self.artifacts / f"{self.label}-program.log")
         shutil.rmtree(self.tmp, ignore_errors=True)

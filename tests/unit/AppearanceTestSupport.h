@@ -2,6 +2,8 @@
 
 #include "support/Doubles.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <vector>
 

@@ -15,6 +15,8 @@ struct FileCase {
     std::vector<std::string> entries;
     std::string savedAgain;  // the bytes a save of those entries writes
 };
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
 
 class PlaylistFileTest : public ::testing::TestWithParam<FileCase> {};
 
@@ -118,7 +120,8 @@ TEST_F(PlaylistTest, ALongPlaylistLoadsInOneResetAndSavesWhole) {
     EXPECT_EQ(list().item(99999), "/music/track 99999.mp3");
     fx.dialogs.willChoose("/music/new.mp3");
     f().mnuPlaylistAdd.click();
-    EXPECT_EQ(file(), bytes + "/music/new.mp3\r\n");
+    // Compared whole: a failure message of 100,000 lines would bury the result.
+    EXPECT_TRUE(file() == bytes + "/music/new.mp3\r\n");
 }
 
 TEST_F(PlaylistTest, AddItemAppendsEvenADuplicateAndSelectsIt) {
@@ -277,6 +280,8 @@ struct StepCase {
     std::string played;  // empty: nothing opened
     bool fails;
 };
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
 
 class PlaylistStepTest : public PlaylistTest,
                          public ::testing::WithParamInterface<StepCase> {};

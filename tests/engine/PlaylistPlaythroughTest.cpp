@@ -1,0 +1,179 @@
+// A playlist of real files on the real GStreamer engine plays through by itself: each end of
+// a track opens the next entry, and after the last the first, at any speed.
+
+#include "support/Doubles.h"
+
+#include "engine/gst/GstMediaEngine.h"
+
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace quavero::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The user-interface thread's queue: GStreamer's threads post, the test runs what arrived.
+class UiQueue {
+public:
+    PostToUiThread poster() {
+        return [this](std::function<void()> task) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            tasks_.push_back(std::move(task));
+        };
+    }
+    void runPending() {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (tasks_.empty()) return;
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<std::function<void()>> tasks_;
+};
+
+fs::path AssetDir() {
+#ifdef QUAVERO_ASSET_DIR
+    return QUAVERO_ASSET_DIR;
+#else
+    return fs::path(__FILE__).parent_path() / ".." / ".." / "assets";
+#endif
+}
+
+void Encode(const std::string& pipeline) {
+    GError* err = nullptr;
+    GstElement* p = gst_parse_launch(pipeline.c_str(), &err);
+    ASSERT_NE(p, nullptr) << (err ? err->message : "") << " in " << pipeline;
+    gst_element_set_state(p, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(p);
+    GstMessage* msg = gst_bus_timed_pop_filtered(
+        bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool ok = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
+    if (msg) gst_message_unref(msg);
+    gst_object_unref(bus);
+    gst_element_set_state(p, GST_STATE_NULL);
+    gst_object_unref(p);
+    ASSERT_TRUE(ok) << pipeline;
+}
+
+class PlaylistPlaythroughTest : public ::testing::TestWithParam<double> {
+protected:
+    void SetUp() override {
+        gst_init(nullptr, nullptr);
+        for (const auto& e : fs::directory_iterator(AssetDir()))
+            if (e.path().extension() == ".gif" || e.path().extension() == ".bmp")
+                fs::copy_file(e.path(), folder.file(e.path().filename().string()));
+        // Three short tones of different pitch: 0.6 s each.
+        const int freqs[] = {330, 440, 550};
+        for (int i = 0; i < 3; ++i) {
+            tracks.push_back(folder.file("track" + std::to_string(i) + " , x.wav"));
+            Encode("audiotestsrc wave=sine volume=0.3 samplesperbuffer=441 num-buffers=60 freq=" +
+                   std::to_string(freqs[i]) +
+                   " ! audio/x-raw,rate=44100,channels=2 ! audioconvert ! wavenc ! filesink "
+                   "location=\"" + tracks.back() + "\"");
+        }
+        std::string list;
+        for (const auto& t : tracks) list += t + "\r\n";
+        folder.write("playlist.dat", list);
+        engine = std::make_unique<GstMediaEngine>(queue.poster(), "fakesink sync=true");
+        app = std::make_unique<Application>(Application::Services{
+            *engine, dialogs, printer, shell, screen, nullptr, folder.path(), [] {}});
+        app->load();
+    }
+    void TearDown() override {
+        app.reset();
+        engine.reset();
+    }
+
+    // Delivers events and timer ticks as the event loop would, and notes each newly opened
+    // track, until `count` tracks have been opened (or a limit that only stops a broken build
+    // from hanging).
+    std::vector<std::string> playUntil(std::size_t count) {
+        std::vector<std::string> opened{app->state().MediaFilePath};
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        FrmMain& f = app->main();
+        while (opened.size() < count && std::chrono::steady_clock::now() < end) {
+            queue.runPending();
+            f.tmrOnOffCurrent.tick();
+            f.tmrCurrent.tick();
+            f.tmrPlaylistBtn.tick();
+            if (app->state().MediaFilePath != opened.back()) {
+                opened.push_back(app->state().MediaFilePath);
+                EXPECT_EQ(engine->playState(), MediaEngine::kPlaying);
+            }
+            if (!dialogs.errorReports().empty()) break;
+            std::this_thread::sleep_for(5ms);
+        }
+        return opened;
+    }
+
+    TempDir folder;
+    UiQueue queue;
+    ScriptedDialogs dialogs;
+    FakePrinter printer;
+    FakeShell shell;
+    FakeScreen screen;
+    std::unique_ptr<GstMediaEngine> engine;
+    std::unique_ptr<Application> app;
+    std::vector<std::string> tracks;
+};
+
+TEST_P(PlaylistPlaythroughTest, PlaysInOrderAndWrapsToTheFirst) {
+    FrmMain& f = app->main();
+    ASSERT_EQ(f.lstPlaylist.count(), 3);
+    engine->setRate(GetParam());
+    f.lstPlaylist.userSelect(0);
+    f.lstPlaylist.dblClick();
+    ASSERT_EQ(app->state().MediaFilePath, tracks[0]);
+    ASSERT_EQ(engine->playState(), MediaEngine::kPlaying);
+    EXPECT_EQ(engine->rate(), GetParam());
+
+    const auto opened = playUntil(5);
+    EXPECT_EQ(opened, (std::vector<std::string>{tracks[0], tracks[1], tracks[2], tracks[0],
+                                                tracks[1]}));
+    EXPECT_TRUE(dialogs.errorReports().empty())
+        << (dialogs.errorReports().empty() ? "" : dialogs.errorReports()[0]);
+    EXPECT_EQ(f.lstPlaylist.listIndex(), 1);
+    EXPECT_EQ(f.lblOpenFile.caption(), "Currently Open File: " + tracks[1]);
+    EXPECT_EQ(f.lblDuration.caption(), "Duration: 0:01");
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, PlaylistPlaythroughTest, ::testing::Values(1.0, 0.5, 2.0),
+                         [](const auto& info) {
+                             return info.param == 1.0 ? std::string("Normal")
+                                    : info.param < 1 ? std::string("Half")
+                                                     : std::string("Double");
+                         });
+
+TEST_F(PlaylistPlaythroughTest, RepeatPlaysTheTrackOnceMoreBeforeGoingOn) {
+    FrmMain& f = app->main();
+    f.lstPlaylist.userSelect(0);
+    f.lstPlaylist.dblClick();
+    f.mnuPlayRepeat.click();
+    ASSERT_TRUE(f.mnuPlayRepeat.checked());
+    const auto start = std::chrono::steady_clock::now();
+    const auto opened = playUntil(2);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(opened, (std::vector<std::string>{tracks[0], tracks[1]}));
+    EXPECT_FALSE(f.mnuPlayRepeat.checked());
+    // Two runs of a 0.6 s track went by before the next one began.
+    EXPECT_GE(took, 1100ms);
+    EXPECT_TRUE(dialogs.errorReports().empty());
+}
+
+}  // namespace
+}  // namespace quavero::test

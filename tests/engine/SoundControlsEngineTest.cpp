@@ -1,0 +1,242 @@
+// The sound controls of the main window on the real GStreamer adapter: the test moves the
+// bar, the slider and the menu items, and measures what reached the output, captured raw.
+
+#include "engine/gst/GstMediaEngine.h"
+#include "support/Doubles.h"
+
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace quavero::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The user-interface thread's queue: GStreamer posts, the test pumps.
+class Queue {
+public:
+    PostToUiThread poster() {
+        return [this](std::function<void()> task) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            tasks_.push_back(std::move(task));
+        };
+    }
+    // The limit only keeps a broken build from hanging.
+    bool pumpUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < end) {
+            for (;;) {
+                std::function<void()> task;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (tasks_.empty()) break;
+                    task = std::move(tasks_.front());
+                    tasks_.pop_front();
+                }
+                task();
+            }
+            if (done()) return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<std::function<void()>> tasks_;
+};
+
+// What reached the output, 16-bit stereo at 44.1 kHz, against the tone as encoded.
+struct Heard {
+    double seconds = 0;
+    double leftDb = -200;
+    double rightDb = -200;
+    double frequency = 0;
+};
+
+constexpr double kToneRms = 0.5 / M_SQRT2 * 32767.0;
+
+Heard Analyse(const fs::path& raw) {
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    const auto* s = reinterpret_cast<const std::int16_t*>(bytes.data());
+    const std::size_t frames = bytes.size() / 4;
+    Heard h;
+    h.seconds = static_cast<double>(frames) / 44100.0;
+    const std::size_t first = std::min<std::size_t>(frames, 4410);  // not the edges
+    const std::size_t last = frames > first + 4410 ? frames - 4410 : first;
+    if (last <= first) return h;
+    double l = 0, r = 0;
+    std::size_t crossings = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        l += double(s[2 * i]) * s[2 * i];
+        r += double(s[2 * i + 1]) * s[2 * i + 1];
+        if (i > first && (s[2 * i] >= 0) != (s[2 * i - 2] >= 0)) ++crossings;
+    }
+    const double n = double(last - first);
+    auto db = [n](double sum) {
+        return sum > 0 ? 20 * std::log10(std::sqrt(sum / n) / kToneRms) : -200.0;
+    };
+    h.leftDb = db(l);
+    h.rightDb = db(r);
+    h.frequency = crossings / 2.0 / (n / 44100.0);
+    return h;
+}
+
+fs::path g_media;
+
+// A 440 Hz sine at half of full scale, stereo, as a WAVE file.
+void EncodeTone(const fs::path& file, double seconds) {
+    const std::string pipeline =
+        "audiotestsrc wave=sine freq=440 volume=0.5 samplesperbuffer=441 num-buffers=" +
+        std::to_string(int(seconds * 100)) +
+        " ! audio/x-raw,rate=44100,channels=2 ! audioconvert ! wavenc ! filesink location=" +
+        file.string();
+    GError* err = nullptr;
+    GstElement* p = gst_parse_launch(pipeline.c_str(), &err);
+    ASSERT_NE(p, nullptr) << (err ? err->message : "");
+    gst_element_set_state(p, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(p);
+    GstMessage* msg = gst_bus_timed_pop_filtered(
+        bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool ok = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
+    if (msg) gst_message_unref(msg);
+    gst_object_unref(bus);
+    gst_element_set_state(p, GST_STATE_NULL);
+    gst_object_unref(p);
+    ASSERT_TRUE(ok);
+}
+
+class ToneEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        gst_init(nullptr, nullptr);
+        g_media = fs::temp_directory_path() / ("quavero-sound-" + std::to_string(::getpid()));
+        fs::create_directories(g_media);
+        EncodeTone(g_media / "one.wav", 1.0);
+        EncodeTone(g_media / "four.wav", 4.0);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(g_media, ec);
+    }
+};
+
+const auto* const g_tones = ::testing::AddGlobalTestEnvironment(new ToneEnvironment);
+
+// The whole program on the real engine, its output captured into a raw file.
+class SoundOnEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const auto& e : fs::directory_iterator(QUAVERO_ASSET_DIR))
+            if (e.path().extension() == ".gif")
+                fs::copy_file(e.path(), folder.file(e.path().filename().string()));
+        capture = folder.file("capture.raw");
+        engine = std::make_unique<GstMediaEngine>(
+            queue.poster(),
+            "audioconvert ! audioresample ! "
+            "audio/x-raw,format=S16LE,rate=44100,channels=2,layout=interleaved ! "
+            "filesink sync=false location=" + capture);
+        app = std::make_unique<Application>(Application::Services{
+            *engine, dialogs, printer, shell, screen, nullptr, folder.path(), [] {}});
+        app->load();
+        engine->setAutoStart(false);
+        // The capture is complete at the end of the stream, before anything rewinds it.
+        auto previous = engine->onEndOfStream;
+        engine->onEndOfStream = [this, previous](std::int32_t result) {
+            heard = Analyse(capture);
+            ended = true;
+            if (previous) previous(result);
+        };
+    }
+    void TearDown() override {
+        app.reset();
+        engine.reset();
+    }
+    FrmMain& f() { return app->main(); }
+    void open(const std::string& name) {
+        dialogs.willChoose((g_media / name).string());
+        f().mnuFileOpen.click();
+        ASSERT_EQ(engine->playState(), MediaEngine::kStopped);
+    }
+    Heard playToEnd() {
+        ended = false;
+        f().mnuPlayPlay.click();
+        EXPECT_TRUE(queue.pumpUntil([this] { return ended; }));
+        EXPECT_TRUE(dialogs.errorReports().empty());
+        return heard;
+    }
+
+    TempDir folder;
+    Queue queue;
+    ScriptedDialogs dialogs;
+    FakePrinter printer;
+    FakeShell shell;
+    FakeScreen screen;
+    std::string capture;
+    std::unique_ptr<GstMediaEngine> engine;
+    std::unique_ptr<Application> app;
+    Heard heard;
+    bool ended = false;
+};
+
+TEST_F(SoundOnEngineTest, TheBarsEndsAreTenDecibelsApart) {
+    open("one.wav");
+    f().vscVolume.userScroll(0);
+    const Heard loudest = playToEnd();
+    open("one.wav");
+    f().vscVolume.userScroll(-1000);
+    const Heard quietest = playToEnd();
+    EXPECT_NEAR(loudest.leftDb, 0.0, 0.5);
+    EXPECT_NEAR(loudest.rightDb, 0.0, 0.5);
+    EXPECT_NEAR(loudest.leftDb - quietest.leftDb, 10.0, 0.5);
+    EXPECT_NEAR(loudest.rightDb - quietest.rightDb, 10.0, 0.5);
+}
+
+TEST_F(SoundOnEngineTest, StartsAtTheBarsVolumeAndStepsAreHeard) {
+    open("one.wav");
+    EXPECT_NEAR(playToEnd().leftDb, -2.75, 0.5);
+    open("one.wav");
+    for (int i = 0; i < 15; ++i) f().mnuPlayVolumeDown.click();  // -275 - 225 = -500
+    const Heard h = playToEnd();
+    EXPECT_NEAR(h.leftDb, -5.0, 0.5);
+    EXPECT_NEAR(h.rightDb, -5.0, 0.5);
+}
+
+TEST_F(SoundOnEngineTest, BalanceRightLowersOnlyTheLeftChannel) {
+    f().vscVolume.userScroll(0);
+    open("one.wav");
+    f().sldBalance.userScroll(1800);
+    const Heard h = playToEnd();
+    EXPECT_NEAR(h.rightDb, 0.0, 0.5);
+    EXPECT_NEAR(h.leftDb, -18.0, 0.5);
+}
+
+TEST_F(SoundOnEngineTest, MuteIsSilentAndUnmuteRestoresTheVolume) {
+    open("one.wav");
+    f().mnuPlayMute.click();
+    const Heard muted = playToEnd();
+    EXPECT_LT(muted.leftDb, -90.0);
+    EXPECT_LT(muted.rightDb, -90.0);
+    open("one.wav");
+    f().mnuPlayMute.click();
+    EXPECT_NEAR(playToEnd().leftDb, -2.75, 0.5);
+}
+
+TEST_F(SoundOnEngineTest, DoubleSpeedPlaysFourSecondsInTwoAtTheSamePitch) {
+    open("four.wav");
+    f().mnuPlaySpeedDouble.click();
+    const Heard h = playToEnd();
+    EXPECT_NEAR(h.seconds, 2.0, 0.15);
+    EXPECT_NEAR(h.frequency, 440.0, 440.0 * 0.03);
+}
+
+}  // namespace
+}  // namespace quavero::test

@@ -1,0 +1,180 @@
+#include "support/Doubles.h"
+
+#include "lyrics/FrmLyrics.h"
+#include "ui/FormView.h"
+#include "ui/QtHost.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+
+// What a real key press goes through first: the window's shortcuts, after the focus widget
+// has had its say (ShortcutOverride). Exported by Qt GUI for its own test library.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
+                                               Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(),
+                                               bool autorep = false, ushort count = 1);
+
+namespace quavero::test {
+namespace {
+
+// The lyrics windows of the whole application, on doubles, with the real binding.
+class LyricsWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fx.start();
+        fx.ctx().host = &host;
+        fx.open("/music/song.mp3");
+        fx.folder.write("song.txt", "First line\nSecond line\n");
+    }
+    void TearDown() override { QApplication::processEvents(); }
+
+    FormView* view(const char* name) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* v = qobject_cast<FormView*>(w);
+            if (v && v->objectName() == name && v->form() && !v->form()->closed()) return v;
+        }
+        return nullptr;
+    }
+    FormView* showViewer() {
+        fx.dialogs.answers = {MsgResult::Yes};
+        fx.dialogs.willChoose(fx.folder.file("song.txt"));
+        fx.main().mnuFileLyrics.click();
+        return view("frmLyrics");
+    }
+    template <class W>
+    W* child(FormView* v, const char* name) {
+        return v->findChild<W*>(QString::fromLatin1(name));
+    }
+    // The menus as "Menu: Item [shortcut]" lines.
+    static QStringList menus(FormView* v) {
+        QStringList out;
+        for (QAction* top : v->menuBar()->actions()) {
+            out << top->text();
+            for (QAction* a : top->menu()->actions())
+                out << (a->isSeparator() ? QStringLiteral("  -")
+                                         : "  " + a->text() + " [" +
+                                               a->shortcut().toString() + "]");
+        }
+        return out;
+    }
+    // Presses a key combination in the focused widget of the window, as the keyboard does.
+    static bool press(QWidget* focus, int key, Qt::KeyboardModifiers mods) {
+        return qt_sendShortcutOverrideEvent(focus, 0, key, mods);
+    }
+
+    QtHost host{nullptr};  // outlives the application's windows
+    AppFixture fx;
+};
+
+TEST_F(LyricsWindowsTest, ViewerLayoutAndMenus) {
+    FormView* v = showViewer();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->windowTitle(), "Lyrics Viewer");
+    EXPECT_EQ(v->centralWidget()->size(), QSize(282, 207));
+    EXPECT_FALSE(v->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(v->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(v->windowFlags() & Qt::WindowType_Mask, Qt::Tool);  // no taskbar entry
+    EXPECT_TRUE(v->isVisible());
+
+    auto* text = child<QPlainTextEdit>(v, "txtLyrics");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->geometry(), QRect(8, 8, 273, 193));
+    EXPECT_TRUE(text->isReadOnly());
+    EXPECT_EQ(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(text->toPlainText(), "First line\nSecond line\n");
+
+    EXPECT_EQ(menus(v), QStringList({"&File", "  Print Lyrics [Ctrl+P]", "  -",
+                                     "  Close [Ctrl+C]", "&Lyrics",
+                                     "  Add/Edit Lyrics [Ctrl+A]", "  Export Lyrics [Ctrl+E]",
+                                     "  Import Lyrics [Ctrl+I]",
+                                     "  Search for Lyrics [Ctrl+S]"}));
+}
+
+// The locked text box would take Ctrl+C (copy) and Ctrl+A (select all) for itself; they
+// belong to Close and Add/Edit Lyrics.
+TEST_F(LyricsWindowsTest, ShortcutsReachTheMenusFromTheTextBox) {
+    FormView* v = showViewer();
+    ASSERT_NE(v, nullptr);
+    auto* text = child<QPlainTextEdit>(v, "txtLyrics");
+    QApplication::setActiveWindow(v);
+    text->setFocus();
+    text->selectAll();
+    ASSERT_TRUE(text->hasFocus());
+
+    EXPECT_TRUE(press(text, Qt::Key_I, Qt::ControlModifier));
+    EXPECT_EQ(fx.dialogs.boxes.back().text, "Not Avaliable Yet");
+
+    EXPECT_TRUE(press(text, Qt::Key_A, Qt::ControlModifier));
+    FormView* e = view("frmLyricsEdit");
+    ASSERT_NE(e, nullptr);
+    EXPECT_FALSE(v->isVisible());
+    e->close();
+    QApplication::processEvents();
+    ASSERT_TRUE(v->isVisible());
+    QApplication::setActiveWindow(v);
+    text->setFocus();
+
+    EXPECT_TRUE(press(text, Qt::Key_C, Qt::ControlModifier));
+    EXPECT_EQ(view("frmLyrics"), nullptr);
+    EXPECT_TRUE(fx.main().mnuFileLyrics.enabled());
+}
+
+TEST_F(LyricsWindowsTest, EditorLayoutPicturesAndTyping) {
+    FormView* v = showViewer();
+    ASSERT_NE(v, nullptr);
+    v->form()->menuBar[1]->children()[0]->click();  // Add/Edit Lyrics
+    FormView* e = view("frmLyricsEdit");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->windowTitle(), "Lyrics Editor");
+    EXPECT_EQ(e->centralWidget()->size(), QSize(288, 219));
+    EXPECT_TRUE(e->menuBar()->actions().isEmpty());
+    EXPECT_FALSE(e->windowFlags() & Qt::WindowMinimizeButtonHint);
+
+    auto* text = child<QPlainTextEdit>(e, "txtLyrics");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->geometry(), QRect(8, 8, 273, 169));
+    EXPECT_FALSE(text->isReadOnly());
+    EXPECT_EQ(text->toPlainText(), "First line\nSecond line\n");
+    auto* save = child<QLabel>(e, "imgSave");
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->geometry(), QRect(88, 184, 103, 29));
+    EXPECT_FALSE(save->pixmap().isNull());
+    EXPECT_EQ(fx.state().LyricsChangeCount, 1);  // the fill counts once
+
+    text->moveCursor(QTextCursor::End);
+    text->insertPlainText("Third line");
+    EXPECT_EQ(fx.state().LyricsChangeCount, 2);
+    auto* ed = static_cast<FrmLyricsEdit*>(e->form());
+    EXPECT_TRUE(ed->imgSave.enabled());
+    EXPECT_EQ(ed->txtLyrics.text(), "First line\r\nSecond line\r\nThird line");
+
+    ed->imgSave.click();
+    EXPECT_EQ(fx.folder.read("song.txt"), "First line\r\nSecond line\r\nThird line\r\n");
+}
+
+// Ten megabytes of lyrics are shown whole.
+TEST_F(LyricsWindowsTest, AHugeFileIsShownWhole) {
+    std::string bytes;
+    for (int i = 0; bytes.size() < 10 * 1024 * 1024; ++i)
+        bytes += "word" + std::to_string(i) + (i % 8 == 7 ? '\n' : ' ');
+    fx.folder.write("song.txt", bytes);
+    QElapsedTimer t;
+    t.start();
+    FormView* v = showViewer();
+    ASSERT_NE(v, nullptr);
+    v->grab();  // lay out and paint once
+    QApplication::processEvents();
+    std::printf("a 10 MB file shown in %lld ms\n", static_cast<long long>(t.elapsed()));
+    auto* text = child<QPlainTextEdit>(v, "txtLyrics");
+    // Every character, one block per line and the document's own end.
+    EXPECT_EQ(text->document()->characterCount(), static_cast<int>(bytes.size()) + 1);
+}
+
+}  // namespace
+}  // namespace quavero::test
