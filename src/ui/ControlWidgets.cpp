@@ -1,6 +1,8 @@
 #include "ui/ControlWidgets.h"
 
 #include <QMouseEvent>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QPixmap>
 
 namespace quavero {
@@ -42,8 +44,66 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
+namespace {
+
+// Length of the valid UTF-8 sequence at i, or 0.
+std::size_t Utf8Length(std::string_view t, std::size_t i) {
+    auto at = [&](std::size_t k) { return static_cast<unsigned char>(t[k]); };
+    const unsigned c = at(i);
+    if (c < 0x80) return 1;
+    std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
+                  : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > t.size()) return 0;
+    const unsigned lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+    const unsigned hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+    if (at(i + 1) < lo || at(i + 1) > hi) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+    return n;
+}
+
+// A byte that is not part of UTF-8 text read as the Windows Western code page, in which
+// older text files were written; its five unused codes as Latin-1.
+QChar LegacyChar(unsigned char b) {
+    static constexpr char16_t k80[32] = {
+        0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178};
+    return b >= 0x80 && b < 0xA0 ? QChar(k80[b - 0x80]) : QChar(b);
+}
+
+// UTF-8 text as it is; any other byte shown as its character, never as a replacement mark.
+QString DecodeText(std::string_view t) {
+    std::size_t i = 0;
+    while (i < t.size() && Utf8Length(t, i) > 0) i += Utf8Length(t, i);
+    if (i == t.size()) return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+    QString s = QString::fromUtf8(t.data(), static_cast<qsizetype>(i));
+    while (i < t.size()) {
+        const std::size_t start = i;
+        while (i < t.size() && Utf8Length(t, i) > 0) i += Utf8Length(t, i);
+        s += QString::fromUtf8(t.data() + start, static_cast<qsizetype>(i - start));
+        if (i < t.size()) s += LegacyChar(static_cast<unsigned char>(t[i++]));
+    }
+    return s;
+}
+
+}  // namespace
+
+void WrappingCheckBox::paintEvent(QPaintEvent*) {
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const QString caption = opt.text;
+    opt.text.clear();
+    p.drawControl(QStyle::CE_CheckBox, opt);
+    opt.text = caption;
+    const QRect textRect = style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, this);
+    p.drawItemText(textRect.adjusted(0, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter |
+                   Qt::TextWordWrap, palette(), isEnabled(), caption, QPalette::WindowText);
+}
+
 QString ToWidgetText(const std::string& text) {
-    QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QString s = DecodeText(text);
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     s.replace(QChar('\r'), QChar('\n'));
     return s;

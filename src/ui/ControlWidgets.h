@@ -3,6 +3,7 @@
 #include "core/Controls.h"
 
 #include <QAbstractListModel>
+#include <QCheckBox>
 #include <QLabel>
 
 namespace quavero {
@@ -43,6 +44,18 @@ public:
 
 private:
     ListBox& box_;
+};
+
+// A check box whose caption wraps onto further lines when the box is taller than one line,
+// so a long caption shows whole within its place.
+class WrappingCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
 // Text boxes keep CR LF line ends; the widget shows plain lines.

@@ -269,7 +269,7 @@ void FormView::buildControl(Control& c, const SpecialWidget& special) {
             syncing_ = false;
         };
     } else if (auto* check = dynamic_cast<CheckBox*>(&c)) {
-        auto* box = new QCheckBox(Q(check->caption()), client_);
+        auto* box = new WrappingCheckBox(Q(check->caption()), client_);
         w = box;
         box->setChecked(check->checked());
         connect(box, &QCheckBox::clicked, this, [this, box, check] {

@@ -1,6 +1,7 @@
 #include "ui/QtPrinter.h"
 
 #include "core/AppError.h"
+#include "ui/ControlWidgets.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -78,12 +79,14 @@ void QtPrinter::endDoc() {
         if (out.y >= 0) y = toDevice(out.y);
         // Each line break of the text starts a line at the left edge; only the first line
         // starts at the current position.
-        const QStringList lines =
-            QString::fromStdString(out.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-                .replace(QChar('\r'), QChar('\n')).split(QChar('\n'));
+        const QStringList lines = ToWidgetText(out.text).split(QChar('\n'));
+        // Words wrap at the right edge; a word wider than the page breaks inside.
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         double x = toDevice(std::max(0, out.x));
         for (const QString& line : lines) {
             QTextLayout layout(line, font, &printer);
+            layout.setTextOption(wrap);
             layout.beginLayout();
             std::vector<double> indents;
             for (QTextLine tl = layout.createLine(); tl.isValid(); tl = layout.createLine()) {

@@ -2,7 +2,9 @@
 
 #include "core/Control.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -14,6 +16,12 @@ int QtScreen::widthUnits() const {
 
 int QtScreen::heightUnits() const {
     return QGuiApplication::primaryScreen()->geometry().height() * kUnitsPerPixel;
+}
+
+void UseWindowFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSize(8);
+    QApplication::setFont(font);
 }
 
 PostToUiThread QtPostToUiThread() {

@@ -21,6 +21,7 @@ int RunQuavero(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quavero"));
     QApplication::setQuitOnLastWindowClosed(false);
+    UseWindowFont();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/builtin/quavero.png")));
 
     GstMediaEngine engine(QtPostToUiThread());

@@ -1,7 +1,10 @@
 #include "support/Doubles.h"
 
 #include "lyrics/FrmLyrics.h"
+#include "lyrics/LyricsSearch.h"
+#include "app/ShellLauncher.h"
 #include "ui/FormView.h"
+#include "ui/GioShell.h"
 #include "ui/QtHost.h"
 
 #include <QAction>
@@ -12,6 +15,12 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <thread>
 
 // What a real key press goes through first: the window's shortcuts, after the focus widget
 // has had its say (ShortcutOverride). Exported by Qt GUI for its own test library.
@@ -158,6 +167,20 @@ TEST_F(LyricsWindowsTest, EditorLayoutPicturesAndTyping) {
     EXPECT_EQ(fx.folder.read("song.txt"), "First line\r\nSecond line\r\nThird line\r\n");
 }
 
+// Older files in the Windows code page, mixed with UTF-8 and NUL bytes: every character as
+// it was meant, none replaced; the window's object keeps the bytes.
+TEST_F(LyricsWindowsTest, TextThatIsNotUtf8IsShownAsItsCharacters) {
+    const std::string bytes("caf\xe9 \x93quoted\x94 na\xc3\xafve\0end\n", 25);
+    fx.folder.write("song.txt", bytes);
+    FormView* v = showViewer();
+    ASSERT_NE(v, nullptr);
+    auto* text = child<QPlainTextEdit>(v, "txtLyrics");
+    EXPECT_EQ(text->toPlainText(), QString::fromUtf8("caf\u00e9 \u201cquoted\u201d "
+                                                     "na\u00efve") + QChar(0) + "end\n");
+    EXPECT_EQ(static_cast<FrmLyrics*>(v->form())->txtLyrics.text(),
+              bytes.substr(0, 24) + "\r\n");
+}
+
 // Ten megabytes of lyrics are shown whole.
 TEST_F(LyricsWindowsTest, AHugeFileIsShownWhole) {
     std::string bytes;
@@ -174,6 +197,55 @@ TEST_F(LyricsWindowsTest, AHugeFileIsShownWhole) {
     auto* text = child<QPlainTextEdit>(v, "txtLyrics");
     // Every character, one block per line and the document's own end.
     EXPECT_EQ(text->document()->characterCount(), static_cast<int>(bytes.size()) + 1);
+}
+
+// The search's shell service on a desktop of its own: a stand-in browser that takes two
+// seconds before it records the address it was given.
+TEST(LyricsSearchShellTest, TheDefaultBrowserGetsTheAddressAndNobodyWaitsForIt) {
+    TempDir home;
+    const std::string apps = home.file("data/applications");
+    std::filesystem::create_directories(apps);
+    std::filesystem::create_directories(home.file("config"));
+    home.write("browser", "#!/bin/sh\nsleep 2\nprintf '%s' \"$1\" > '" + home.file("seen") +
+                              "'\n");
+    std::filesystem::permissions(home.file("browser"), std::filesystem::perms::owner_all);
+    home.write("data/applications/test-browser.desktop",
+               "[Desktop Entry]\nType=Application\nName=Browser\nExec=" + home.file("browser") +
+                   " %u\nMimeType=x-scheme-handler/https;\n");
+    home.write("config/mimeapps.list",
+               "[Default Applications]\nx-scheme-handler/https=test-browser.desktop\n");
+    // This desktop only, for this test only.
+    struct Env {
+        std::string name;
+        std::optional<std::string> old;
+    };
+    std::vector<Env> saved;
+    for (auto [name, value] : {std::pair{"XDG_DATA_HOME", home.file("data")},
+                               std::pair{"XDG_DATA_DIRS", home.file("none")},
+                               std::pair{"XDG_CONFIG_HOME", home.file("config")},
+                               std::pair{"XDG_CONFIG_DIRS", home.file("none")}}) {
+        const char* old = std::getenv(name);
+        saved.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+        ::setenv(name, value.c_str(), 1);
+    }
+    auto restore = [&saved] {
+        for (const Env& e : saved) {
+            if (e.old) ::setenv(e.name.c_str(), e.old->c_str(), 1);
+            else ::unsetenv(e.name.c_str());
+        }
+    };
+
+    GioShell shell;
+    const std::string address = LyricsSearchAddress("https://www.google.com", "Let It Be");
+    EXPECT_GT(shell.open(address), 32);
+    EXPECT_FALSE(home.exists("seen"));  // handed on; the browser is still starting
+    for (int i = 0; i < 100 && !home.exists("seen"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(home.read("seen"), address);
+
+    EXPECT_EQ(shell.open("nosuchscheme://x"), 31);
+    EXPECT_EQ(shell.open(home.file("missing.txt")), 2);
+    restore();
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST_F(PrinterTest, FontSizeAndOnlyTheFirstLineIndented) {
     QtPrinter printer(pdf);
     PrintLyrics(printer, "Yesterday all\r\nmy troubles\r\nseemed so far\r\n");
     const auto words = Words(pdf);
-    ASSERT_EQ(words.size(), 6u) << Output("pdftotext " + pdf + " -");
+    ASSERT_EQ(words.size(), 7u) << Output("pdftotext -bbox " + pdf + " -");
     const QRectF area = printable();
     EXPECT_EQ(words[0].text, "Yesterday");
     EXPECT_EQ(words[2].text, "my");
@@ -104,13 +104,23 @@ TEST_F(PrinterTest, LongLinesWrapAndLongTextsGoOnToFurtherPages) {
     std::string text;
     for (int i = 0; i < 60; ++i) text += "wrapword" + std::to_string(i) + " ";
     text += "\r\n";
+    const std::string longWord(150, 'w');  // wider than the page: it breaks inside
+    text += longWord + "\r\n";
     for (int i = 0; i < 120; ++i) text += "line" + std::to_string(i) + "\r\n";
     QtPrinter printer(pdf);
     PrintLyrics(printer, text);
 
-    const auto words = Words(pdf);
-    ASSERT_EQ(words.size(), 180u);
+    auto words = Words(pdf);
     const QRectF area = printable();
+    ASSERT_GE(words.size(), 182u);
+    std::string broken;
+    while (words[60].text.find_first_not_of('w') == std::string::npos) {
+        EXPECT_LE(words[60].xMax, area.right() + 1);
+        broken += words[60].text;
+        words.erase(words.begin() + 60);
+    }
+    EXPECT_EQ(broken, longWord);
+    ASSERT_EQ(words.size(), 180u);
     std::set<double> wrapRows;
     for (int i = 0; i < 60; ++i) {
         EXPECT_EQ(words[i].text, "wrapword" + std::to_string(i));
@@ -123,7 +133,9 @@ TEST_F(PrinterTest, LongLinesWrapAndLongTextsGoOnToFurtherPages) {
     // Each page's lines stay inside its printable area, and a new page starts at its top.
     for (const Word& w : words) EXPECT_LE(w.yMax, area.bottom() + 1) << w.text;
     for (std::size_t i = 1; i < words.size(); ++i)
-        if (words[i].page != words[i - 1].page) EXPECT_NEAR(words[i].yMin, area.top(), 3.0);
+        if (words[i].page != words[i - 1].page) {
+            EXPECT_NEAR(words[i].yMin, area.top(), 3.0);
+        }
 }
 
 // No printer installed: a failure the error trap reports, and nothing printed.

@@ -1,5 +1,7 @@
 // The binding tests run real Qt widgets on the offscreen platform.
 
+#include "ui/QtServices.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     InitBuiltinPictures();
     QApplication app(argc, argv);
+    quavero::UseWindowFont();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -230,7 +230,8 @@ TEST_F(LyricsTest, HugeAndOddFilesAreShownOrRefusedAndNothingIsWritten) {
     openLyrics(MsgResult::Yes, fx.folder.file("lines.txt"));
     ASSERT_NE(viewer(), nullptr);
     EXPECT_TRUE(viewer()->visible());
-    EXPECT_EQ(viewer()->txtLyrics.text().substr(0, 26), "la la\0\xff\xfe la\r\nla la\0\xff\xfe la\r\n"s);
+    EXPECT_EQ(viewer()->txtLyrics.text().substr(0, 26),
+              "la la\0\xff\xfe la\r\nla la\0\xff\xfe la\r\n"s);
     EXPECT_EQ(viewer()->txtLyrics.text().size(), lines.size() / 12 * 13);
     viewer()->mnuFileClose.click();
     EXPECT_EQ(fs::last_write_time(fx.folder.file("lines.txt")), before);
