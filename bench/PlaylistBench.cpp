@@ -1,70 +1,55 @@
-// Start-up with a long playlist.dat and one save of it, in-process on the offscreen platform:
-// the real main window's binding, with the engine and dialogs replaced by the test doubles.
-//
-// bench/PlaylistBench [entries]   (default 100000)
+// The playlist at scale: playlist.dat of 100,000 entries loaded into the main window's bound
+// list view, and saved again, through the program's own commands.
 
-// The fixture that copies pictures is not used here; the doubles need no asset folder.
-#ifndef QUAVERO_ASSET_DIR
-#define QUAVERO_ASSET_DIR "."
-#endif
-#include "support/Doubles.h"
+#include "BenchApp.h"
 
 #include "playlist/PlaylistCommands.h"
-#include "ui/QtHost.h"
 
-#include <QApplication>
+#include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
+namespace quavero::bench {
+namespace {
 
-using namespace quavero;
-using Clock = std::chrono::steady_clock;
-
-static double Ms(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
+// Reading the file, one reset of the list, and the view's layout and paint that follow.
+void BM_LoadPlaylist(benchmark::State& state) {
+    const std::string bytes = PlaylistOf(static_cast<int>(state.range(0)));
+    BenchApp app(bytes);
+    for (auto _ : state) {
+        state.PauseTiming();
+        app.main().lstPlaylist.clear();
+        Settle();
+        state.ResumeTiming();
+        LoadPlaylist(app.ctx());
+        Settle();
+    }
+    if (app.main().lstPlaylist.count() != state.range(0)) state.SkipWithError("entries lost");
 }
+BENCHMARK(BM_LoadPlaylist)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-int main(int argc, char** argv) {
-    const int entries = argc > 1 ? std::atoi(argv[1]) : 100000;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-
-    test::TempDir folder;
-    std::string bytes;
-    for (int i = 0; i < entries; ++i)
-        bytes += "/home/user/Music/Some Artist/Some Album/" + std::to_string(i) +
-                 " - A Track Title.mp3\r\n";
-    folder.write("playlist.dat", bytes);
-    folder.write("options.dat", " 0 \r\n 0 \r\n 0 \r\n");
-
-    test::FakeEngine engine;
-    test::ScriptedDialogs dialogs;
-    test::FakePrinter printer;
-    test::FakeShell shell;
-    test::FakeScreen screen;
-    QtHost host(nullptr);
-    Application app({engine, dialogs, printer, shell, screen, &host, folder.path(), [] {}});
-
-    const auto t0 = Clock::now();
-    app.main().attach();
-    const auto t1 = Clock::now();
-    app.load();
-    const auto t2 = Clock::now();
-    app.main().show();
-    QApplication::processEvents();
-    const auto t3 = Clock::now();
-    SavePlaylist(app.context());
-    const auto t4 = Clock::now();
-
-    const bool same = folder.read("playlist.dat") == bytes;
-    std::printf("entries            %d (%zu bytes)\n", app.main().lstPlaylist.count(),
-                bytes.size());
-    std::printf("build main window  %8.1f ms\n", Ms(t0, t1));
-    std::printf("start-up (Load)    %8.1f ms  (options + LoadPlaylist into the bound list)\n",
-                Ms(t1, t2));
-    std::printf("show + first paint %8.1f ms\n", Ms(t2, t3));
-    std::printf("SavePlaylist       %8.1f ms  (atomic replace, fsync; bytes %s)\n", Ms(t3, t4),
-                same ? "identical" : "DIFFERENT");
-    return same && dialogs.errorReports().empty() ? 0 : 1;
+// One save: the bytes, written beside, flushed to the disk and renamed over the old file;
+// then the last entry selected in the view.
+void BM_SavePlaylist(benchmark::State& state) {
+    const std::string bytes = PlaylistOf(static_cast<int>(state.range(0)));
+    BenchApp app(bytes);
+    for (auto _ : state) {
+        SavePlaylist(app.ctx());
+        Settle();
+    }
+    if (app.fx.folder.read("playlist.dat") != bytes) state.SkipWithError("file changed");
 }
+BENCHMARK(BM_SavePlaylist)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Start-up's share of a long playlist: the main window built, bound and shown with it.
+void BM_StartWithPlaylist(benchmark::State& state) {
+    const std::string bytes = state.range(0) > 0 ? PlaylistOf(static_cast<int>(state.range(0)))
+                                                 : std::string();
+    for (auto _ : state) {
+        BenchApp app(bytes);
+        benchmark::DoNotOptimize(app.main().lstPlaylist.count());
+    }
+}
+BENCHMARK(BM_StartWithPlaylist)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace quavero::bench

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs from Debian's packages whatever the build, the player or the tests still lack.
-# Usage: scripts/install-deps.sh [run|test]
+# Usage: scripts/install-deps.sh [run|test|bench]
 set -euo pipefail
 mode=${1:-run}
 
@@ -13,10 +13,16 @@ test_pkgs=(googletest libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils x11
   pulseaudio pulseaudio-utils sox libsox-fmt-all lame gstreamer1.0-tools
   cups cups-client cups-bsd printer-driver-cups-pdf cups-filters cups-filters-core-drivers
   poppler-utils ghostscript libglib2.0-bin
-  python3 python3-pil desktop-file-utils netpbm)
+  python3 python3-pil desktop-file-utils netpbm clang-14 libclang-rt-14-dev
+  libbenchmark-dev libx11-dev)
+# bench/run-benchmarks.sh: its programs, its private X and sound servers, media it makes,
+# and the public measuring tools.
+bench_pkgs=(libbenchmark-dev libx11-dev xvfb xdotool pulseaudio pulseaudio-utils sox lame
+  gstreamer1.0-tools python3 hyperfine time linux-perf)
 
 pkgs=("${build_pkgs[@]}" "${run_pkgs[@]}")
 [ "$mode" = test ] && pkgs+=("${test_pkgs[@]}")
+[ "$mode" = bench ] && pkgs+=("${bench_pkgs[@]}")
 
 missing=()
 for p in "${pkgs[@]}"; do

@@ -733,6 +733,8 @@ def pictures(drawn_previews: bool = False):
     yield BUILTIN / "chooserPreview.png", chooser_preview(), "PNG"
     yield BUILTIN / "chooserButton.png", chooser_button(), "PNG"
     yield BUILTIN / "quavero.png", program_icon(), "PNG"
+    # The windows' own icon: small, so that decoding it costs the start next to nothing.
+    yield BUILTIN / "quavero-48.png", program_icon(48), "PNG"
     # The kept previews are renders of the real window (render_scheme_previews.cpp); these
     # drawn ones stand in only where that tool cannot be built.
     if drawn_previews:

@@ -3,9 +3,10 @@
 //
 // mapwatch --title TITLE [--out FILE] [--exit-on-map] [--hold-ms N] -- PROGRAM [ARGS...]
 //
-// Prints "pid N", then "map_ms X" once the window maps (and appends X to FILE). With
-// --hold-ms it waits N ms more and prints "rss_kb K" (VmRSS). With --exit-on-map it then ends
-// the program; otherwise it waits for the program to end, passing SIGTERM and SIGINT on.
+// Prints "pid N", then "map_ms X" and "window ID" once the window maps (and appends X to
+// FILE). With --hold-ms it waits N ms more and prints "rss_kb K" (VmRSS). With --exit-on-map
+// it then ends the program; otherwise it waits for the program to end, passing SIGTERM and
+// SIGINT on.
 // Exit status: 0 once the window mapped, 2 when the program ended or 20 s passed before.
 
 #include <X11/Xatom.h>
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     double mapped = -1;
+    Window window = None;
     pollfd pfd{ConnectionNumber(d), POLLIN, 0};
     while (mapped < 0 && NowMs() - start < 20000) {
         while (XPending(d) > 0 && mapped < 0) {
@@ -122,8 +124,11 @@ int main(int argc, char** argv) {
             XNextEvent(d, &e);
             if (e.type != MapNotify) continue;
             const Window w = e.xmap.window;
-            if (TextProperty(d, w, netWmName) == title || TextProperty(d, w, XA_WM_NAME) == title)
+            if (TextProperty(d, w, netWmName) == title ||
+                TextProperty(d, w, XA_WM_NAME) == title) {
                 mapped = NowMs() - start;
+                window = w;
+            }
         }
         if (mapped >= 0) break;
         int status = 0;
@@ -139,7 +144,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mapwatch: no window titled \"%s\" mapped\n", title.c_str());
         return 2;
     }
-    std::printf("map_ms %.3f\n", mapped);
+    std::printf("map_ms %.3f\nwindow %lu\n", mapped, window);
     std::fflush(stdout);
     if (!out.empty()) {
         std::ofstream file(out, std::ios::app);

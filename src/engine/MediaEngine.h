@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AppError.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -54,6 +56,9 @@ public:
     // Events, always delivered on the user-interface thread between other events.
     std::function<void(std::int32_t result)> onEndOfStream;
     std::function<void(std::int32_t oldState, std::int32_t newState)> onPlayStateChange;
+    // A failure while the media plays (the sound server went away, a damaged frame further
+    // in). The track is stopped by then and stays chosen: the next Play loads it afresh.
+    std::function<void(const AppError& error)> onError;
 };
 
 // Runs a function later on the user-interface thread; the composition root supplies it.

@@ -38,6 +38,10 @@ public:
             });
         }
 
+        ctx.engine.onError = [&ctx](const AppError& e) {
+            ErrorReportBox(ctx.dialogs, e.source(), e.number(), e.description());
+        };
+
         auto previous = ctx.engine.onPlayStateChange;
         ctx.engine.onPlayStateChange = [&ctx, trap = &ctx.trap, previous](int32_t o, int32_t n) {
             if (previous) previous(o, n);

@@ -46,7 +46,8 @@ FormView::FormView(Form& form, bool isMainWindow, const SpecialWidget& special)
     if (form.minButton) flags |= Qt::WindowMinimizeButtonHint;
     setWindowFlags(flags);
     setWindowTitle(Q(form.caption()));
-    setWindowIcon(QIcon(QStringLiteral(":/builtin/quavero.png")));
+    // The window shows the application's icon (set once at start): a picture decoded per
+    // window would cost every window's start.
 
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("client"));

@@ -63,7 +63,8 @@ void PositionSlider::refresh()
         timer_->stop();
 }
 
-// Only a changed value repaints; a paused track costs nothing.
+// Only a move of the handle by a pixel or more repaints: on a long track the handle stands
+// still for seconds, and a paused track costs nothing.
 void PositionSlider::showPosition()
 {
     if (isSliderDown())
@@ -71,7 +72,14 @@ void PositionSlider::showPosition()
     const int ms = engine_.playState() == MediaEngine::kClosed
                        ? 0
                        : std::min(toMs(engine_.currentPosition()), maximum());
-    if (value() != ms)
+    if (value() == ms)
+        return;
+    const int span = std::max(1, width());
+    const bool samePixel =
+        ms != 0 && ms != maximum() &&
+        QStyle::sliderPositionFromValue(minimum(), maximum(), value(), span) ==
+            QStyle::sliderPositionFromValue(minimum(), maximum(), ms, span);
+    if (!samePixel)
         setValue(ms);
 }
 

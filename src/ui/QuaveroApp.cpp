@@ -22,7 +22,7 @@ int RunQuavero(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quavero"));
     QApplication::setQuitOnLastWindowClosed(false);
     UseWindowFont();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/builtin/quavero.png")));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/builtin/quavero-48.png")));
 
     GstMediaEngine engine(QtPostToUiThread());
     QtDialogs dialogs;

@@ -405,3 +405,162 @@ def main(test, services=("x",)):
         sys.exit(1)
     sys.exit(0)
 
+
+
+# ---- journeys: closing by the title bar, menus, pictures for the docs ----------------------
+
+def close_window(wid):
+    """Asks the window to close as its title bar's close button does.
+
+    With no window manager there is no title bar to click; what the manager would do on that
+    click is send the window a WM_DELETE_WINDOW client message, and that is what this sends
+    (through libX11 directly), so the program's own closing step runs. Unlike `xdotool
+    windowkill`, which destroys the window, the program may still refuse the close.
+    """
+    import ctypes
+    import ctypes.util
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(Event)]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        raise HarnessError("cannot open the X display to close a window")
+    try:
+        event = Event()
+        event.xclient.type = 33   # ClientMessage
+        event.xclient.window = wid
+        event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0   # CurrentTime
+        if not x11.XSendEvent(display, wid, 0, 0, ctypes.byref(event)):
+            raise HarnessError(f"could not send the close request to window {wid}")
+        x11.XSync(display, 0)
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def client_top(wid, client_height):
+    """Where the client area starts in window coordinates: the menu bar sits above it."""
+    return geometry(wid)[3] - client_height
+
+
+def units(value):
+    """Layout units (1/1440 inch) to pixels at 96 dpi."""
+    return round(value / 15)
+
+
+def centre_of(rect, top=0):
+    """The pixel centre of a control placed at (left, top, width, height) in layout units."""
+    left, up, width, height = rect
+    return units(left + width / 2), top + units(up + height / 2)
+
+
+def double_click(wid, x, y):
+    focus(wid)
+    run(["xdotool", "mousemove", "--window", str(wid), str(x), str(y),
+         "click", "--repeat", "2", "--delay", "80", "1"], timeout=10)
+
+
+def menu(wid, *keys, settle=0.3):
+    """Opens a menu of the window by its Alt key and walks it with the given keys."""
+    key(wid, keys[0])
+    time.sleep(settle)
+    if len(keys) > 1:
+        key(wid, *keys[1:])
+
+
+def answer(app, title, keys=("Return",), timeout=10):
+    """Waits for a box titled title, presses keys in it and waits for it to go."""
+    box = app.wait_window(title, timeout=timeout)
+    key(box, *keys)
+    wait_window_gone(box)
+
+
+def choose_file(app, title, path, timeout=10):
+    """Types path into the file dialog titled title and accepts it."""
+    dialog = app.wait_window(title, timeout=timeout)
+    type_text(dialog, str(path))
+    key(dialog, "Return")
+    wait_window_gone(dialog)
+
+
+def screenshot_dir():
+    """QUAVERO_SCREENSHOT_DIR when the pictures for the documentation are wanted, else None."""
+    folder = os.environ.get("QUAVERO_SCREENSHOT_DIR")
+    if not folder:
+        return None
+    path = Path(folder)
+    path.mkdir(parents=True, exist_ok=True)
+    return path
+
+
+def shoot(ctx, name, wid, docs=True):
+    """A screenshot kept with the artefacts and, when asked for (and docs), in
+    QUAVERO_SCREENSHOT_DIR."""
+    time.sleep(0.3)   # the last repaint lands before the picture is taken
+    path = screenshot(name, wid, ctx.artifacts)
+    folder = screenshot_dir() if docs else None
+    if folder is not None:
+        # Small and palette-based: the pictures live in the repository.
+        run(["convert", str(path), "-strip", "-colors", "256", "PNG8:" + str(folder / name)],
+            timeout=30)
+    return path
+
+
+def heard(path, threshold=-40.0):
+    """(left dB, right dB, loud on both) of a recording."""
+    left, right = rms_db(path)
+    return left, right, left > threshold and right > threshold
+
+
+def wait_other_window(app, title, besides, timeout=10):
+    """Waits for a visible window titled title that is none of besides (a box that shares its
+    title with the main window, such as the error report); returns its id."""
+    def found():
+        app.check_alive()
+        ids = [w for w in find_windows(title) if w not in besides]
+        return ids[-1] if ids else None
+    return wait_until(found, timeout, 0.2, f"another window titled {title!r}")
+
+
+def pixel(picture, x, y):
+    """(red, green, blue) of one pixel of a picture file."""
+    out = run(["convert", str(picture), "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"])
+    m = re.search(r"\((\d+),(\d+),(\d+)", out.splitlines()[-1])
+    return tuple(int(v) for v in m.groups())
+
+
+def differing_pixels(picture, region, reference):
+    """How many pixels of region (x, y, width, height) of picture differ from the reference
+    picture file, which is drawn over the same region's own pixels (its transparent parts then
+    compare equal)."""
+    x, y, width, height = region
+    with tempfile.TemporaryDirectory() as tmp:
+        seen, wanted = Path(tmp) / "seen.png", Path(tmp) / "wanted.png"
+        run(["convert", str(picture), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+             str(seen)], timeout=30)
+        run(["convert", str(seen), str(reference), "-composite", str(wanted)], timeout=30)
+        done = subprocess.run(["compare", "-metric", "AE", "-fuzz", "6%", str(seen),
+                               str(wanted), "null:"], capture_output=True, text=True,
+                              timeout=30)
+    m = re.match(r"\s*(\d+(?:\.\d+)?(?:e[+-]?\d+)?)", done.stderr)
+    if not m:
+        raise HarnessError(f"compare failed: {done.stderr.strip()}")
+    return int(float(m.group(1)))

@@ -40,7 +40,18 @@ def test(ctx):
                   + (repr(options.read_bytes()) if options.exists() else "missing"))
         ctx.check(not app.file("playlist.dat").exists(), "no playlist.dat is created")
         time.sleep(0.5)   # let the first paint land before the picture is taken
-        harness.screenshot("main-window.png", main, ctx.artifacts)
+        start = harness.shoot(ctx, "main-window-start.png", main)
+        # The start state as seen: the Plain window colour, no file, and the three picture
+        # buttons showing their built-in pictures until a file is opened.
+        top = height - CLIENT_HEIGHT
+        ctx.check(harness.pixel(start, 4, top + 4) == (239, 239, 239),
+                  f"the window has the plain colour {harness.pixel(start, 4, top + 4)}")
+        builtin = ctx.assets / "builtin"
+        for name, left in (("formPlay", 24), ("formPause", 104), ("formStop", 184)):
+            wrong = harness.differing_pixels(start, (left, top + 8, 67, 58),
+                                             builtin / f"{name}.png")
+            ctx.check(wrong <= 20, f"the button at {left} shows {name}.png ({wrong} differ)")
+        ctx.check(harness.window_title(main) == "Quavero", "the caption is Quavero")
 
         # Open a file through the dialog, as a user does: Ctrl+O, type the path, Return.
         harness.key(main, "ctrl+o")
@@ -48,6 +59,14 @@ def test(ctx):
         harness.type_text(dialog, str(tone))
         harness.key(dialog, "Return")
         harness.wait_window_gone(dialog)
+
+        time.sleep(0.3)
+        ready = harness.shoot(ctx, "main-window-ready.png", main, docs=False)
+        for name, left in (("standardPlay", 24), ("standardPause_disabled", 104),
+                           ("standardStop_disabled", 184)):
+            wrong = harness.differing_pixels(ready, (left, top + 8, 67, 58),
+                                             ctx.assets / f"{name}.gif")
+            ctx.check(wrong <= 20, f"with the file open the button shows {name}.gif ({wrong})")
 
         harness.key(main, "F2")
         playing = harness.record(1.5, ctx.artifacts / "first-run-play.wav")
@@ -58,6 +77,7 @@ def test(ctx):
             freq = harness.rough_frequency(playing)
             ctx.check(380 <= freq <= 500, f"what plays is the 440 Hz tone (about {freq} Hz)")
 
+        harness.shoot(ctx, "main-window.png", main)
         harness.key(main, "F4")
         time.sleep(0.5)
         stopped = harness.record(1.0, ctx.artifacts / "first-run-stop.wav")

@@ -1,5 +1,6 @@
 """Lyrics of the open track: choose the file, see the viewer below the main window, print it
-to the PDF queue, search the web for the song in the recording browser, close with Ctrl+C.
+to the PDF queue, search the web for the song in the recording browser, export it, edit and
+save it, close with Ctrl+C, and quit the editor with unsaved edits.
 
 python3 test_lyrics.py --binary PATH --assets DIR
 """
@@ -11,6 +12,10 @@ import harness
 
 LYRICS = "Yesterday, all my troubles\nseemed so far away\n\"Now\" it looks as though\n"
 SONG = "Hey Jude & friends#1 ?x=y"
+# The viewer's text: each line of the file ended by CR LF.
+VIEWER_TEXT = LYRICS.replace("\n", "\r\n").encode()
+EDITOR_SAVE = (88 + 51, 184 + 14)   # the middle of imgSave, in the editor's client area
+ADDED = "and now I long for yesterday"
 QUERY = "/search?hl=en&lr=&ie=UTF-8&q="
 
 
@@ -54,7 +59,7 @@ def test(ctx):
                   f"the viewer starts where a centred main window would ({vx})")
         ctx.check(abs(vw - 282) <= 1 and 207 < vh <= 207 + 40,
                   f"the viewer is 282 x 207 plus a menu bar ({vw} x {vh})")
-        harness.screenshot("lyrics-viewer.png", viewer, ctx.artifacts)
+        harness.shoot(ctx, "lyrics-viewer.png", viewer)
 
         # File > Print Lyrics: the whole text reaches the print queue.
         before = harness.printed_jobs()
@@ -86,13 +91,82 @@ def test(ctx):
         ctx.check(len(harness.find_windows("Quavero")) == 1,
                   "no message follows a search the browser opened")
 
+        # Lyrics > Export Lyrics: a name typed without extension gets ".doc"; the file is the
+        # viewer's text and one CR LF.
+        exported = app.tmp / "exported words"
+        harness.key(viewer, "ctrl+e")
+        choose_file(app, "Export Lyrics", exported)
+        box = harness.wait_other_window(app, "Quavero", [main])
+        harness.shoot(ctx, "lyrics-exported.png", box)
+        harness.key(box, "Return")
+        harness.wait_window_gone(box)
+        doc = exported.with_name(exported.name + ".doc")
+        ctx.check(doc.exists() and doc.read_bytes() == VIEWER_TEXT + b"\r\n",
+                  "the export is the text and one CR LF: "
+                  + (repr(doc.read_bytes()) if doc.exists() else "missing"))
+        ctx.check(lyrics.read_bytes() == LYRICS.encode(), "the lyrics file itself is untouched")
+
+        # Lyrics > Add/Edit Lyrics: type a line at the end, Save, close by the title bar.
+        saved_text = edit_and_save(ctx, app, main, viewer, lyrics)
+        viewer = app.wait_window("Lyrics Viewer", timeout=10)
+        ctx.check(lyrics.read_bytes() == saved_text,
+                  f"closing the editor after saving asks nothing: {lyrics.read_bytes()!r}")
+
         # Ctrl+C is Close, even with the text box focused.
         harness.key(viewer, "ctrl+c")
         harness.wait_window_gone(viewer)
         x, _, w, _ = harness.geometry(main)
         ctx.check(abs(x - (harness.SCREEN[0] - w) / 2) <= 2,
                   f"closing the viewer centres the main window again ({x})")
+
+        # Unsaved edits: the close asks; No keeps the editor, Yes drops the edits.
+        harness.key(main, "ctrl+l")
+        answer_yes(app, "Lyrics")
+        choose_file(app, "Select Lyrics", lyrics)
+        viewer = app.wait_window("Lyrics Viewer", timeout=10)
+        harness.key(viewer, "ctrl+a")
+        editor = app.wait_window("Lyrics Editor", timeout=10)
+        harness.key(editor, "ctrl+End")
+        harness.type_text(editor, "never kept")
+        harness.close_window(editor)
+        box = app.wait_window("Quit", timeout=10)
+        harness.shoot(ctx, "lyrics-quit-question.png", box)
+        harness.key(box, "alt+n")
+        harness.wait_window_gone(box)
+        time.sleep(0.3)
+        ctx.check(harness.find_windows("Lyrics Editor") == [editor], "No keeps the editor open")
+        harness.close_window(editor)
+        answer_yes(app, "Quit")
+        harness.wait_window_gone(editor)
+        ctx.check(lyrics.read_bytes() == saved_text, "quitting with unsaved edits writes nothing")
         app.check_alive()
+
+
+def edit_and_save(ctx, app, main, viewer, lyrics):
+    """Adds a line in the editor, saves it, closes the editor; returns the expected file."""
+    harness.key(viewer, "ctrl+a")
+    editor = app.wait_window("Lyrics Editor", timeout=10)
+    vx, vy, _, _ = harness.geometry(viewer)
+    ex, ey, _, _ = harness.geometry(editor)
+    mx, _, mw, _ = harness.geometry(main)
+    ctx.check(ey == vy and ex == mx + mw,
+              f"the editor stands right of the main window, level with the viewer ({ex},{ey})")
+    harness.key(editor, "ctrl+End")
+    harness.type_text(editor, ADDED)
+    harness.shoot(ctx, "lyrics-editor.png", editor)
+    harness.click(editor, *EDITOR_SAVE)
+    box = app.wait_window("Saving", timeout=10)
+    harness.key(box, "alt+y")
+    harness.wait_window_gone(box)
+    box = harness.wait_other_window(app, "Quavero", [main])
+    harness.key(box, "Return")
+    harness.wait_window_gone(box)
+    expected = VIEWER_TEXT + ADDED.encode() + b"\r\n"
+    ctx.check(lyrics.read_bytes() == expected,
+              f"Save writes the edited text and one CR LF: {lyrics.read_bytes()!r}")
+    harness.close_window(editor)
+    harness.wait_window_gone(editor)
+    return expected
 
 
 if __name__ == "__main__":

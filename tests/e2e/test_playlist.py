@@ -1,5 +1,7 @@
-"""The playlist and the options in the real window: double-click an entry and hear it, let it
-end and hear the next one, set the options, and find both as saved after a restart.
+"""The playlist and the options in the real window: build the list with Add Item, double-click
+an entry and hear it, let it end and hear the next one, set the options so that an opened file
+joins the list, find both as saved after a restart, hear three tracks advance by themselves and
+wrap, step with Back and Next, and remove an entry.
 
 python3 test_playlist.py --binary PATH --assets DIR
 """
@@ -13,6 +15,8 @@ LIST_FIRST_ROW = (304 + 60, 32 + 9)  # inside lstPlaylist (4560, 480 units), fir
 ROW_HEIGHT = 15                     # rows of the default font at 96 dpi
 OPTIONS_BOXES = {"chkAuto": (20, 64), "chkLyrics": (170, 68), "chkPlaylist": (20, 136)}
 OPTIONS_SAVE = (148, 220)
+CMD_BACK = (7560 // 15 + 12, 960 // 15 + 12)
+CMD_NEXT = (7560 // 15 + 12, 1320 // 15 + 12)
 HEARD_DB = -40.0
 
 
@@ -49,17 +53,41 @@ def open_options_window(app, main):
     return app.wait_window("Options", timeout=10)
 
 
+def playlist_menu(main, ups):
+    # File, then left round to Help, Tools and Playlist (Right would enter a submenu that is
+    # the first enabled item of a menu); its items are walked up from the last.
+    harness.menu(main, "alt+f", "Left", "Left", "Left")
+    time.sleep(0.2)
+    harness.key(main, *(["Up"] * ups), "Return")
+
+
+def add_item(app, main, path):
+    playlist_menu(main, 3)   # Remove Item, Add Currently Playing Track, Add Item
+    dialog = app.wait_window("Select Media File", timeout=10)
+    harness.type_text(dialog, str(path))
+    harness.key(dialog, "Return")
+    harness.wait_window_gone(dialog)
+
+
 def test(ctx):
     with ctx.app() as app:
         first = harness.make_sine_wav(app.tmp / "first, 440.wav", seconds=2.0, freq=440)
-        second = harness.make_sine_wav(app.tmp / "second 660.wav", seconds=12.0, freq=660)
-        third = harness.make_sine_wav(app.tmp / "third 550.wav", seconds=12.0, freq=550)
-        app.file("playlist.dat").write_bytes(f"{first}\r\n{second}\r\n".encode())
+        second = harness.make_sine_wav(app.tmp / "second 660.wav", seconds=3.0, freq=660)
+        third = harness.make_sine_wav(app.tmp / "third 550.wav", seconds=3.0, freq=550)
 
         app.start()
         main = app.wait_window("Quavero")
         time.sleep(0.5)
         top = client_origin(main)
+
+        # Playlist > Add Item, twice: each chosen file is appended and saved at once.
+        add_item(app, main, first)
+        ctx.check(app.file("playlist.dat").read_bytes() == f"{first}\r\n".encode(),
+                  "Add Item writes playlist.dat")
+        add_item(app, main, second)
+        ctx.check(app.file("playlist.dat").read_bytes() ==
+                  f"{first}\r\n{second}\r\n".encode(), "a second Add Item appends")
+        ctx.check(not heard(ctx, "playlist-added.wav", 0.5)[0], "adding plays nothing")
 
         # Double-click the first entry: it plays at once.
         double_click(main, LIST_FIRST_ROW[0], top + LIST_FIRST_ROW[1])
@@ -70,7 +98,7 @@ def test(ctx):
         time.sleep(1.5)
         loud, freq = heard(ctx, "playlist-second.wav", 1.2)
         ctx.check(loud and near(freq, 660), "at its end the next entry is heard")
-        harness.screenshot("playlist-main.png", main, ctx.artifacts)
+        harness.shoot(ctx, "playlist-main.png", main)
 
         # Options: auto-play and auto-add on, ask for lyrics off; saved on Save and Close.
         options = open_options_window(app, main)
@@ -108,6 +136,37 @@ def test(ctx):
         double_click(main, LIST_FIRST_ROW[0], top + LIST_FIRST_ROW[1] + 2 * ROW_HEIGHT)
         loud, freq = heard(ctx, "restart-third.wav", 1.0)
         ctx.check(loud and near(freq, 550), "after the restart the third entry is there")
+        # Three tracks advance by themselves: third (3 s), wrap to first (2 s), second.
+        started = time.monotonic()
+        def at(seconds):
+            time.sleep(max(0.0, seconds - (time.monotonic() - started)))
+        at(3.5)
+        loud, freq = heard(ctx, "advance-wrap-first.wav", 0.8)
+        ctx.check(loud and near(freq, 440), "after the last entry the first one plays (wrap)")
+        at(5.6)
+        loud, freq = heard(ctx, "advance-second.wav", 0.8)
+        ctx.check(loud and near(freq, 660), "after the first the second one plays")
+
+        # Next and Back step from the open entry.
+        harness.click(main, CMD_NEXT[0], top + CMD_NEXT[1])
+        loud, freq = heard(ctx, "next-third.wav", 0.8)
+        ctx.check(loud and near(freq, 550), "Next plays the third entry")
+        harness.click(main, CMD_BACK[0], top + CMD_BACK[1])
+        loud, freq = heard(ctx, "back-second.wav", 0.8)
+        ctx.check(loud and near(freq, 660), "Back plays the second entry again")
+        harness.screenshot("playlist-back.png", main, ctx.artifacts)
+
+        # Remove Item: select the first entry (not the open one) and remove it.
+        harness.click(main, LIST_FIRST_ROW[0], top + LIST_FIRST_ROW[1])
+        time.sleep(0.2)
+        playlist_menu(main, 1)
+        time.sleep(0.5)
+        ctx.check(app.file("playlist.dat").read_bytes() ==
+                  f"{second}\r\n{third}\r\n".encode(),
+                  f"Remove Item takes the first entry out of playlist.dat: "
+                  f"{app.file('playlist.dat').read_bytes()!r}")
+        harness.key(main, "F4")
+
         options = open_options_window(app, main)
         harness.screenshot("options-after-restart.png", options, ctx.artifacts)
         app.check_alive()

@@ -4,6 +4,7 @@
 
 #include "core/AppError.h"
 #include "engine/gst/GstMediaEngine.h"
+#include "support/EngineSupport.h"
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>
@@ -29,80 +30,13 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-// Stands in for the UI thread's event queue: GStreamer threads post, the test pumps.
-class UiQueue {
-public:
-    PostToUiThread poster()
-    {
-        return [this](std::function<void()> task) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            tasks_.push_back(std::move(task));
-        };
-    }
-
-    void runPending()
-    {
-        for (;;) {
-            std::function<void()> task;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (tasks_.empty())
-                    return;
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-            task();
-        }
-    }
-
-    // The limit only keeps a broken build from hanging; nothing here measures speed.
-    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s)
-    {
-        const auto end = Clock::now() + limit;
-        for (;;) {
-            runPending();
-            if (done())
-                return true;
-            if (Clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(5ms);
-        }
-    }
-
-    void pumpFor(std::chrono::milliseconds time)
-    {
-        pumpUntil([] { return false; }, time);
-    }
-
-private:
-    std::mutex mutex_;
-    std::deque<std::function<void()>> tasks_;
-};
+using test::UiQueue;
 
 fs::path g_dir;
 
 fs::path media(const std::string& name)
 {
     return g_dir / name;
-}
-
-void encode(const std::string& pipeline)
-{
-    GError* err = nullptr;
-    GstElement* p = gst_parse_launch(pipeline.c_str(), &err);
-    ASSERT_NE(p, nullptr) << (err ? err->message : "") << " in " << pipeline;
-    gst_element_set_state(p, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(p);
-    GstMessage* msg = gst_bus_timed_pop_filtered(
-        bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool ok = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
-    if (msg)
-        gst_message_unref(msg);
-    gst_object_unref(bus);
-    gst_element_set_state(p, GST_STATE_NULL);
-    gst_object_unref(p);
-    ASSERT_TRUE(ok) << pipeline;
 }
 
 // A 440 Hz sine at half of full scale, stereo, 441 samples a buffer (100 buffers a second).
@@ -144,12 +78,12 @@ public:
         auto sink = [](const std::string& name) {
             return " ! filesink location=" + media(name).string();
         };
-        encode(tone(2.0) + "wavenc" + sink("tone.wav"));
-        encode(tone(0.5) + "wavenc" + sink("short.wav"));
-        encode(tone(2.0) + "lamemp3enc target=bitrate bitrate=128 cbr=true" + sink("tone.mp3"));
+        test::Encode(tone(2.0) + "wavenc" + sink("tone.wav"));
+        test::Encode(tone(0.5) + "wavenc" + sink("short.wav"));
+        test::Encode(tone(2.0) + "lamemp3enc target=bitrate bitrate=128 cbr=true" + sink("tone.mp3"));
         // GStreamer's LAME writes no Xing header, so a VBR file announces no length.
-        encode(tone(2.0) + "lamemp3enc target=quality quality=2" + sink("vbr.mp3"));
-        encode(tone(2.0) + "avenc_wmav2 bitrate=128000 ! asfmux" + sink("tone.wma"));
+        test::Encode(tone(2.0) + "lamemp3enc target=quality quality=2" + sink("vbr.mp3"));
+        test::Encode(tone(2.0) + "avenc_wmav2 bitrate=128000 ! asfmux" + sink("tone.wma"));
         writeBytes(media("note.mid"), midiNote());
     }
 

@@ -1,7 +1,7 @@
 // A playlist of real files on the real GStreamer engine plays through by itself: each end of
 // a track opens the next entry, and after the last the first, at any speed.
 
-#include "support/Doubles.h"
+#include "support/EngineSupport.h"
 
 #include "engine/gst/GstMediaEngine.h"
 
@@ -19,55 +19,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The user-interface thread's queue: GStreamer's threads post, the test runs what arrived.
-class UiQueue {
-public:
-    PostToUiThread poster() {
-        return [this](std::function<void()> task) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            tasks_.push_back(std::move(task));
-        };
-    }
-    void runPending() {
-        for (;;) {
-            std::function<void()> task;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (tasks_.empty()) return;
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-            task();
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    std::deque<std::function<void()>> tasks_;
-};
-
 fs::path AssetDir() {
 #ifdef QUAVERO_ASSET_DIR
     return QUAVERO_ASSET_DIR;
 #else
     return fs::path(__FILE__).parent_path() / ".." / ".." / "assets";
 #endif
-}
-
-void Encode(const std::string& pipeline) {
-    GError* err = nullptr;
-    GstElement* p = gst_parse_launch(pipeline.c_str(), &err);
-    ASSERT_NE(p, nullptr) << (err ? err->message : "") << " in " << pipeline;
-    gst_element_set_state(p, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(p);
-    GstMessage* msg = gst_bus_timed_pop_filtered(
-        bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool ok = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
-    if (msg) gst_message_unref(msg);
-    gst_object_unref(bus);
-    gst_element_set_state(p, GST_STATE_NULL);
-    gst_object_unref(p);
-    ASSERT_TRUE(ok) << pipeline;
 }
 
 class PlaylistPlaythroughTest : public ::testing::TestWithParam<double> {

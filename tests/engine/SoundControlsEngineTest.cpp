@@ -2,7 +2,7 @@
 // bar, the slider and the menu items, and measures what reached the output, captured raw.
 
 #include "engine/gst/GstMediaEngine.h"
-#include "support/Doubles.h"
+#include "support/EngineSupport.h"
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>
@@ -18,40 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// The user-interface thread's queue: GStreamer posts, the test pumps.
-class Queue {
-public:
-    PostToUiThread poster() {
-        return [this](std::function<void()> task) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            tasks_.push_back(std::move(task));
-        };
-    }
-    // The limit only keeps a broken build from hanging.
-    bool pumpUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < end) {
-            for (;;) {
-                std::function<void()> task;
-                {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    if (tasks_.empty()) break;
-                    task = std::move(tasks_.front());
-                    tasks_.pop_front();
-                }
-                task();
-            }
-            if (done()) return true;
-            std::this_thread::sleep_for(5ms);
-        }
-        return false;
-    }
-
-private:
-    std::mutex mutex_;
-    std::deque<std::function<void()>> tasks_;
-};
 
 // What reached the output, 16-bit stereo at 44.1 kHz, against the tone as encoded.
 struct Heard {
@@ -99,19 +65,7 @@ void EncodeTone(const fs::path& file, double seconds) {
         std::to_string(int(seconds * 100)) +
         " ! audio/x-raw,rate=44100,channels=2 ! audioconvert ! wavenc ! filesink location=" +
         file.string();
-    GError* err = nullptr;
-    GstElement* p = gst_parse_launch(pipeline.c_str(), &err);
-    ASSERT_NE(p, nullptr) << (err ? err->message : "");
-    gst_element_set_state(p, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(p);
-    GstMessage* msg = gst_bus_timed_pop_filtered(
-        bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool ok = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
-    if (msg) gst_message_unref(msg);
-    gst_object_unref(bus);
-    gst_element_set_state(p, GST_STATE_NULL);
-    gst_object_unref(p);
-    ASSERT_TRUE(ok);
+    ASSERT_TRUE(Encode(pipeline));
 }
 
 class ToneEnvironment : public ::testing::Environment {
@@ -175,7 +129,7 @@ protected:
     }
 
     TempDir folder;
-    Queue queue;
+    UiQueue queue;
     ScriptedDialogs dialogs;
     FakePrinter printer;
     FakeShell shell;

@@ -89,6 +89,11 @@ public:
     void endOfStream() {
         if (onEndOfStream) onEndOfStream(0);
     }
+    // A failure while playing: the track stops, then the error is told.
+    void failWhilePlaying(const AppError& e) {
+        setState(kStopped);
+        if (onError) onError(e);
+    }
     void setPosition(double s) { position_ = s; }
 
     std::vector<std::string> calls;

@@ -193,6 +193,20 @@ TEST_F(TransportTest, CloseAsksThenReturnsToTheNoFileState) {
     EXPECT_EQ(f().lblOpenFile.caption(), "Currently Open File: None");
 }
 
+TEST_F(TransportTest, AFailureWhilePlayingIsReportedAndThePicturesShowStopped) {
+    fx.open("/music/a.wav");
+    f().mnuPlayPlay.click();
+    fx.engine.failWhilePlaying(AppError("GStreamer (resource)", 6, "Output lost: /music/a.wav"));
+    auto reports = fx.dialogs.errorReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "Error Source: GStreamer (resource)\r\nError Number: 6\r\n"
+                          "Error Description: \r\nOutput lost: /music/a.wav");
+    EXPECT_TRUE(f().imgPlay.enabled());
+    EXPECT_FALSE(f().imgPause.enabled());
+    f().imgPlay.click();  // playing again is up to the engine
+    EXPECT_EQ(fx.engine.playState(), MediaEngine::kPlaying);
+}
+
 TEST(DurationText, RoundsTiesToEvenAndPadsSeconds) {
     struct Row { double seconds; const char* text; };
     for (Row r : {Row{0.4, "0:00"}, Row{-3, "0:00"}, Row{2.5, "0:02"}, Row{3.5, "0:04"},

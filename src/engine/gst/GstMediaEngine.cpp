@@ -13,7 +13,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <iostream>
 #include <mutex>
 #include <vector>
 
@@ -28,7 +27,6 @@ constexpr GstClockTime kSettleTimeout = 2 * GST_SECOND;
 
 // GstPlayFlags lives in playbin's private headers; these values are part of its ABI.
 constexpr guint kPlayFlagAudio = 1u << 1;
-constexpr guint kPlayFlagSoftVolume = 1u << 4;
 
 // fluiddec renders at a master gain of 0.2, far quieter than any recorded file.
 constexpr double kMidiSynthGain = 1.0;
@@ -40,11 +38,13 @@ constexpr double kMinRate = 1.0 / 16;
 constexpr double kMaxRate = 16.0;
 
 // scaletempo keeps the pitch when the segment rate changes. audiopanorama's simple method
-// only attenuates one side, which is what a balance control does; it sits in the output, past
-// playbin's queue, so that a new balance is heard at once, like a new volume.
+// only attenuates one side, which is what a balance control does. Volume and balance sit in
+// the output, past playbin's queue, so that a change is heard at once. The output has its own
+// volume element: playbin's soft volume makes a new one for every file and never frees it.
 constexpr const char* kFilterDescription = "audioconvert ! scaletempo ! audioconvert";
 constexpr const char* kOutputPrefix =
-    "audioconvert ! audiopanorama name=balance method=simple ! audioconvert ! audioresample ! ";
+    "audioconvert ! volume name=level ! audiopanorama name=balance method=simple ! "
+    "audioconvert ! audioresample ! ";
 constexpr const char* kSystemOutput = "autoaudiosink name=output";
 
 const char* domainWords(GQuark domain)
@@ -174,6 +174,29 @@ double countMpegAudioSeconds(const std::string& path)
     return frames >= 8 ? seconds : 0.0;
 }
 
+// midiparse never returns from a file whose track length runs past the end of the 32-bit
+// range (0xFFFFFFFF), and a stuck streaming thread cannot be stopped: a Standard MIDI File is
+// checked chunk by chunk first. Returns the offset of the first chunk that claims more bytes
+// than the file holds, or -1 when every chunk fits (or the file is no Standard MIDI File).
+std::int64_t brokenMidiChunk(const std::string& path, std::int64_t size)
+{
+    std::ifstream in(path, std::ios::binary);
+    char head[8];
+    if (!in.read(head, 8) || std::memcmp(head, "MThd", 4) != 0)
+        return -1;
+    std::int64_t pos = 0;
+    for (;;) {
+        const auto* b = reinterpret_cast<const unsigned char*>(head);
+        const std::int64_t length = std::int64_t(b[4]) << 24 | b[5] << 16 | b[6] << 8 | b[7];
+        if (length > size - pos - 8)
+            return pos;
+        pos += 8 + length;
+        // A few stray bytes after the last chunk are harmless.
+        if (size - pos < 8 || !in.seekg(pos) || !in.read(head, 8))
+            return -1;
+    }
+}
+
 void initGstreamer()
 {
     static std::once_flag once;
@@ -245,6 +268,7 @@ struct GstMediaEngine::Impl : std::enable_shared_from_this<Impl> {
 
     GstElement* playbin = nullptr;
     GstElement* panorama = nullptr;
+    GstElement* level = nullptr;
     GstElement* systemSink = nullptr;  // autoaudiosink, checked for its silent fallback
     GstBus* bus = nullptr;
 
@@ -255,6 +279,12 @@ struct GstMediaEngine::Impl : std::enable_shared_from_this<Impl> {
     mutable double lastPosition = 0.0;
     std::int32_t state = kClosed;
     bool atEnd = false;  // EOS seen while playing; the pipeline is still PLAYING
+    // Stopped with the pipeline down: the file stays chosen, its length known, and the next
+    // Play prerolls it again from lastPosition. A stream that the sound server held corked
+    // after a flush starts as late as it waited (seen with PulseAudio), so a stopped track
+    // holds no stream; and after a failure while playing the output must be found afresh.
+    bool idle = false;
+    bool rebuild = false;
 
     bool autoStart = false;  // matches the options file a first start creates
     double rate = 1.0;
@@ -265,11 +295,13 @@ struct GstMediaEngine::Impl : std::enable_shared_from_this<Impl> {
     ~Impl() { shutdown(); }
 
     bool loaded() const { return state != kClosed; }
+    bool live() const { return loaded() && !idle; }
 
     void ensurePipeline();
     void shutdown();
     void resetPipeline();
     void load(const std::string& path);
+    void setUri(const std::string& path);
     void preroll(const std::string& path);
     void checkSoundOutput(const std::vector<std::string>& warnings, const std::string& path);
     void readDuration(const std::string& path);
@@ -284,6 +316,9 @@ struct GstMediaEngine::Impl : std::enable_shared_from_this<Impl> {
     void pumpBus(std::uint64_t generation);
     void handleMessage(GstMessage* msg);
     void handleEndOfStream();
+    void breakDown();
+    void goIdle();
+    void revive();
 
     static GstBusSyncReply onBusSync(GstBus*, GstMessage* msg, gpointer data);
 };
@@ -299,6 +334,9 @@ GstBusSyncReply GstMediaEngine::Impl::onBusSync(GstBus*, GstMessage* msg, gpoint
     case GST_MESSAGE_DURATION_CHANGED:
         break;
     default:
+        // A dropped message is the handler's to release; kept, it would hold its source
+        // element and with it the decoders of every file ever loaded.
+        gst_message_unref(msg);
         return GST_BUS_DROP;
     }
     auto& ctx = *static_cast<std::shared_ptr<BusContext>*>(data);
@@ -346,9 +384,10 @@ void GstMediaEngine::Impl::ensurePipeline()
 
     playbin = GST_ELEMENT(gst_object_ref_sink(pb));
     panorama = gst_bin_get_by_name(GST_BIN(sink), "balance");
+    level = gst_bin_get_by_name(GST_BIN(sink), "level");
     if (system)
         systemSink = gst_bin_get_by_name(GST_BIN(sink), "output");
-    g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, "audio-filter",
+    g_object_set(playbin, "flags", kPlayFlagAudio, "audio-filter",
                  filter, "audio-sink", sink, nullptr);
     g_signal_connect(playbin, "element-setup", G_CALLBACK(onElementSetup), nullptr);
 
@@ -372,6 +411,9 @@ void GstMediaEngine::Impl::shutdown()
         gst_object_unref(systemSink);
     if (panorama)
         gst_object_unref(panorama);
+    if (level)
+        gst_object_unref(level);
+    level = nullptr;
     gst_object_unref(playbin);
     bus = nullptr;
     systemSink = nullptr;
@@ -395,7 +437,22 @@ void GstMediaEngine::Impl::resetPipeline()
     durationSource = DurationSource::Reported;
     lastPosition = 0.0;
     atEnd = false;
+    idle = false;
+    rebuild = false;
     report(kClosed);
+}
+
+void GstMediaEngine::Impl::setUri(const std::string& path)
+{
+    GError* err = nullptr;
+    gchar* uri = gst_filename_to_uri(path.c_str(), &err);
+    if (!uri) {
+        AppError e = errorFromGError(err, nullptr, path);
+        g_clear_error(&err);
+        throw e;
+    }
+    g_object_set(playbin, "uri", uri, nullptr);
+    g_free(uri);
 }
 
 void GstMediaEngine::Impl::load(const std::string& path)
@@ -410,17 +467,21 @@ void GstMediaEngine::Impl::load(const std::string& path)
         throw FileSystemError(errno, path);
     if (S_ISDIR(st.st_mode))
         throw FileSystemError(EISDIR, path);
+    // A pipe's open blocks until a writer comes, and a device never ends: the load would
+    // hang the program in the preroll or fill the memory.
+    if (!S_ISREG(st.st_mode)) {
+        throw AppError("GStreamer (resource)", GST_RESOURCE_ERROR_OPEN_READ,
+                       "Could not open resource for reading: not a regular file (a pipe, "
+                       "device or socket): " + path);
+    }
+    if (const std::int64_t chunk = brokenMidiChunk(path, st.st_size); chunk >= 0) {
+        throw AppError("GStreamer (stream)", GST_STREAM_ERROR_DEMUX,
+                       "The MIDI file is damaged: its chunk at byte " + std::to_string(chunk)
+                           + " is longer than the rest of the file: " + path);
+    }
 
     ensurePipeline();
-    GError* err = nullptr;
-    gchar* uri = gst_filename_to_uri(path.c_str(), &err);
-    if (!uri) {
-        AppError e = errorFromGError(err, nullptr, path);
-        g_clear_error(&err);
-        throw e;
-    }
-    g_object_set(playbin, "uri", uri, nullptr);
-    g_free(uri);
+    setUri(path);
 
     try {
         preroll(path);
@@ -433,6 +494,7 @@ void GstMediaEngine::Impl::load(const std::string& path)
                 throw takeBusError("The file could not be played: " + path);
             report(kPlaying);
         } else {
+            goIdle();
             report(kStopped);
         }
     } catch (...) {
@@ -606,9 +668,9 @@ AppError GstMediaEngine::Impl::takeBusError(const std::string& fallback)
 
 void GstMediaEngine::Impl::applyVolume() const
 {
-    if (!playbin)
+    if (!level)
         return;
-    g_object_set(playbin, "volume", std::pow(10.0, volume / 2000.0), "mute", gboolean(mute),
+    g_object_set(level, "volume", std::pow(10.0, volume / 2000.0), "mute", gboolean(mute),
                  nullptr);
 }
 
@@ -670,16 +732,60 @@ void GstMediaEngine::Impl::handleMessage(GstMessage* msg)
         break;
     }
     case GST_MESSAGE_ERROR: {
-        // A failure during playback (a vanished device, a damaged frame further in) ends
-        // the media; the interface has no error event, so it closes and says why on stderr.
+        // A failure during playback (a vanished sound server, a damaged frame further in)
+        // stops the track and is reported; the handler may wait in a modal box.
         const AppError e = errorFromMessage(msg, fileName);
-        std::cerr << e.source() << " " << e.number() << ": " << e.description() << '\n';
-        resetPipeline();
+        breakDown();
+        if (q && q->onError) {
+            auto handler = q->onError;
+            handler(e);
+        }
         break;
     }
     default:
         break;
     }
+}
+
+void GstMediaEngine::Impl::goIdle()
+{
+    gst_element_set_state(playbin, GST_STATE_NULL);
+    gst_bus_set_flushing(bus, TRUE);
+    gst_bus_set_flushing(bus, FALSE);
+    ++busContext->generation;
+    busContext->pumpPending = false;
+    idle = true;
+    atEnd = false;
+    lastPosition = 0.0;
+}
+
+void GstMediaEngine::Impl::breakDown()
+{
+    goIdle();
+    rebuild = true;
+    report(kStopped);
+}
+
+void GstMediaEngine::Impl::revive()
+{
+    // After a failure, a fresh pipeline: the sound output chose its device (or its silent
+    // stand-in) when the old one started, and the server may have come back since.
+    if (rebuild) {
+        shutdown();
+        ensurePipeline();
+        setUri(fileName);
+    }
+    try {
+        preroll(fileName);
+    } catch (...) {
+        gst_element_set_state(playbin, GST_STATE_NULL);  // still stopped, still chosen
+        throw;
+    }
+    idle = false;
+    rebuild = false;
+    const double from = lastPosition;
+    if (from > 0.0 || rate != 1.0)
+        seekTo(from);
 }
 
 void GstMediaEngine::Impl::handleEndOfStream()
@@ -702,8 +808,7 @@ void GstMediaEngine::Impl::handleEndOfStream()
     // The handler may have loaded the next track, restarted or stopped this one.
     if (!q || generation != busContext->generation || !atEnd || state != kPlaying)
         return;
-    gst_element_set_state(playbin, GST_STATE_PAUSED);
-    seekTo(0.0);
+    goIdle();
     report(kStopped);
 }
 
@@ -742,8 +847,8 @@ double GstMediaEngine::duration() const
 
 double GstMediaEngine::currentPosition() const
 {
-    if (!d->loaded())
-        return 0.0;
+    if (!d->live())
+        return d->loaded() ? d->lastPosition : 0.0;
     gint64 ns = 0;
     if (gst_element_query_position(d->playbin, GST_FORMAT_TIME, &ns) && ns >= 0)
         d->lastPosition = double(ns) / GST_SECOND;
@@ -757,7 +862,10 @@ void GstMediaEngine::setCurrentPosition(double seconds)
     seconds = std::max(seconds, 0.0);
     if (d->duration > 0.0)
         seconds = std::min(seconds, d->duration);
-    d->seekTo(seconds);
+    if (d->idle)
+        d->lastPosition = seconds;  // the next Play starts there
+    else
+        d->seekTo(seconds);
 }
 
 std::int32_t GstMediaEngine::playState() const
@@ -789,7 +897,7 @@ void GstMediaEngine::setRate(double factor)
     if (factor == d->rate)
         return;
     d->rate = factor;
-    if (d->loaded())
+    if (d->live())
         d->seekTo(currentPosition());
 }
 
@@ -840,6 +948,8 @@ void GstMediaEngine::play()
 {
     if (!d->loaded() || (d->state == kPlaying && !d->atEnd))
         return;
+    if (d->idle)
+        d->revive();
     if (d->atEnd)
         d->seekTo(0.0);
     if (gst_element_set_state(d->playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
@@ -849,7 +959,7 @@ void GstMediaEngine::play()
 
 void GstMediaEngine::pause()
 {
-    if (!d->loaded())
+    if (!d->live())
         return;
     gst_element_set_state(d->playbin, GST_STATE_PAUSED);
     d->waitSettled();
@@ -860,8 +970,9 @@ void GstMediaEngine::stop()
 {
     if (!d->loaded())
         return;
-    gst_element_set_state(d->playbin, GST_STATE_PAUSED);
-    d->seekTo(0.0);
+    if (!d->idle)
+        d->goIdle();
+    d->lastPosition = 0.0;
     d->report(kStopped);
 }
 

@@ -1,0 +1,68 @@
+"""`cmake --install` into a fresh prefix gives a self-contained AppFolder: the program with
+every picture beside it, a desktop entry that desktop-file-validate accepts and whose Exec is
+the installed program, and the icon it names. The installed program, started from another
+folder, opens its window and keeps its files beside itself.
+
+python3 test_journey_install.py --binary PATH --assets DIR   (PATH inside its build folder)
+"""
+
+import os
+import re
+import shlex
+import shutil
+import tempfile
+import time
+from pathlib import Path
+
+import harness
+
+
+def test(ctx):
+    build = ctx.binary.parent
+    prefix = Path(tempfile.mkdtemp(prefix="quavero-install-")) / "Quavero folder"
+    try:
+        harness.run(["cmake", "--install", str(build), "--prefix", str(prefix)], timeout=120)
+        program = prefix / "quavero"
+        ctx.check(program.is_file() and program.stat().st_mode & 0o111, "the program is installed")
+        pictures = sorted(p.name for pattern in harness.ASSET_PATTERNS
+                          for p in ctx.assets.glob(pattern))
+        missing = [name for name in pictures
+                   if not (prefix / name).is_file()
+                   or (prefix / name).read_bytes() != (ctx.assets / name).read_bytes()]
+        ctx.check(pictures and not missing,
+                  f"all {len(pictures)} pictures lie beside it, byte for byte (missing {missing})")
+
+        entry = prefix / "share/applications/quavero.desktop"
+        ctx.check(entry.is_file(), "a desktop entry is installed")
+        if entry.is_file():
+            done = harness.run(["desktop-file-validate", str(entry)], check=False)
+            ctx.check(done.strip() == "", f"desktop-file-validate accepts it: {done.strip()!r}")
+            text = entry.read_text()
+            exec_line = re.search(r"^Exec=(.*)$", text, re.M).group(1)
+            ctx.check(shlex.split(exec_line)[0] == str(program),
+                      f"its Exec is the installed program, quoted ({exec_line})")
+            icon = re.search(r"^Icon=(.*)$", text, re.M).group(1)
+            icons = list((prefix / "share/icons/hicolor").glob(f"*/apps/{icon}.*"))
+            ctx.check(len(icons) >= 1, f"the icon {icon} it names is installed: {icons}")
+
+        # Run it from elsewhere, as the desktop entry does; its files appear beside it.
+        if not os.environ.get("DISPLAY"):
+            print("no X server: the installed program is not started", flush=True)
+            return
+        app = harness.App(program, ctx.assets, ctx.artifacts, "install")
+        shutil.rmtree(app.folder)
+        app.folder, app.exe = prefix, program
+        with app:
+            app.start()
+            main = app.wait_window("Quavero")
+            harness.wait_until((prefix / "options.dat").exists, 5, what="options.dat")
+            ctx.check((prefix / "options.dat").read_bytes() == b" 0 \r\n 0 \r\n 0 \r\n",
+                      "the installed program writes options.dat into its own folder")
+            time.sleep(0.3)
+            ctx.check(harness.find_windows("Quavero") == [main], "it starts without an error")
+    finally:
+        shutil.rmtree(prefix.parent, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    harness.main(test, services=())

@@ -1,0 +1,182 @@
+"""One track with auto-play off: Play by its picture button and F2, Pause (silence, position
+kept), Stop; volume by F7/F8 and by the bar, balance by keys on the slider, mute, speed 2x,
+and Close File. Every check is on what reaches the speakers or on the window's title.
+
+python3 test_journey_sound.py --binary PATH --assets DIR
+"""
+
+import time
+
+import harness
+
+CLIENT_HEIGHT = 198
+IMG_PLAY = (360, 120, 1005, 870)
+VSC_VOLUME = (4200, 120, 255, 2655)
+SLD_BALANCE = (2640, 1560, 1455, 495)
+HEARD_DB = -40.0
+SILENT_DB = -70.0
+LOW, HIGH = 440, 880          # the track: 2 s of the low tone, then the high one
+LOW_SECONDS = 2.0
+
+
+def near(freq, target):
+    return abs(freq - target) <= 0.12 * target
+
+
+def make_track(app):
+    """A stereo track whose tone tells where in it the playback is."""
+    low = harness.make_sine_wav(app.tmp / "low.wav", seconds=LOW_SECONDS, freq=LOW)
+    high = harness.make_sine_wav(app.tmp / "high.wav", seconds=28.0, freq=HIGH)
+    track = app.tmp / "two tones.wav"
+    harness.run(["sox", str(low), str(high), str(track)], timeout=30)
+    return track
+
+
+def listen(ctx, name, seconds=1.0):
+    """(left dB, right dB, rough frequency of the louder channel) of what plays now."""
+    path = harness.record(seconds, ctx.artifacts / f"sound-{name}.wav")
+    left, right = harness.rms_db(path)
+    freq = 0
+    if max(left, right) > HEARD_DB:
+        freq = harness.rough_frequency(path, 1 if left >= right else 2)
+    print(f"{name}: RMS {left:.2f} / {right:.2f} dB, about {freq} Hz", flush=True)
+    return left, right, freq
+
+
+def first_heard(ctx, timeout=5.0):
+    """Waits for sound in short recordings; returns when it was first heard, or None."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        before = time.monotonic()
+        path = harness.record(0.25, ctx.artifacts / "sound-waiting.wav")
+        if max(harness.rms_db(path)) > HEARD_DB:
+            return before
+    return None
+
+
+def silent(level):
+    return level[0] < SILENT_DB and level[1] < SILENT_DB
+
+
+def test(ctx):
+    with ctx.app() as app:
+        track = make_track(app)
+        app.start()
+        main = app.wait_window("Quavero")
+        time.sleep(0.5)
+        top = harness.client_top(main, CLIENT_HEIGHT)
+
+        harness.key(main, "ctrl+o")
+        harness.choose_file(app, "Select Media File", track)
+        ctx.check(silent(listen(ctx, "opened", 0.4)), "with auto-play off nothing plays on open")
+
+        # Play by the picture button. (The first Play after a file has lain open for a while
+        # can start late on this sound server; see repro_play_after_wait.py.)
+        harness.click(main, *harness.centre_of(IMG_PLAY, top))
+        started = first_heard(ctx)
+        left, right, freq = listen(ctx, "play-button", 0.6)
+        ctx.check(started is not None and left > HEARD_DB and right > HEARD_DB
+                  and near(freq, LOW), "the Play picture button plays the track from its start")
+        started = started or time.monotonic()
+
+        # Pause in the second tone, hear silence, then Play (F2) goes on from there.
+        time.sleep(max(0.0, LOW_SECONDS + 0.8 - (time.monotonic() - started)))
+        harness.key(main, "F3")
+        time.sleep(0.3)
+        ctx.check(silent(listen(ctx, "paused")), "Pause (F3) silences the sound")
+        harness.key(main, "F2")
+        left, right, freq = listen(ctx, "resumed")
+        ctx.check(left > HEARD_DB and near(freq, HIGH),
+                  f"Play (F2) resumes where it paused, in the second tone ({freq} Hz)")
+
+        harness.key(main, "F4")
+        time.sleep(0.3)
+        ctx.check(silent(listen(ctx, "stopped")), "Stop (F4) silences the sound")
+        harness.key(main, "F2")
+        left, right, freq = listen(ctx, "after-stop", 0.8)
+        ctx.check(left > HEARD_DB and near(freq, LOW), "after Stop, Play starts from the start")
+
+        # Volume: each F8 is 0.15 dB quieter, each F7 as much louder.
+        base = listen(ctx, "volume-base")
+        harness.key(main, *["F8"] * 10, delay_ms=40)
+        time.sleep(0.3)
+        down = listen(ctx, "volume-down")
+        drop = base[0] - down[0]
+        ctx.check(abs(drop - 1.5) <= 0.4, f"ten F8 make it 1.5 dB quieter ({drop:.2f} dB)")
+        harness.key(main, *["F7"] * 10, delay_ms=40)
+        time.sleep(0.3)
+        back = listen(ctx, "volume-up")
+        ctx.check(abs(back[0] - base[0]) <= 0.4,
+                  f"ten F7 bring it back ({back[0] - base[0]:+.2f} dB)")
+        # A click on the bar's track above its thumb: a large step towards the quiet end.
+        left_px, top_px = harness.units(VSC_VOLUME[0]), top + harness.units(VSC_VOLUME[1])
+        harness.click(main, left_px + harness.units(VSC_VOLUME[2]) // 2, top_px + 30)
+        time.sleep(0.3)
+        bar = listen(ctx, "volume-bar")
+        ctx.check(abs(base[0] - bar[0] - 1.0) <= 0.4,
+                  f"a click on the volume bar's track lowers it by 1 dB ({base[0] - bar[0]:.2f})")
+
+        # Mute: silence and the caption; again: sound and "Audio Player".
+        harness.key(main, "ctrl+m")
+        time.sleep(0.3)
+        ctx.check(silent(listen(ctx, "muted")), "Mute silences the sound")
+        muted = harness.find_windows("Quavero  -  Muted")
+        ctx.check(muted == [main], "the caption reads \"Quavero  -  Muted\"")
+        harness.shoot(ctx, "main-window-muted.png", main)
+        harness.key(main, "ctrl+m")
+        time.sleep(0.3)
+        unmuted = listen(ctx, "unmuted")
+        ctx.check(abs(unmuted[0] - bar[0]) <= 0.4, "unmuting brings back the same volume")
+        caption = harness.window_title(main)
+        ctx.check(caption == "Audio Player",
+                  f"after unmuting the caption is \"Audio Player\" ({caption!r})")
+
+        # Balance by keys on the slider: End is all the way right, the left channel 18 dB down.
+        slider = harness.centre_of(SLD_BALANCE, top)
+        harness.click(main, *slider)
+        time.sleep(0.2)
+        harness.key(main, "End")
+        time.sleep(0.3)
+        left, right, _ = listen(ctx, "balance-right")
+        ctx.check(abs(right - unmuted[1]) <= 0.5 and abs(unmuted[0] - left - 18) <= 1.0,
+                  f"balance right: left {unmuted[0] - left:.1f} dB down, right kept")
+        harness.key(main, "Home")
+        time.sleep(0.3)
+        left, right, _ = listen(ctx, "balance-left")
+        ctx.check(abs(left - unmuted[0]) <= 0.5 and abs(unmuted[1] - right - 18) <= 1.0,
+                  f"balance left: right {unmuted[1] - right:.1f} dB down, left kept")
+        # Back to the middle with the large step: 360 steps of 5 from the left end.
+        harness.run(["xdotool", "key", "--delay", "4", *["Prior"] * 360], timeout=60)
+        time.sleep(0.3)
+        left, right, _ = listen(ctx, "balance-centre")
+        ctx.check(abs(left - unmuted[0]) <= 0.5 and abs(right - unmuted[1]) <= 0.5,
+                  "balance centred again: both channels as before")
+
+        # Speed 2x (Play > Play Speed, the fourth item): the second tone comes twice as soon.
+        harness.key(main, "F4")
+        harness.menu(main, "alt+f", "Left", "Left", "Left", "Left")   # round to Play
+        harness.key(main, "Up", "Up", "Up", "Right")
+        time.sleep(0.3)
+        harness.key(main, "Up", "Return")
+        time.sleep(0.3)
+        harness.key(main, "F2")
+        time.sleep(1.1)   # 2.2 s into the track at 2x, still in the first tone at 1x
+        left, right, freq = listen(ctx, "speed-2x", 0.8)
+        ctx.check(left > HEARD_DB and near(freq, HIGH),
+                  f"at 2x the second tone plays after 1.1 s ({freq} Hz): the speed doubled")
+
+        # Close File (answering Yes): silence, and the transport keys do nothing.
+        harness.key(main, "ctrl+x")
+        harness.answer(app, "Close File", ("alt+y",))
+        time.sleep(0.5)
+        ctx.check(silent(listen(ctx, "closed")), "Close File silences the sound")
+        harness.key(main, "F2")
+        time.sleep(0.5)
+        ctx.check(silent(listen(ctx, "closed-play")), "with no file open, F2 plays nothing")
+        ctx.check(harness.find_windows("Quavero") == [], "no error box after Close File")
+        harness.shoot(ctx, "main-window-closed.png", main)
+        app.check_alive()
+
+
+if __name__ == "__main__":
+    harness.main(test, services=("x", "sound"))

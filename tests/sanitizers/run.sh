@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the unit and engine tests with AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs them; any finding, a leak included, fails. The only leaks let through are those listed
+# in lsan.supp. The UI and end-to-end tests are left out: Qt under ASan is several times
+# slower and its tests check the binding, not memory handling that the logic does.
+# The soak tests are left out too: ASan keeps freed memory in quarantine, so resident memory
+# says nothing there.
+#
+# Usage: tests/sanitizers/run.sh <build dir>
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+build=${1:?usage: run.sh <build dir>}
+
+# GLib and GStreamer are built without frame pointers, so only the slow unwinder sees past
+# g_malloc, far enough for the suppressions to recognise a library's start-up allocation;
+# eight frames keep it fast enough for the engine's load limits.
+export ASAN_OPTIONS=halt_on_error=1:print_stacktrace=1:detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=8
+export LSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$here/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+# The test discovery runs the test programs while building, so the options apply from here.
+cmake -S "$repo" -B "$build" -DQUAVERO_TESTS=ON -DQUAVERO_SANITIZE=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" --target unit_tests engine_tests
+
+status=0
+echo "sanitizers: unit tests"
+"$build/tests/unit_tests" --gtest_brief=1 || status=1
+echo "sanitizers: engine tests"
+"$build/tests/engine_tests" --gtest_brief=1 --gtest_filter='-Soak*' || status=1
+exit "$status"

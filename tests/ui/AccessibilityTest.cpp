@@ -1,0 +1,85 @@
+#include "MainWindowUiFixture.h"
+
+#include <QAccessible>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QSlider>
+
+namespace quavero::test {
+namespace {
+
+class AccessibilityTest : public MainWindowUi {
+protected:
+    // A key as the keyboard delivers it to the widget with the focus.
+    void press(QWidget* w, Qt::Key k) {
+        w->setFocus();
+        QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier);
+        QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier);
+        QApplication::sendEvent(w, &down);
+        QApplication::sendEvent(w, &up);
+        QApplication::processEvents();
+    }
+};
+
+// What a screen reader reads for each control that shows no text of its own.
+TEST_F(AccessibilityTest, PictureButtonsAndSlidersHaveNames) {
+    struct Named { const Control& c; const char* name; };
+    for (Named n : {Named{f().imgPlay, "Play"}, Named{f().imgPause, "Pause"},
+                    Named{f().imgStop, "Stop"}, Named{f().vscVolume, "Volume"},
+                    Named{f().sldBalance, "Balance"}, Named{f().cmdBack, "Previous Song"},
+                    Named{f().cmdNext, "Next Song"},
+                    Named{f().MediaPlayer1, "Position Slider"}}) {
+        QWidget* w = widget(n.c);
+        ASSERT_NE(w, nullptr) << n.c.name();
+        EXPECT_EQ(w->accessibleName().toStdString(), n.name) << n.c.name();
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(face, nullptr) << n.c.name();
+        EXPECT_EQ(face->text(QAccessible::Name).toStdString(), n.name) << n.c.name();
+    }
+    EXPECT_EQ(widget(f().vscVolume)->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(widget(f().sldBalance)->focusPolicy(), Qt::StrongFocus);
+}
+
+// Arrow keys step by the small change, page keys by the large one, Home and End go to the
+// ends; the engine gets every value.
+TEST_F(AccessibilityTest, VolumeBarMovesWithTheKeyboard) {
+    auto* bar = qobject_cast<QScrollBar*>(widget(f().vscVolume));
+    ASSERT_NE(bar, nullptr);
+    struct Step { Qt::Key key; int value; };
+    // The bar's top end is the quiet one: Up moves the thumb up, towards -1000.
+    for (Step s : {Step{Qt::Key_Up, -290}, Step{Qt::Key_Up, -305}, Step{Qt::Key_Down, -290},
+                   Step{Qt::Key_PageUp, -390}, Step{Qt::Key_PageDown, -290},
+                   Step{Qt::Key_Home, -1000}, Step{Qt::Key_End, 0}}) {
+        press(bar, s.key);
+        EXPECT_EQ(bar->value(), s.value) << s.key;
+        EXPECT_EQ(f().vscVolume.value(), s.value) << s.key;
+        EXPECT_EQ(engine.volume(), s.value) << s.key;
+    }
+}
+
+TEST_F(AccessibilityTest, BalanceSliderMovesWithTheKeyboard) {
+    auto* slider = qobject_cast<QSlider*>(widget(f().sldBalance));
+    ASSERT_NE(slider, nullptr);
+    struct Step { Qt::Key key; int value; };
+    for (Step s : {Step{Qt::Key_Right, 1}, Step{Qt::Key_Right, 2}, Step{Qt::Key_Left, 1},
+                   Step{Qt::Key_PageUp, 6}, Step{Qt::Key_PageDown, 1},
+                   Step{Qt::Key_End, 1800}, Step{Qt::Key_Home, -1800}}) {
+        press(slider, s.key);
+        EXPECT_EQ(slider->value(), s.value) << s.key;
+        EXPECT_EQ(f().sldBalance.value(), s.value) << s.key;
+        EXPECT_EQ(engine.balance(), s.value) << s.key;
+    }
+}
+
+// While muted the bar is disabled: keys do not move it and the engine keeps its volume.
+TEST_F(AccessibilityTest, MutedVolumeBarIgnoresKeys) {
+    auto* bar = qobject_cast<QScrollBar*>(widget(f().vscVolume));
+    ASSERT_NE(bar, nullptr);
+    action(f().mnuPlayMute)->trigger();
+    press(bar, Qt::Key_Up);
+    EXPECT_EQ(bar->value(), -275);
+    EXPECT_EQ(engine.volume(), -275);
+}
+
+}  // namespace
+}  // namespace quavero::test

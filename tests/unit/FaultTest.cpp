@@ -1,0 +1,247 @@
+// Faults of the machine: a read-only AppFolder, a full disk, and the process killed while it
+// saves. Each save that fails shows the report in the file system's words and leaves the old
+// file whole; no kill ever leaves anything but the whole old or the whole new file.
+//
+// The mounts are real, made in a child process with a mount namespace of its own, so that
+// nothing outside the test sees them; where the machine refuses that, the read-only case is
+// skipped and the full disk falls back to a file-size limit.
+
+#include "support/Doubles.h"
+
+#include "core/TextFile.h"
+#include "lyrics/LyricsFile.h"
+#include "options/OptionsFile.h"
+#include "playlist/PlaylistCommands.h"
+#include "playlist/PlaylistFile.h"
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <random>
+#include <thread>
+
+namespace quavero::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kNoNamespace = 77;
+
+// Runs the body in a child process and returns its exit status: 0 when its checks passed,
+// 1 when one failed (the child prints which), kNoNamespace when it could not set up.
+int InChild(const std::function<void()>& body) {
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        body();
+        std::fflush(stdout);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A mount namespace of this process's own, so mounts made from here on stay private.
+bool PrivateMounts() {
+    return ::unshare(CLONE_NEWNS) == 0 &&
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+std::vector<std::string> SavingLeftovers(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().find(".saving-") != std::string::npos)
+            out.push_back(e.path().string());
+    return out;
+}
+
+const std::string kOldPlaylist = "/music/a.mp3\r\n/music/b.wav\r\n";
+const std::string kOldOptions = OptionsFileBytes({false, false, false});
+const std::string kOldLyrics = "Old words\r\nsecond line\r\n";
+
+// The program's three kinds of file in an AppFolder, then start-up.
+void PrepareFiles(AppFixture& fx) {
+    fx.folder.write(kPlaylistFileName, kOldPlaylist);
+    fx.folder.write(kOptionsFileName, kOldOptions);
+    fx.folder.write("song.txt", kOldLyrics);
+}
+
+// Tries each save; every one must fail with `errnoValue` in the report and change no file.
+void ExpectEverySaveRefused(AppFixture& fx, int errnoValue, const char* what) {
+    AppContext& ctx = fx.ctx();
+    fx.dialogs.boxes.clear();
+    fx.dialogs.willChoose("/music/new.mp3");
+    fx.main().mnuPlaylistAdd.click();
+    EXPECT_FALSE(ctx.trap.run([&] {
+        WriteOptionsFile(ctx.path(kOptionsFileName), {true, true, true});
+    }));
+    EXPECT_FALSE(ctx.trap.run([&] { WriteLyricsFile(fx.folder.file("song.txt"), "New"); }));
+    const auto reports = fx.dialogs.errorReports();
+    ASSERT_EQ(reports.size(), 3u);
+    const char* names[] = {"playlist.dat", "options.dat", "song.txt"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string head = "Error Source: Quavero\r\nError Number: " +
+                                 std::to_string(errnoValue) + "\r\nError Description: \r\n" +
+                                 std::strerror(errnoValue);
+        EXPECT_EQ(reports[i].rfind(head, 0), 0u) << reports[i];
+        EXPECT_NE(reports[i].find(names[i]), std::string::npos) << reports[i];
+        std::cout << "[ fault ] " << what << ", saving " << names[i] << " | report: "
+                  << reports[i].substr(reports[i].find("Number: ") + 8, 3) << " "
+                  << reports[i].substr(reports[i].find("\r\n", reports[i].find("Descr")) + 2)
+                  << "\n";
+    }
+    // The new entry stays on screen; every file keeps its old bytes; nothing is left behind.
+    EXPECT_EQ(fx.main().lstPlaylist.items().back(), "/music/new.mp3");
+    EXPECT_EQ(fx.folder.read(kPlaylistFileName), kOldPlaylist);
+    EXPECT_EQ(fx.folder.read(kOptionsFileName), kOldOptions);
+    EXPECT_EQ(fx.folder.read("song.txt"), kOldLyrics);
+    EXPECT_TRUE(SavingLeftovers(fx.folder.path()).empty());
+    // The program goes on: a file opens as ever.
+    fx.dialogs.boxes.clear();
+    fx.open("/music/c.mp3");
+    EXPECT_TRUE(fx.dialogs.errorReports().empty());
+    EXPECT_TRUE(fx.main().mnuFileClose.enabled());
+}
+
+TEST(FaultTest, ReadOnlyAppFolder) {
+    const int status = InChild([] {
+        AppFixture fx;
+        PrepareFiles(fx);
+        fx.start();
+        const std::string dir = fx.folder.path();
+        if (!PrivateMounts() ||
+            ::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                    nullptr) != 0)
+            ::_exit(kNoNamespace);
+        ExpectEverySaveRefused(fx, EROFS, "read-only AppFolder (bind mount)");
+        ::umount(dir.c_str());
+    });
+    if (status == kNoNamespace) GTEST_SKIP() << "this machine allows no private mounts";
+    EXPECT_EQ(status, 0);
+}
+
+TEST(FaultTest, FullDisk) {
+    const int status = InChild([] {
+        AppFixture fx;
+        const std::string dir = fx.folder.path();
+        // A small memory file system over the AppFolder, with the pictures copied in again.
+        const bool mounted = PrivateMounts() &&
+                             ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=4m") == 0;
+        if (mounted) {
+            for (const auto& e : fs::directory_iterator(QUAVERO_ASSET_DIR))
+                if (e.path().extension() == ".gif" || e.path().extension() == ".bmp")
+                    fs::copy_file(e.path(), fs::path(dir) / e.path().filename());
+        }
+        PrepareFiles(fx);
+        fx.start();
+        if (mounted) {
+            // Fill it to the last byte.
+            std::FILE* filler = std::fopen(fx.folder.file("filler").c_str(), "wb");
+            ASSERT_NE(filler, nullptr);
+            std::setvbuf(filler, nullptr, _IONBF, 0);
+            static const char block[4096] = {};
+            while (std::fwrite(block, 1, sizeof block, filler) == sizeof block) {}
+            while (std::fwrite(block, 1, 1, filler) == 1) {}
+            std::fclose(filler);
+            ExpectEverySaveRefused(fx, ENOSPC, "full disk (4 MiB tmpfs)");
+            // Room again: the next save works.
+            fs::remove(fx.folder.file("filler"));
+        } else {
+            FullDisk full;
+            ExpectEverySaveRefused(fx, EFBIG, "full disk (file size limit)");
+        }
+        EXPECT_TRUE(fx.ctx().trap.run([&] {
+            WriteOptionsFile(fx.ctx().path(kOptionsFileName), {true, false, true});
+        }));
+        EXPECT_EQ(fx.folder.read(kOptionsFileName), OptionsFileBytes({true, false, true}));
+        if (mounted) ::umount(dir.c_str());
+    });
+    EXPECT_EQ(status, 0);
+}
+
+// A child saves the file over and over, alternating two contents, until it is killed at a
+// random moment; afterwards the file must hold one of them whole.
+void KillDuringSaves(const std::string& what, const std::string& file,
+                     const std::string& first, const std::string& second,
+                     const std::function<void(bool)>& save) {
+    const int rounds = 1000;
+    // Kills spread over a few saves' time, however fast this build saves (a sanitizer build
+    // is several times slower), plus the time a child takes to start.
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 4; ++i) save(i % 2 == 0);
+    save(false);
+    const auto saveUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::steady_clock::now() - t0).count() / 5;
+    std::mt19937 rng(20240601);
+    std::uniform_int_distribution<long> delayUs(0, 2000 + 4 * saveUs);
+    int sawFirst = 0, sawSecond = 0, changed = 0, leftovers = 0;
+    std::string previous = first;
+    for (int round = 0; round < rounds; ++round) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (bool odd = round % 2 == 0;; odd = !odd) save(odd);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        const std::string now = ReadWholeFile(file);
+        ASSERT_TRUE(now == first || now == second)
+            << what << ": round " << round << " left " << now.size() << " bytes";
+        (now == first ? sawFirst : sawSecond)++;
+        if (now != previous) ++changed;
+        previous = now;
+        for (const std::string& left : SavingLeftovers(fs::path(file).parent_path())) {
+            ++leftovers;
+            fs::remove(left);
+        }
+    }
+    std::cout << "[ fault ] killed " << rounds << " times while saving " << what
+              << " | old/new content whole every time (" << sawFirst << " one, " << sawSecond
+              << " the other, changed " << changed << " times) | " << leftovers
+              << " half-written temporary files left beside it by the kills\n";
+    // The kills must have landed among the saves, not all before the first one.
+    EXPECT_GT(changed, rounds / 10);
+}
+
+TEST(FaultTest, KilledWhileSavingThePlaylist) {
+    AppFixture fx;
+    fx.start();
+    std::vector<std::string> shortList{"/music/a.mp3", "/music/b.wav"};
+    std::vector<std::string> longList;
+    for (int i = 0; i < 2000; ++i) longList.push_back("/music/album/track " +
+                                                       std::to_string(i) + ".mp3");
+    fx.main().lstPlaylist.setItems(shortList);
+    SavePlaylist(fx.ctx());
+    KillDuringSaves("playlist.dat", fx.folder.file(kPlaylistFileName), PlaylistBytes(shortList),
+                    PlaylistBytes(longList), [&](bool longOne) {
+                        fx.main().lstPlaylist.setItems(longOne ? longList : shortList);
+                        SavePlaylist(fx.ctx());
+                    });
+}
+
+TEST(FaultTest, KilledWhileSavingALyricsFile) {
+    TempDir dir;
+    const std::string file = dir.file("song.txt");
+    const std::string shortText = "One line";
+    std::string longText;
+    for (int i = 0; i < 4000; ++i) longText += "La la la, verse " + std::to_string(i) + "\r\n";
+    WriteLyricsFile(file, shortText);
+    KillDuringSaves("a lyrics file", file, shortText + "\r\n", longText + "\r\n",
+                    [&](bool longOne) { WriteLyricsFile(file, longOne ? longText : shortText); });
+}
+
+}  // namespace
+}  // namespace quavero::test
