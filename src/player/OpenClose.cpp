@@ -1,9 +1,12 @@
 #include "player/OpenClose.h"
 
+#include "core/AppError.h"
 #include "core/TextFile.h"
 #include "options/OptionsFile.h"
 #include "player/TimeText.h"
 #include "player/Transport.h"
+
+#include <cerrno>
 
 namespace quavero {
 
@@ -51,6 +54,9 @@ void OpenMediaFile(AppContext& ctx) {
         }
     }
     const std::string path = f.CommonDialog1.fileName;
+    // An empty playlist line names no file; loading it would only unload the engine and
+    // leave a playing look over silence.
+    if (path.empty()) throw FileSystemError(ENOENT, path);
 
     f.lblOpenFile.setCaption("Currently Open File: " + path);
     ctx.engine.setFileName(path);

@@ -70,8 +70,7 @@ def test(ctx):
         harness.choose_file(app, "Select Media File", track)
         ctx.check(silent(listen(ctx, "opened", 0.4)), "with auto-play off nothing plays on open")
 
-        # Play by the picture button. (The first Play after a file has lain open for a while
-        # can start late on this sound server; see repro_play_after_wait.py.)
+        # Play by the picture button.
         harness.click(main, *harness.centre_of(IMG_PLAY, top))
         started = first_heard(ctx)
         left, right, freq = listen(ctx, "play-button", 0.6)
@@ -79,8 +78,10 @@ def test(ctx):
                   and near(freq, LOW), "the Play picture button plays the track from its start")
         started = started or time.monotonic()
 
-        # Pause in the second tone, hear silence, then Play (F2) goes on from there.
-        time.sleep(max(0.0, LOW_SECONDS + 0.8 - (time.monotonic() - started)))
+        # Pause well into the second tone, hear silence, then Play (F2) goes on from there.
+        # (A fresh stream's position on the test sound server may trail what is heard by up
+        # to a second, so the pause comes two seconds after the change of tone.)
+        time.sleep(max(0.0, LOW_SECONDS + 2.0 - (time.monotonic() - started)))
         harness.key(main, "F3")
         time.sleep(0.3)
         ctx.check(silent(listen(ctx, "paused")), "Pause (F3) silences the sound")

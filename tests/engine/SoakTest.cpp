@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,9 +43,16 @@ Usage Measure() {
         (void)e;
         ++u.descriptors;
     }
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("Threads:", 0) == 0) u.threads = std::stoi(line.substr(8));
+    // The steady count: streaming threads come and go around a track change, so the
+    // fewest seen over a tenth of a second.
+    u.threads = INT_MAX;
+    for (int sample = 0; sample < 5; ++sample) {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("Threads:", 0) == 0)
+                u.threads = std::min(u.threads, std::stoi(line.substr(8)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     return u;
 }
 

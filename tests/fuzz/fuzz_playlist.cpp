@@ -36,13 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(ctx.trap.run([&ctx] { LoadPlaylist(ctx); }));
     FUZZ_CHECK(fx.app->main().lstPlaylist.items() == entries, "the saved file reads otherwise");
 
-    // Playing an entry whose file is not there is the engine's report, never a crash. (An
-    // empty entry opens nothing and reports nothing: a fault reported apart.)
-    const auto named = std::find_if(entries.begin(), entries.end(),
-                                    [](const std::string& e) { return !e.empty(); });
-    if (named != entries.end()) {
+    // Playing an entry whose file is not there, or an empty line that names none, is a
+    // report, never a crash.
+    if (!entries.empty()) {
         fx.engine.failLoad = true;
-        fx.app->main().lstPlaylist.setListIndex(static_cast<int>(named - entries.begin()));
+        fx.app->main().lstPlaylist.setListIndex(0);
         fx.app->main().lstPlaylist.dblClick();
         FUZZ_CHECK(fx.dialogs.errorReports().size() == 1);
         FUZZ_CHECK(!fx.app->main().OpenFromPlaylist);

@@ -96,6 +96,18 @@ TEST_F(TransportTest, EngineFailureIsReportedWithTheEnginesWords) {
     EXPECT_FALSE(f().mnuFileClose.enabled());
 }
 
+TEST_F(TransportTest, AnEmptyPlaylistLineIsReportedNotPlayed) {
+    f().lstPlaylist.setItems({""});
+    f().lstPlaylist.setListIndex(0);
+    f().lstPlaylist.dblClick();
+    auto reports = fx.dialogs.errorReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("Error Number: 2\r\n"), std::string::npos);
+    expectLook(kNoFile);
+    EXPECT_FALSE(f().mnuFileClose.enabled());
+    EXPECT_FALSE(f().OpenFromPlaylist);
+}
+
 TEST_F(TransportTest, NineHourRecordingOpensAndShowsItsLength) {
     fx.engine.durationSeconds = 32767.5;
     fx.open("/music/long.wav");
