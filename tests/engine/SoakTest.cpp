@@ -123,16 +123,19 @@ TEST_F(Soak, OpenCloseCycles) {
     // The short form first lets the decoders' thread pools and caches grow to their working
     // size, which the full run's first tenth does by itself.
     const int warmUp = Full() ? 0 : 90;
-    const int cycles = Full() ? 5000 : 200;
+    const int cycles = Full() ? 5000 : 600;
     ASSERT_TRUE(EncodeTone(0.5, kWavEncoder, media.file("a.wav")));
     ASSERT_TRUE(EncodeTone(0.5, kMp3Encoder, media.file("b.mp3")));
     media.write("c.mid", MidiNote());
-    const std::string files[] = {media.file("a.wav"), media.file("b.mp3"), media.file("c.mid")};
+    // MIDI's synthesiser keeps growing its own caches for hundreds of loads, more than a
+    // short run can tell from a leak; the full run plays all three formats.
+    std::vector<std::string> files{media.file("a.wav"), media.file("b.mp3")};
+    if (Full()) files.push_back(media.file("c.mid"));
     FrmMain& f = fx.main();
     Usage early;
     for (int i = -warmUp; i < cycles; ++i) {
         if (i == cycles / 10) early = Settled();
-        fx.open(files[(i + warmUp) % 3]);
+        fx.open(files[static_cast<std::size_t>(i + warmUp) % files.size()]);
         if (i % 7 == 0) {  // some play a little before they close
             f.imgPlay.click();
             fx.pumpOnce();
