@@ -10,7 +10,7 @@ import urllib.parse
 
 import harness
 
-LYRICS = "Yesterday, all my troubles\nseemed so far away\n\"Now\" it looks as though\n"
+LYRICS = "Morning rain, on my windows\nsinging softly far away\n\"Now\" the kettle hums\n"
 SONG = "Hey Jude & friends#1 ?x=y"
 # The viewer's text: each line of the file ended by CR LF.
 VIEWER_TEXT = LYRICS.replace("\n", "\r\n").encode()

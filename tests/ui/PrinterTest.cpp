@@ -80,13 +80,13 @@ protected:
 
 TEST_F(PrinterTest, FontSizeAndOnlyTheFirstLineIndented) {
     QtPrinter printer(pdf);
-    PrintLyrics(printer, "Yesterday all\r\nmy troubles\r\nseemed so far\r\n");
+    PrintLyrics(printer, "Morning rain\r\non windows\r\nsinging softly now\r\n");
     const auto words = Words(pdf);
     ASSERT_EQ(words.size(), 7u) << Output("pdftotext -bbox " + pdf + " -");
     const QRectF area = printable();
-    EXPECT_EQ(words[0].text, "Yesterday");
-    EXPECT_EQ(words[2].text, "my");
-    EXPECT_EQ(words[4].text, "seemed");
+    EXPECT_EQ(words[0].text, "Morning");
+    EXPECT_EQ(words[2].text, "on");
+    EXPECT_EQ(words[4].text, "singing");
     EXPECT_NEAR(words[0].xMin, area.left() + 6.25, 1.0);
     EXPECT_NEAR(words[2].xMin, area.left(), 1.0);
     EXPECT_NEAR(words[4].xMin, area.left(), 1.0);

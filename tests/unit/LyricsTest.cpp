@@ -320,7 +320,7 @@ TEST_F(LyricsTest, ImportIsNotAvailable) {
 
 TEST(LyricsSearchTest, TheSongNameIsOneEncodedQueryValue) {
     const std::pair<const char*, const char*> rows[] = {
-        {"Yesterday", "Yesterday%20lyrics"},
+        {"Rainfall", "Rainfall%20lyrics"},
         {"Let It Be", "Let%20It%20Be%20lyrics"},
         {"a&hl=de#top", "a%26hl%3Dde%23top%20lyrics"},
         {"50% off / ?x=1+2", "50%25%20off%20%2F%20%3Fx%3D1%2B2%20lyrics"},
