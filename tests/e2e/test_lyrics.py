@@ -15,7 +15,7 @@ SONG = "Hey Jude & friends#1 ?x=y"
 # The viewer's text: each line of the file ended by CR LF.
 VIEWER_TEXT = LYRICS.replace("\n", "\r\n").encode()
 EDITOR_SAVE = (88 + 51, 184 + 14)   # the middle of imgSave, in the editor's client area
-ADDED = "and now I long for yesterday"
+ADDED = "and the toast is burning"
 QUERY = "/search?hl=en&lr=&ie=UTF-8&q="
 
 
