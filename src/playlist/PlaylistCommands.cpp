@@ -124,28 +124,33 @@ void RemoveItem(AppContext& ctx) {
     list.setListIndex(-1);
 }
 
-// Back and Next step from the open file's entry. Selecting a row past either end fails with
-// the list's own "Invalid property value", as a wrong index written by the user would.
-void PlayPreviousEntry(AppContext& ctx) {
-    ListBox& list = ctx.main.lstPlaylist;
+namespace {
+
+// The open file's entry; with none, the last entry is selected and the selection is moved
+// past the end, which fails.
+int CurrentEntryOrFail(const AppContext& ctx, ListBox& list) {
     const int current = FindEntry(list, ctx.state.MediaFilePath);
     if (current < 0) {
         list.setListIndex(list.count() - 1);
         list.setListIndex(list.count());  // fails
-        return;
     }
+    return current;
+}
+
+}  // namespace
+
+// Back and Next step from the open file's entry. Selecting a row past either end fails with
+// the list's own "Invalid property value", as a wrong index written by the user would.
+void PlayPreviousEntry(AppContext& ctx) {
+    ListBox& list = ctx.main.lstPlaylist;
+    const int current = CurrentEntryOrFail(ctx, list);
     list.setListIndex(current - 1);
     PlaySelectedEntry(ctx);
 }
 
 void PlayNextEntry(AppContext& ctx) {
     ListBox& list = ctx.main.lstPlaylist;
-    const int current = FindEntry(list, ctx.state.MediaFilePath);
-    if (current < 0) {
-        list.setListIndex(list.count() - 1);
-        list.setListIndex(list.count());  // fails
-        return;
-    }
+    const int current = CurrentEntryOrFail(ctx, list);
     list.setListIndex(current);
     list.setListIndex(current + 1);  // fails past the last entry
     PlaySelectedEntry(ctx);
