@@ -34,6 +34,24 @@ void WriteAll(int fd, std::string_view bytes, const std::string& path) {
     }
 }
 
+// A save that was killed leaves its half-written temporary beside the file; the next save
+// that succeeds clears them away. Only names of our own pattern (file + ".saving-" + six
+// characters) are touched.
+void RemoveStaleTemporaries(const std::string& target, const std::string& justUsed) {
+    namespace fs = std::filesystem;
+    const fs::path path(target);
+    const std::string prefix = path.filename().string() + ".saving-";
+    std::error_code ec;
+    fs::directory_iterator it(path.parent_path().empty() ? fs::path(".") : path.parent_path(),
+                              ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+            it->path().string() != justUsed)
+            ::unlink(it->path().c_str());
+    }
+}
+
 }  // namespace
 
 bool FileExists(const std::string& path) {
@@ -97,6 +115,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
         ::unlink(temp.c_str());
         throw;
     }
+    RemoveStaleTemporaries(target, temp);
     // Make the rename itself durable.
     std::string dir = std::filesystem::path(target).parent_path().string();
     Fd d;

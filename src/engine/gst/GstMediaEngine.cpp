@@ -19,8 +19,11 @@
 namespace quavero {
 namespace {
 
-// Loading a local file prerolls in well under 200 ms; a file that needs longer is broken.
-constexpr GstClockTime kPrerollTimeout = 3 * GST_SECOND;
+// Loading a local file prerolls in well under 200 ms; a file that needs longer is broken,
+// and the user hears why within two seconds. A MIDI file's first load also reads the
+// soundfont (141 MB), which a slow machine may need a few seconds for.
+constexpr GstClockTime kPrerollTimeout = 1800 * GST_MSECOND;
+constexpr GstClockTime kMidiPrerollTimeout = 6 * GST_SECOND;
 // How long a failed state change may take to put its ERROR message on the bus.
 constexpr GstClockTime kErrorTimeout = 500 * GST_MSECOND;
 constexpr GstClockTime kSettleTimeout = 2 * GST_SECOND;
@@ -195,6 +198,13 @@ std::int64_t brokenMidiChunk(const std::string& path, std::int64_t size)
         if (size - pos < 8 || !in.seekg(pos) || !in.read(head, 8))
             return -1;
     }
+}
+
+bool isMidiFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char head[4];
+    return in.read(head, 4) && std::memcmp(head, "MThd", 4) == 0;
 }
 
 void initGstreamer()
@@ -511,8 +521,8 @@ void GstMediaEngine::Impl::preroll(const std::string& path)
     std::vector<std::string> missing;
     std::vector<std::string> warnings;
 
-    const GstClockTime budget = ret == GST_STATE_CHANGE_FAILURE ? kErrorTimeout
-                                                                 : kPrerollTimeout;
+    const GstClockTime limit = isMidiFile(path) ? kMidiPrerollTimeout : kPrerollTimeout;
+    const GstClockTime budget = ret == GST_STATE_CHANGE_FAILURE ? kErrorTimeout : limit;
     const gint64 deadline = g_get_monotonic_time() + gint64(budget / GST_USECOND);
     const auto types = GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR
                                       | GST_MESSAGE_WARNING | GST_MESSAGE_ELEMENT);
@@ -577,7 +587,8 @@ void GstMediaEngine::Impl::preroll(const std::string& path)
                            "The file could not be opened: " + path);
         }
         throw AppError("GStreamer (core)", GST_CORE_ERROR_STATE_CHANGE,
-                       "The file did not open within 3 seconds: " + path);
+                       "The file did not open within " +
+                           std::to_string(limit / GST_MSECOND) + " ms: " + path);
     }
     checkSoundOutput(warnings, path);
 }
