@@ -96,11 +96,7 @@ void MeasureChanges(const Options& o, std::vector<double>& change, std::vector<d
                     std::vector<double>& tickPausedUs, std::vector<double>& tickPlayingUs,
                     int& tickRepaints, std::vector<std::string>& errors) {
     test::TempDir folder;
-    for (const auto& e : std::filesystem::directory_iterator(QUAVERO_ASSET_DIR)) {
-        const auto ext = e.path().extension();
-        if (ext == ".gif" || ext == ".bmp" || ext == ".png")
-            std::filesystem::copy_file(e.path(), folder.file(e.path().filename().string()));
-    }
+    test::CopyPictures(QUAVERO_ASSET_DIR, folder.path());
     std::string playlist;
     for (const auto& f : ShortFiles(o.shortDir)) playlist += f + "\r\n";
     folder.write("playlist.dat", playlist);

@@ -76,9 +76,7 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
 
     test::TempDir folder;
-    for (const auto& e : fs::directory_iterator(assets))
-        if (e.path().extension() == ".gif")
-            fs::copy_file(e.path(), folder.file(e.path().filename().string()));
+    test::CopyPictures(assets, folder.path());
     test::FakeEngine engine;
     engine.durationSeconds = 214;
     test::ScriptedDialogs dialogs;

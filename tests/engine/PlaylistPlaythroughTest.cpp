@@ -31,9 +31,7 @@ class PlaylistPlaythroughTest : public ::testing::TestWithParam<double> {
 protected:
     void SetUp() override {
         gst_init(nullptr, nullptr);
-        for (const auto& e : fs::directory_iterator(AssetDir()))
-            if (e.path().extension() == ".gif" || e.path().extension() == ".bmp")
-                fs::copy_file(e.path(), folder.file(e.path().filename().string()));
+        CopyPictures(AssetDir(), folder.path());
         // Three short tones of different pitch: 0.6 s each.
         const int freqs[] = {330, 440, 550};
         for (int i = 0; i < 3; ++i) {

@@ -89,9 +89,7 @@ const auto* const g_tones = ::testing::AddGlobalTestEnvironment(new ToneEnvironm
 class SoundOnEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const auto& e : fs::directory_iterator(QUAVERO_ASSET_DIR))
-            if (e.path().extension() == ".gif")
-                fs::copy_file(e.path(), folder.file(e.path().filename().string()));
+        CopyPictures(QUAVERO_ASSET_DIR, folder.path());
         capture = folder.file("capture.raw");
         engine = std::make_unique<GstMediaEngine>(
             queue.poster(),

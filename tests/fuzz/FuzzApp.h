@@ -15,12 +15,7 @@ class FuzzApp {
 public:
     FuzzApp() : folder_(ScratchFolder() + "/app") {
         std::filesystem::create_directories(folder_);
-        for (const auto& e : std::filesystem::directory_iterator(QUAVERO_ASSET_DIR)) {
-            const auto ext = e.path().extension();
-            if (ext == ".gif" || ext == ".bmp")
-                std::filesystem::copy_file(e.path(), folder_ / e.path().filename(),
-                                           std::filesystem::copy_options::overwrite_existing);
-        }
+        test::CopyPictures(QUAVERO_ASSET_DIR, folder_);
     }
 
     // A new application whose AppFolder holds these bytes as `name`; its start-up has run.

@@ -220,6 +220,16 @@ public:
     int height = 1024 * 15;
 };
 
+// Copies the program's pictures (GIF, BMP, PNG) into an AppFolder.
+inline void CopyPictures(const std::filesystem::path& from, const std::filesystem::path& into) {
+    for (const auto& e : std::filesystem::directory_iterator(from)) {
+        const auto ext = e.path().extension();
+        if (ext == ".gif" || ext == ".bmp" || ext == ".png")
+            std::filesystem::copy_file(e.path(), into / e.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+}
+
 // A temporary folder removed at the end of the test.
 class TempDir {
 public:
@@ -307,13 +317,7 @@ public:
     int endedCount = 0;
 
 private:
-    void copyPictures() {
-        for (const auto& e : std::filesystem::directory_iterator(QUAVERO_ASSET_DIR)) {
-            const auto ext = e.path().extension();
-            if (ext == ".gif" || ext == ".bmp")
-                std::filesystem::copy_file(e.path(), folder.file(e.path().filename().string()));
-        }
-    }
+    void copyPictures() { CopyPictures(QUAVERO_ASSET_DIR, folder.path()); }
     std::unique_ptr<Application> app_;
 };
 

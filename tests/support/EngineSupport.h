@@ -134,11 +134,7 @@ public:
 
     // Copies the pictures into the AppFolder and runs start-up.
     void start() {
-        for (const auto& e : std::filesystem::directory_iterator(QUAVERO_ASSET_DIR)) {
-            const auto ext = e.path().extension();
-            if (ext == ".gif" || ext == ".bmp")
-                std::filesystem::copy_file(e.path(), folder.file(e.path().filename().string()));
-        }
+        CopyPictures(QUAVERO_ASSET_DIR, folder.path());
         app.load();
         pumpOnce();
     }

@@ -46,12 +46,7 @@ inline QImage Pixels(const std::string& file) {
 class MainWindowUi : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const auto& e : std::filesystem::directory_iterator(QUAVERO_ASSET_DIR)) {
-            const auto ext = e.path().extension();
-            if (ext == ".gif" || ext == ".bmp")
-                std::filesystem::copy_file(e.path(),
-                                           folder.file(e.path().filename().string()));
-        }
+        CopyPictures(QUAVERO_ASSET_DIR, folder.path());
         app = std::make_unique<Application>(Application::Services{
             engine, dialogs, printer, shell, screen, &host, folder.path(), [] {}});
         f().attach();

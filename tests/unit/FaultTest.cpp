@@ -139,9 +139,7 @@ TEST(FaultTest, FullDisk) {
         const bool mounted = PrivateMounts() &&
                              ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=4m") == 0;
         if (mounted) {
-            for (const auto& e : fs::directory_iterator(QUAVERO_ASSET_DIR))
-                if (e.path().extension() == ".gif" || e.path().extension() == ".bmp")
-                    fs::copy_file(e.path(), fs::path(dir) / e.path().filename());
+            CopyPictures(QUAVERO_ASSET_DIR, dir);
         }
         PrepareFiles(fx);
         fx.start();
