@@ -16,6 +16,11 @@ inline constexpr const char* kMediaFilter =
     "*.mp3;*.wav;*.wma;*.mid;*.midi";
 inline constexpr const char* kLyricsFilter = "Text Files \"*.txt\"|*.txt";
 
+// The design intervals of the main window's timers.
+inline constexpr int kPositionTickMs = 250;
+inline constexpr int kTickSwitchPollMs = 70;
+inline constexpr int kPlaylistButtonsPollMs = 50;
+
 // The main window with every control and menu in its design-time state.
 class FrmMain : public Form {
 public:
@@ -41,9 +46,9 @@ public:
     CommonDialog CommonDialog1{"", "Select Media File", kMediaFilter, ""};
     CommonDialog CommonDialog2{"", "Select Lyrics", kLyricsFilter, ""};
 
-    Timer tmrCurrent{"tmrCurrent", 250, false};
-    Timer tmrOnOffCurrent{"tmrOnOffCurrent", 70, true};
-    Timer tmrPlaylistBtn{"tmrPlaylistBtn", 50, true};
+    Timer tmrCurrent{"tmrCurrent", kPositionTickMs, false};
+    Timer tmrOnOffCurrent{"tmrOnOffCurrent", kTickSwitchPollMs, true};
+    Timer tmrPlaylistBtn{"tmrPlaylistBtn", kPlaylistButtonsPollMs, true};
 
     // Menus.
     MenuItem mnuFile{"mnuFile", "&File"};

@@ -11,13 +11,13 @@ void ListBox::removeItem(int i) {
     items_.erase(items_.begin() + i);
     if (index_ == i) index_ = -1;
     else if (index_ > i) --index_;
-    changed(Prop::ItemRemoved, i);
+    listChanged(Prop::ItemRemoved, i);
 }
 
 void ListBox::setItems(std::vector<std::string> items) {
     items_ = std::move(items);
     index_ = -1;
-    changed(Prop::ItemsReset);
+    listChanged(Prop::ItemsReset, -1);
 }
 
 void ListBox::setListIndex(int i) {
@@ -26,7 +26,7 @@ void ListBox::setListIndex(int i) {
                        "Invalid property value");
     if (i == index_) return;
     index_ = i;
-    changed(Prop::Selection);
+    listChanged(Prop::Selection, -1);
     Fire(onClick);
 }
 

@@ -110,7 +110,7 @@ public:
     const std::string& item(int i) const { return items_.at(static_cast<std::size_t>(i)); }
     void addItem(std::string text) {
         items_.push_back(std::move(text));
-        changed(Prop::ItemAppended, count() - 1);
+        listChanged(Prop::ItemAppended, count() - 1);
     }
     void removeItem(int i);
     void setItems(std::vector<std::string> items);
@@ -126,17 +126,32 @@ public:
     void userSelect(int i) { setListIndex(i); }
     std::function<void()> onClick;
     std::function<void()> onDblClick;
+    // The rows or the selection changed (by code or by the user); for the rules that
+    // follow the list's size and selection.
+    std::function<void()> onListChange;
 
 private:
+    void listChanged(Prop p, int index) {
+        changed(p, index);
+        Fire(onListChange);
+    }
+
     std::vector<std::string> items_;
     int index_ = -1;
 };
 
+// A timer fires every interval while it is enabled. An interval of 0 never fires: the
+// window then follows the changes that decide the timer's rule instead of asking again and
+// again. Writing the interval starts the count afresh, so a timer can be aimed at a moment.
 class Timer : public Control {
 public:
     Timer(std::string name, int intervalMs, bool on) : Control(std::move(name)),
         interval_(intervalMs) { setEnabled(on); }
     int interval() const { return interval_; }
+    void setInterval(int ms) {
+        interval_ = ms < 0 ? 0 : ms;
+        changed(Prop::Interval);
+    }
     void tick() {
         if (enabled()) Fire(onTimer);
     }

@@ -45,6 +45,7 @@ public:
     void setCurrentPosition(double s) override {
         calls.push_back("CurrentPosition=" + std::to_string(s));
         position_ = s;
+        positionMoved();
     }
     std::int32_t playState() const override { return state_; }
     bool autoStart() const override { return autoStart_; }
@@ -53,6 +54,7 @@ public:
     void setRate(double r) override {
         if (failSet) throw AppError("GStreamer", 1, "refused");
         rate_ = r;
+        positionMoved();
     }
     std::int32_t volume() const override { return volume_; }
     void setVolume(std::int32_t v) override { volume_ = v; }
@@ -85,6 +87,10 @@ public:
         std::int32_t old = state_;
         state_ = s;
         if (deliverEvents && onPlayStateChange) onPlayStateChange(old, s);
+    }
+    // A seek or a new rate: the position moved other than by playing on.
+    void positionMoved() {
+        if (deliverEvents && onPositionChange) onPositionChange();
     }
     void endOfStream() {
         if (onEndOfStream) onEndOfStream(0);

@@ -293,7 +293,8 @@ TEST_P(PlaylistStepTest, StepsFromTheOpenFilesEntry) {
     startWith(bytes);
     fx.open(c.open);
     f().mnuPlayPlay.click();
-    list().userSelect(0);  // the selection is not where the steps start from
+    // The selection is not where the steps start from; with none, both buttons stay enabled.
+    list().userSelect(-1);
     const std::size_t mark = fx.engine.calls.size();
     (c.next ? f().cmdNext : f().cmdBack).click();
     EXPECT_EQ(list().listIndex(), c.selectedAfter);

@@ -322,6 +322,7 @@ struct GstMediaEngine::Impl : std::enable_shared_from_this<Impl> {
     void applyVolume() const;
     void applyBalance() const;
     void report(std::int32_t newState);
+    void reportPositionMoved();
 
     void pumpBus(std::uint64_t generation);
     void handleMessage(GstMessage* msg);
@@ -712,6 +713,18 @@ void GstMediaEngine::Impl::report(std::int32_t newState)
     });
 }
 
+void GstMediaEngine::Impl::reportPositionMoved()
+{
+    std::weak_ptr<Impl> self = weak_from_this();
+    post([self] {
+        auto d = self.lock();
+        if (!d || !d->q || !d->q->onPositionChange)
+            return;
+        auto handler = d->q->onPositionChange;
+        handler();
+    });
+}
+
 void GstMediaEngine::Impl::pumpBus(std::uint64_t generation)
 {
     if (generation != busContext->generation || !bus)
@@ -877,6 +890,7 @@ void GstMediaEngine::setCurrentPosition(double seconds)
         d->lastPosition = seconds;  // the next Play starts there
     else
         d->seekTo(seconds);
+    d->reportPositionMoved();
 }
 
 std::int32_t GstMediaEngine::playState() const
@@ -910,6 +924,7 @@ void GstMediaEngine::setRate(double factor)
     d->rate = factor;
     if (d->live())
         d->seekTo(currentPosition());
+    d->reportPositionMoved();
 }
 
 std::int32_t GstMediaEngine::volume() const
@@ -981,10 +996,13 @@ void GstMediaEngine::stop()
 {
     if (!d->loaded())
         return;
+    const bool moved = d->lastPosition != 0.0 || !d->idle;
     if (!d->idle)
         d->goIdle();
     d->lastPosition = 0.0;
     d->report(kStopped);
+    if (moved)
+        d->reportPositionMoved();
 }
 
 }  // namespace quavero
