@@ -30,9 +30,11 @@ std::optional<int> MsUntilShownSecondChanges(double position, double rate) {
     const double edge = static_cast<double>(*shown) + 0.5;
     const double ms = (edge - position) / rate * 1000.0;
     if (!(ms < kLongestAimMs)) return static_cast<int>(kLongestAimMs);
-    // Rounded up, and one more when the edge itself still shows the old (even) second.
-    int whole = static_cast<int>(std::ceil(ms));
-    if (*shown % 2 == 0 && static_cast<double>(whole) == ms) ++whole;
+    // Rounded up to the millisecond (past the rounding noise of the subtraction), and one
+    // more when the edge itself still shows the old, even second.
+    constexpr double kNoise = 1e-6;
+    int whole = static_cast<int>(std::ceil(ms - kNoise));
+    if (*shown % 2 == 0 && static_cast<double>(whole) <= ms + kNoise) ++whole;
     return whole < 1 ? 1 : whole;
 }
 

@@ -47,7 +47,10 @@ public:
         position_ = s;
         positionMoved();
     }
-    std::int32_t playState() const override { return state_; }
+    std::int32_t playState() const override {
+        if (failState) throw AppError("GStreamer", 5, "the state cannot be read");
+        return state_;
+    }
     bool autoStart() const override { return autoStart_; }
     void setAutoStart(bool on) override { autoStart_ = on; }
     double rate() const override { return rate_; }
@@ -106,6 +109,7 @@ public:
     double durationSeconds = 187;
     bool failLoad = false;
     bool failSet = false;
+    bool failState = false;
     bool deliverEvents = true;
 
 private:
