@@ -8,9 +8,10 @@ namespace quavero {
 
 class MediaEngine;
 
-// The track's position as a horizontal slider. It polls the engine only while media is
-// playing or paused, follows the state changes its owner passes on through refresh(), and
-// seeks when the user releases a drag, clicks the groove, scrolls or uses the keys.
+// The track's position as a horizontal slider. It follows the state changes and seeks its
+// owner passes on through refresh(); while the track plays it wakes only when the handle
+// is due to move by a pixel. It seeks when the user releases a drag, clicks the groove,
+// scrolls or uses the keys.
 class PositionSlider : public QSlider {
     Q_OBJECT
 public:
@@ -24,6 +25,7 @@ protected:
 
 private:
     void showPosition();
+    void aimAtNextPixel();
     void seekToSlider();
 
     MediaEngine& engine_;
