@@ -27,6 +27,9 @@ def thread_times(pid):
         try:
             name = (task / "comm").read_text().strip()
             out[name] += int((task / "schedstat").read_text().split()[0])
+            for line in (task / "status").read_text().splitlines():
+                if line.startswith(("voluntary_ctxt", "nonvoluntary_ctxt")):
+                    out[name + " (wake-ups)"] += int(line.split()[1]) * 1_000_000
         except (FileNotFoundError, ProcessLookupError):
             continue
     return out
@@ -42,11 +45,13 @@ def per_thread(pids, seconds):
 
 def perf_top(pid, seconds, tmp, label):
     data = tmp / f"perf-{label}.data"
-    subprocess.run(["perf", "record", "-q", "-g", "-F", "20000", "-p", str(pid), "-o", str(data),
+    # The main thread alone (its id is the process's): the pipeline's threads are compared
+    # by their totals above.
+    subprocess.run(["perf", "record", "-q", "-g", "-F", "20000", "-t", str(pid), "-o", str(data),
                     "--", "sleep", str(seconds)], stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
     report = subprocess.run(["perf", "report", "-i", str(data), "--no-children", "--stdio",
-                             "--sort", "comm,dso", "--percent-limit", "0.8", "-g", "none"],
+                             "--sort", "dso", "--percent-limit", "1", "-g", "none"],
                             text=True, capture_output=True).stdout
     return "\n".join(l for l in report.splitlines() if l.strip() and not l.startswith("#"))
 
@@ -88,8 +93,6 @@ def main():
             results["gst"] = [per_thread({"q": gst.pid, "pulse": services.pulse.pid,
                                           "X": services.xvfb.pid}, args.seconds)
                               for _ in range(args.runs)]
-            if args.perf:
-                print(perf_top(gst.pid, args.seconds, tmp, "gst"))
         finally:
             gst.terminate()
             gst.wait(timeout=10)
