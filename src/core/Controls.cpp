@@ -2,19 +2,26 @@
 
 #include "core/AppError.h"
 
+#include <stdexcept>
+
 namespace quavero {
 
 void ListBox::removeItem(int i) {
     if (i < 0 || i >= count())
         throw AppError(kOwnSource, runtime_error_number::kInvalidPropertyValue,
                        "Invalid property value");
-    items_.erase(items_.begin() + i);
+    items_.erase(static_cast<std::size_t>(i));
     if (index_ == i) index_ = -1;
     else if (index_ > i) --index_;
     listChanged(Prop::ItemRemoved, i);
 }
 
-void ListBox::setItems(std::vector<std::string> items) {
+std::string_view ListBox::item(int i) const {
+    if (i < 0 || i >= count()) throw std::out_of_range("list index out of range");
+    return items_[static_cast<std::size_t>(i)];
+}
+
+void ListBox::setItems(TextRows items) {
     items_ = std::move(items);
     index_ = -1;
     listChanged(Prop::ItemsReset, -1);

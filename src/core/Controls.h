@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Control.h"
+#include "core/TextRows.h"
 
 #include <functional>
 #include <memory>
@@ -105,15 +106,15 @@ class ListBox : public Control {
 public:
     ListBox(std::string name, Rect g) : Control(std::move(name), g) {}
 
-    const std::vector<std::string>& items() const { return items_; }
+    const TextRows& items() const { return items_; }
     int count() const { return static_cast<int>(items_.size()); }
-    const std::string& item(int i) const { return items_.at(static_cast<std::size_t>(i)); }
-    void addItem(std::string text) {
-        items_.push_back(std::move(text));
+    std::string_view item(int i) const;
+    void addItem(std::string_view text) {
+        items_.push_back(text);
         listChanged(Prop::ItemAppended, count() - 1);
     }
     void removeItem(int i);
-    void setItems(std::vector<std::string> items);
+    void setItems(TextRows items);
     void clear() { setItems({}); }
 
     int listIndex() const { return index_; }
@@ -136,7 +137,7 @@ private:
         Fire(onListChange);
     }
 
-    std::vector<std::string> items_;
+    TextRows items_;
     int index_ = -1;
 };
 

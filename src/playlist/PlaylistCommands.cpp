@@ -62,7 +62,7 @@ void PlaySelectedEntry(AppContext& ctx) {
     FrmMain& f = ctx.main;
     const ListBox& list = f.lstPlaylist;
     if (list.listIndex() < 0 || !ctx.links.OpenMediaFile) return;
-    const std::string entry = list.item(list.listIndex());
+    const std::string entry(list.item(list.listIndex()));
     f.OpenFromPlaylist = true;
     f.CommonDialog1.fileName = entry;
     try {

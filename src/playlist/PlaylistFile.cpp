@@ -4,20 +4,21 @@
 
 namespace quavero {
 
-std::vector<std::string> ParsePlaylist(std::string_view bytes) {
+TextRows ParsePlaylist(std::string_view bytes) {
     const std::vector<std::string_view> lines = SplitLines(bytes);
-    std::vector<std::string> entries;
-    entries.reserve(lines.size());
-    for (std::string_view line : lines) entries.emplace_back(TrimSpaces(line));
+    TextRows entries;
+    entries.reserve(lines.size(), bytes.size());
+    for (std::string_view line : lines) entries.push_back(TrimSpaces(line));
+    entries.shrink_to_fit();
     return entries;
 }
 
-std::string PlaylistBytes(const std::vector<std::string>& entries) {
+std::string PlaylistBytes(const TextRows& entries) {
     std::size_t size = 0;
-    for (const std::string& e : entries) size += e.size() + 2;
+    for (std::string_view e : entries) size += e.size() + 2;
     std::string out;
     out.reserve(size);
-    for (const std::string& e : entries) {
+    for (std::string_view e : entries) {
         out += e;
         out += "\r\n";
     }
