@@ -35,11 +35,6 @@ void TextRows::erase(std::size_t i) {
     for (std::size_t k = i; k < ends_.size(); ++k) ends_[k] -= static_cast<std::uint32_t>(length);
 }
 
-void TextRows::shrink_to_fit() {
-    text_.shrink_to_fit();
-    ends_.shrink_to_fit();
-}
-
 TextRows::operator std::vector<std::string>() const {
     std::vector<std::string> out;
     out.reserve(size());

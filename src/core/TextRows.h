@@ -51,6 +51,9 @@ public:
     };
 
     TextRows() = default;
+    // Takes over a buffer that already holds the rows one after the other, and their ends.
+    TextRows(std::string text, std::vector<std::uint32_t> ends)
+        : text_(std::move(text)), ends_(std::move(ends)) {}
     TextRows(std::initializer_list<std::string_view> rows);
     TextRows(const std::vector<std::string>& rows);  // NOLINT: a list of strings is rows
 
@@ -67,8 +70,6 @@ public:
     void reserve(std::size_t rows, std::size_t characters);
     void push_back(std::string_view row);
     void erase(std::size_t i);
-    // Lets go of spare room once the rows are all in.
-    void shrink_to_fit();
 
     operator std::vector<std::string>() const;  // NOLINT: as a list of strings
     friend bool operator==(const TextRows& a, const TextRows& b) {
