@@ -42,6 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"NoFinalLineEnd", "A\r\nB", {"A", "B"}, "A\r\nB\r\n"},
         FileCase{"NoLineEndAtAll", "/only/one.mp3", {"/only/one.mp3"}, "/only/one.mp3\r\n"},
         FileCase{"LoneLfAndCr", "A\nB\rC\r\n", {"A", "B", "C"}, "A\r\nB\r\nC\r\n"},
+        FileCase{"LfThenCrEndTwoLines", "A\n\rB\r\r", {"A", "", "B", ""},
+                 "A\r\n\r\nB\r\n\r\n"},
         FileCase{"BytesThatAreNotText", "\xff\xfe\x80/caf\xe9.mp3\r\n\x01\t\r\n",
                  {"\xff\xfe\x80/caf\xe9.mp3", "\x01\t"}, "\xff\xfe\x80/caf\xe9.mp3\r\n\x01\t\r\n"},
         FileCase{"VeryLongLine", kLongLine + "\r\n", {kLongLine}, kLongLine + "\r\n"}),
