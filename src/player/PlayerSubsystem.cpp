@@ -14,6 +14,9 @@ public:
         FrmMain& f = ctx.main;
         const ErrorTrap& trap = ctx.trap;
         ctx.links.OpenMediaFile = [&ctx] { OpenMediaFile(ctx); };
+        ctx.links.OpenGivenMediaFile = [&ctx](const std::string& path) {
+            OpenGivenMediaFile(ctx, path);
+        };
         ctx.links.CloseMediaFile = [&ctx] { CloseMediaFile(ctx); };
         ctx.links.PlayTrack = [&ctx] { PlayTrack(ctx); };
         ctx.links.StopTrack = [&ctx] { StopTrack(ctx); };
