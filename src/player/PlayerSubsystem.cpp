@@ -41,8 +41,12 @@ public:
             });
         }
 
+        // Under the trap only so that the report's wait counts as a running handler: files
+        // handed over meanwhile wait until it is dismissed.
         ctx.engine.onError = [&ctx](const AppError& e) {
-            ErrorReportBox(ctx.dialogs, e.source(), e.number(), e.description());
+            ctx.trap.run([&ctx, &e] {
+                ErrorReportBox(ctx.dialogs, e.source(), e.number(), e.description());
+            });
         };
 
         auto previous = ctx.engine.onPlayStateChange;
