@@ -65,7 +65,12 @@ int RunQuavero(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("quavero"));
     const std::string dataFolder = ExecutableFolder();
     SingleInstance instance(InstanceServerName(dataFolder));
-    if (instance.start(files) == SingleInstance::Outcome::HandedOver) return 0;
+    switch (instance.start(files)) {
+    case SingleInstance::Outcome::HandedOver: return 0;
+    case SingleInstance::Outcome::Unanswered: return 1;
+    case SingleInstance::Outcome::Listening:
+    case SingleInstance::Outcome::Alone: break;
+    }
     QApplication::setQuitOnLastWindowClosed(false);
     UseWindowFont();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/builtin/quavero-48.png")));

@@ -84,7 +84,11 @@ SingleInstance::Outcome SingleInstance::start(const QStringList& files) {
     QLockFile lock(name_ + QStringLiteral(".lock"));
     lock.setStaleLockTime(kReplyMs + kConnectMs);
     if (!lock.tryLock(kReplyMs + kConnectMs)) return Outcome::Alone;
-    if (handOver(files)) return Outcome::HandedOver;
+    switch (handOver(files)) {
+    case Delivery::Delivered: return Outcome::HandedOver;
+    case Delivery::Unanswered: return Outcome::Unanswered;
+    case Delivery::NoProgram: break;
+    }
     // Nobody answers: what is left is the endpoint of a program that was killed.
     QLocalServer::removeServer(name_);
     server_ = std::make_unique<QLocalServer>();
@@ -99,16 +103,23 @@ SingleInstance::Outcome SingleInstance::start(const QStringList& files) {
     return Outcome::Listening;
 }
 
-bool SingleInstance::handOver(const QStringList& files) {
+SingleInstance::Delivery SingleInstance::handOver(const QStringList& files) {
     QLocalSocket socket;
     socket.connectToServer(name_);
-    if (!socket.waitForConnected(kConnectMs)) return false;
-    socket.write(EncodeRequest(files));
-    if (!socket.waitForBytesWritten(kReplyMs)) return false;
+    if (!socket.waitForConnected(kConnectMs)) return Delivery::NoProgram;
+    const QByteArray request = EncodeRequest(files);
+    if (request.size() - 4 > kMaxRequestBytes || files.size() > kMaxRequestFiles) {
+        qWarning("quavero: too many files to hand to the running program");
+        return Delivery::Unanswered;
+    }
+    socket.write(request);
     QByteArray reply;
-    while (reply.size() < kReply.size() && socket.waitForReadyRead(kReplyMs))
-        reply += socket.readAll();
-    return reply.startsWith(kReply);
+    if (socket.waitForBytesWritten(kReplyMs))
+        while (reply.size() < kReply.size() && socket.waitForReadyRead(kReplyMs))
+            reply += socket.readAll();
+    if (reply.startsWith(kReply)) return Delivery::Delivered;
+    qWarning("quavero: the running program did not take the files");
+    return Delivery::Unanswered;
 }
 
 void SingleInstance::accept() {

@@ -33,13 +33,15 @@ std::optional<QStringList> TakeRequest(QByteArray& buffer);
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    enum class Outcome { HandedOver, Listening, Alone };
+    enum class Outcome { HandedOver, Listening, Alone, Unanswered };
 
     explicit SingleInstance(QString serverName, QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // Delivers files to a running program (HandedOver) or starts listening (Listening);
-    // Alone when neither worked, and the program then simply runs on its own.
+    // Alone when neither worked, and the program then simply runs on its own. Unanswered:
+    // a program runs there but did not take the request (too large, or not answering), and
+    // this start must not run beside it.
     Outcome start(const QStringList& files);
 
 signals:
@@ -47,7 +49,8 @@ signals:
     void requested(const QStringList& files);
 
 private:
-    bool handOver(const QStringList& files);
+    enum class Delivery { Delivered, NoProgram, Unanswered };
+    Delivery handOver(const QStringList& files);
     void accept();
 
     QString name_;

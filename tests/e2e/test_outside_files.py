@@ -6,6 +6,8 @@ by a killed program taken over; another AppFolder is another program.
 python3 test_outside_files.py --binary PATH --assets DIR   (under ./test's services)
 """
 
+import os
+import subprocess
 import time
 import urllib.parse
 
@@ -65,8 +67,22 @@ def test(ctx):
                   "and takes files from a later start")
 
         with ctx.app() as other:
+            # Two starts at once in a new AppFolder: one becomes the program, the other hands
+            # over to it.
+            racer = subprocess.Popen([str(other.exe)], cwd=other.tmp,
+                                     env=dict(os.environ, QT_QPA_PLATFORM="xcb", **env),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             other.start(env=env)
-            time.sleep(1.5)
+            time.sleep(2.0)
+            ended = [p.poll() for p in (racer, other.proc)]
+            ctx.check(sorted(ended, key=lambda e: e is None) == [0, None]
+                      and len(outside.processes_of(other.exe)) == 1,
+                      f"of two starts at once one runs and one hands over ({ended})")
+            if racer.poll() is None:
+                racer.kill()
+                racer.wait()
+                other.start(env=env)
+                time.sleep(1.5)
             windows = harness.find_windows("Quavero")
             ctx.check(len(windows) == 2 and other.proc.poll() is None,
                       "a program in another AppFolder runs beside the first")
