@@ -44,6 +44,18 @@ def test(ctx):
         ctx.check(outside.processes_of(app.exe) == [app.proc.pid], "one process runs")
         ctx.check(harness.find_windows("Quavero") == [main], "one main window")
 
+        # Handed over while the Exit question waits: it is taken at once and opened once the
+        # question is answered.
+        harness.menu(main, "alt+f", "Up", "Return")
+        box = app.wait_window("Exit")
+        status, _ = outside.start_again(app, str(first), env=env)
+        ctx.check(status == 0 and outside.hears(ctx, "during-question.wav", 660),
+                  "a file handed over while a question waits is not opened yet")
+        harness.key(box, "alt+n")
+        harness.wait_window_gone(box)
+        ctx.check(outside.wait_hears(ctx, "after-question.wav", 440),
+                  "and is opened once the question is answered")
+
         status, _ = outside.start_again(app, env=env)
         ctx.check(status == 0 and harness.find_windows("Quavero") == [main],
                   "a second start without files ends with 0 and opens no window")
