@@ -60,12 +60,16 @@ TEST(HandOverRequest, RefusesOversizedAndMalformedMessages) {
 
 TEST(HandOverEndpoint, IsOnePerDataFolderAndPrivateToTheUser) {
     QTemporaryDir a, b;
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", a.path().toUtf8());
     const QString name = InstanceServerName(a.path().toStdString());
     EXPECT_TRUE(name.startsWith(a.path() + QStringLiteral("/quavero-")));
     EXPECT_EQ(name, InstanceServerName((a.path() + QStringLiteral("/./")).toStdString()));
     EXPECT_NE(name, InstanceServerName(b.path().toStdString()));
-    qunsetenv("XDG_RUNTIME_DIR");
+    if (saved.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", saved);
 }
 
 TEST(DroppedData, LocalFilesArePathsAndAnythingElseIsKeptAsText) {
