@@ -123,6 +123,25 @@ void PositionSlider::seekToSlider()
     showPosition();
 }
 
+// A moved handle repaints the strip from where it was to where it is (the groove's filled
+// part changes only there), not the whole slider with its groove and ticks.
+void PositionSlider::sliderChange(SliderChange change)
+{
+    if (change != SliderValueChange || !isVisible()) {
+        QSlider::sliderChange(change);
+        handle_ = {};
+        return;
+    }
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    const QRect now =
+        style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+    const QRect was = handle_.isNull() ? rect() : handle_;
+    handle_ = now;
+    const QRect strip = was.united(now);
+    update(QRect(strip.left() - 2, 0, strip.width() + 4, height()));
+}
+
 // A click on the groove jumps there (rather than paging) and can be dragged on from there.
 void PositionSlider::mousePressEvent(QMouseEvent* event)
 {

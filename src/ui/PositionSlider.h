@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QSlider>
 
 class QTimer;
@@ -22,6 +23,7 @@ public slots:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void sliderChange(SliderChange change) override;
 
 private:
     void showPosition();
@@ -31,6 +33,7 @@ private:
     MediaEngine& engine_;
     QTimer* timer_;
     int clickedAt_ = -1;
+    QRect handle_;  // where the handle was last drawn
 };
 
 }  // namespace quavero
