@@ -21,7 +21,8 @@ import harness  # noqa: E402
 
 
 def thread_times(pid):
-    """CPU ns per thread name (threads of one name added up)."""
+    """CPU ns per thread name (threads of one name added up), and its context switches
+    (scaled by 1e6 so that they read as a count after the conversion to ms)."""
     out = collections.Counter()
     for task in Path(f"/proc/{pid}/task").iterdir():
         try:
@@ -102,9 +103,12 @@ def main():
     for prog, runs in results.items():
         for proc in ("q", "pulse", "X"):
             names = sorted({t for r in runs for t in r[proc]})
-            total = statistics.median(sum(r[proc].values()) for r in runs)
+            def total(r, wakes):
+                return sum(v for t, v in r[proc].items() if t.endswith("(wake-ups)") == wakes)
+            cpu = statistics.median(total(r, False) for r in runs)
+            wakes = statistics.median(total(r, True) for r in runs)
             label = {"q": prog, "pulse": "pulseaudio", "X": "Xvfb"}[proc]
-            print(f"{label}: {total:.1f}")
+            print(f"{label}: {cpu:.1f} ms, {wakes:.0f} wake-ups")
             if proc == "q":
                 for t in names:
                     v = statistics.median(r[proc].get(t, 0) for r in runs)
