@@ -2,6 +2,7 @@
 
 #include "ui/ControlWidgets.h"
 #include "ui/SystemColors.h"
+#include "ui/WindowFrame.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -69,6 +70,8 @@ FormView::FormView(Form& form, bool isMainWindow, const SpecialWidget& special)
     observed_.push_back(&form);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
+    // Placed by its outer size, so the frame must be known before the window appears.
+    expectedFrame_ = ExpectedFrame(this);
     reportGeometry();
 }
 
@@ -372,15 +375,25 @@ void FormView::mirrorForm(Prop p) {
     }
 }
 
+QMargins FormView::outerMargins() const {
+    const QRect f = frameGeometry();
+    const QRect g = geometry();
+    const QMargins real(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
+                        f.bottom() - g.bottom());
+    // Until the window manager has framed the shown window, the frame it announced.
+    return isVisible() && !real.isNull() ? real : expectedFrame_;
+}
+
 void FormView::reportGeometry() {
     if (!form_) return;
-    const QRect frame = frameGeometry();
-    const QSize outer = isVisible() ? frame.size() : sizeHint();
+    const QMargins m = outerMargins();
+    const QSize outer = (isVisible() ? size() : sizeHint()).grownBy(m);
     syncing_ = true;
     Rect r = form_->geometry();
     r.width = outer.width() * kUnitsPerPixel;
     r.height = outer.height() * kUnitsPerPixel;
     if (isVisible()) {
+        const QRect frame = frameGeometry();
         r.left = frame.left() * kUnitsPerPixel;
         r.top = frame.top() * kUnitsPerPixel;
     }
