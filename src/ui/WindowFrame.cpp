@@ -45,8 +45,9 @@ bool ManagerAnswersFrameRequests(xcb_connection_t* c, xcb_window_t root, xcb_ato
 
 QMargins AskFrame(QWidget* window) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) return {};
+    if (!x11 || QGuiApplication::platformName() != QLatin1String("xcb")) return {};
     xcb_connection_t* c = x11->connection();
+    if (!c) return {};
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
     if (!screen || !ManagerAnswersFrameRequests(c, screen->root, request)) return {};
