@@ -5,6 +5,7 @@
 #include "ui/WindowFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeySequence>
@@ -33,6 +34,21 @@ void PaintColours(QWidget* w, QPalette::ColorRole backRole, Color back, Color fo
     p.setColor(backRole, ToQColor(back, desktop));
     p.setColor(QPalette::WindowText, ToQColor(fore, desktop));
     w->setPalette(p);
+}
+
+// A control draws in its own colours, never in its window's: the desktop's, all of them
+// fixed on the control so a window's colour cannot seep in, over a background of its own.
+// Labels then keep the two colours they name.
+void ShowOwnColours(QWidget* w, bool isLabel) {
+    QPalette own = QApplication::palette(w);
+    own.setResolveMask(~QPalette::ResolveMask(0));
+    if (isLabel) {
+        const QPalette named = w->palette();
+        own.setColor(QPalette::Window, named.color(QPalette::Window));
+        own.setColor(QPalette::WindowText, named.color(QPalette::WindowText));
+    }
+    w->setPalette(own);
+    w->setAutoFillBackground(true);
 }
 
 }  // namespace
@@ -319,6 +335,7 @@ void FormView::buildControl(Control& c, const SpecialWidget& special) {
     }
 
     w->setObjectName(Q(c.name()));
+    ShowOwnColours(w, dynamic_cast<Label*>(&c) != nullptr);
     // Controls reaching past the client area are cut at its edge, as the window shows them.
     QRect r = PxRect(c.geometry()).intersected(QRect(QPoint(0, 0), client_->size()));
     w->setGeometry(r);
