@@ -5,6 +5,8 @@
 #include <QStylePainter>
 #include <QPixmap>
 
+#include <algorithm>
+
 namespace quavero {
 
 PictureBox::PictureBox(ImageBox& box, QWidget* parent) : QLabel(parent), box_(box) {
@@ -88,6 +90,17 @@ QString DecodeText(std::string_view t) {
 }
 
 }  // namespace
+
+int WrappingCheckBox::heightForWidth(int width) const {
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    opt.rect = QRect(0, 0, width, sizeHint().height());
+    const QRect textRect = style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, this);
+    const QRect need = fontMetrics().boundingRect(QRect(0, 0, textRect.width(), 1 << 16),
+                                                  Qt::TextWordWrap, opt.text);
+    return std::max(style()->pixelMetric(QStyle::PM_IndicatorHeight, &opt, this),
+                    need.height());
+}
 
 void WrappingCheckBox::paintEvent(QPaintEvent*) {
     QStylePainter p(this);

@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QCheckBox>
 #include <QLabel>
+#include <QProxyStyle>
 
 namespace quavero {
 
@@ -46,12 +47,27 @@ private:
     ListBox& box_;
 };
 
+// List rows with the narrowest side margins the style allows, so the layout's narrow lists
+// hold their longest rows in the desktop's wider face.
+class NarrowRowStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    NarrowRowStyle() : QProxyStyle(nullptr) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_FocusFrameHMargin) return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
 // A check box whose caption wraps onto further lines when the box is taller than one line,
 // so a long caption shows whole within its place.
 class WrappingCheckBox : public QCheckBox {
     Q_OBJECT
 public:
     using QCheckBox::QCheckBox;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* e) override;

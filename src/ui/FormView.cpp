@@ -20,6 +20,8 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace quavero {
 
 namespace {
@@ -34,6 +36,22 @@ void PaintColours(QWidget* w, QPalette::ColorRole backRole, Color back, Color fo
     p.setColor(backRole, ToQColor(back, desktop));
     p.setColor(QPalette::WindowText, ToQColor(fore, desktop));
     w->setPalette(p);
+}
+
+// The room a control's caption needs at a width: a label's text, a check box's caption,
+// a list's longest row. Empty for controls whose caption is not theirs to show.
+QSize CaptionSize(QWidget* w, int width) {
+    if (qobject_cast<PictureBox*>(w)) return {};
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->text().isEmpty()) return {};
+        return l->wordWrap() ? QSize(0, l->heightForWidth(width)) : l->sizeHint();
+    }
+    if (auto* b = qobject_cast<WrappingCheckBox*>(w)) return QSize(0, b->heightForWidth(width));
+    if (auto* v = qobject_cast<QListView*>(w)) {
+        if (!v->model() || v->model()->rowCount() == 0) return {};
+        return QSize(v->sizeHintForColumn(0) + 2 * v->frameWidth(), 0);
+    }
+    return {};
 }
 
 // A control draws in its own colours, never in its window's: the desktop's, all of them
@@ -234,6 +252,9 @@ void FormView::buildControl(Control& c, const SpecialWidget& special) {
         };
     } else if (auto* list = dynamic_cast<ListBox*>(&c)) {
         auto* view = new QListView(client_);
+        auto* rowStyle = new NarrowRowStyle;
+        rowStyle->setParent(view);
+        view->setStyle(rowStyle);
         auto* model = new ListBoxModel(*list, view);
         view->setModel(model);
         view->setUniformItemSizes(true);
@@ -336,9 +357,7 @@ void FormView::buildControl(Control& c, const SpecialWidget& special) {
 
     w->setObjectName(Q(c.name()));
     ShowOwnColours(w, dynamic_cast<Label*>(&c) != nullptr);
-    // Controls reaching past the client area are cut at its edge, as the window shows them.
-    QRect r = PxRect(c.geometry()).intersected(QRect(QPoint(0, 0), client_->size()));
-    w->setGeometry(r);
+    place(c, w);
     w->setToolTip(Q(c.toolTip()));
     if (!c.toolTip().empty() && w->accessibleName().isEmpty())
         w->setAccessibleName(Q(c.toolTip()));
@@ -354,14 +373,38 @@ void FormView::buildControl(Control& c, const SpecialWidget& special) {
             break;
         case Prop::Visible: w->setVisible(c.visible()); break;
         case Prop::ToolTip: w->setToolTip(Q(c.toolTip())); break;
-        case Prop::Geometry:
-            w->setGeometry(
-                PxRect(c.geometry()).intersected(QRect(QPoint(0, 0), client_->size())));
-            break;
+        case Prop::Geometry: place(c, w); break;
         default: break;
         }
         if (mirror) mirror(p, index);
+        if (p == Prop::Caption) place(c, w);
     });
+}
+
+void FormView::place(const Control& c, QWidget* w) {
+    // Controls reaching past the client area are cut at its edge, as the window shows them.
+    const QRect area(QPoint(0, 0), client_->size());
+    QRect r = PxRect(c.geometry()).intersected(area);
+    const QSize need = CaptionSize(w, r.width());
+    if (need.height() > r.height() || need.width() > r.width()) {
+        // The desktop's face is wider than the one the layout was drawn for: a caption that
+        // needs more room takes it below (or right of) its place, up to the next control.
+        int bottom = area.bottom() + 1;
+        int right = area.right() + 1;
+        for (const Control* o : form_->controls) {
+            const QRect q = PxRect(o->geometry());
+            if (o == &c || q.isEmpty()) continue;
+            const bool besideColumn = q.left() <= r.right() && q.right() >= r.left();
+            const bool besideRow = q.top() <= r.bottom() && q.bottom() >= r.top();
+            if (besideColumn && q.bottom() > r.bottom())
+                bottom = std::min(bottom, std::max(q.top(), r.bottom() + 1));
+            if (besideRow && q.right() > r.right())
+                right = std::min(right, std::max(q.left(), r.right() + 1));
+        }
+        r.setHeight(std::clamp(need.height(), r.height(), bottom - r.top()));
+        r.setWidth(std::clamp(need.width(), r.width(), right - r.left()));
+    }
+    w->setGeometry(r);
 }
 
 void FormView::mirrorForm(Prop p) {

@@ -39,6 +39,7 @@ protected:
 
 private:
     void buildControl(Control& c, const SpecialWidget& special);
+    void place(const Control& c, QWidget* w);
     void buildMenu(QMenu* menu, MenuItem& item, MenuItem* parent);
     void mirrorForm(Prop p);
     void syncMenuItem(MenuItem& item);
