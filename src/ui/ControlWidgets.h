@@ -12,20 +12,32 @@ namespace quavero {
 inline int Px(int units) { return (units + kUnitsPerPixel / 2) / kUnitsPerPixel; }
 
 // An image box: shows its picture file, or the picture stored with the window, and reports
-// presses, releases and clicks to its object (which ignores them while disabled).
+// presses, releases and clicks to its object (which ignores them while disabled). One that
+// acts as a button takes the keyboard's focus while enabled and is pressed with Space.
+// The widget itself stays enabled so its picture is drawn as it is, never greyed.
 class PictureBox : public QLabel {
     Q_OBJECT
 public:
     PictureBox(ImageBox& box, QWidget* parent);
     void showPicture();
+    // The object's enabled state changed: focus and what assistive technology is told.
+    void enabledChanged();
+    // A press and release as by the mouse, for the keyboard and assistive technology.
+    void press();
+    const ImageBox& box() const { return box_; }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     ImageBox& box_;
     bool pressed_ = false;
+    bool spaceDown_ = false;
 };
 
 // The rows of a list box, read straight from its object, so a long playlist costs no

@@ -260,7 +260,6 @@ void FormView::buildControl(Control& c, const SpecialWidget& special) {
         view->setUniformItemSizes(true);
         view->setSelectionMode(QAbstractItemView::SingleSelection);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        view->setAccessibleName(Q(c.name()));
         w = view;
         auto showSelection = [this, view, model, list] {
             syncing_ = true;
@@ -359,7 +358,8 @@ void FormView::buildControl(Control& c, const SpecialWidget& special) {
     ShowOwnColours(w, dynamic_cast<Label*>(&c) != nullptr);
     place(c, w);
     w->setToolTip(Q(c.toolTip()));
-    if (!c.toolTip().empty() && w->accessibleName().isEmpty())
+    if (!c.spokenName.empty()) w->setAccessibleName(Q(c.spokenName));
+    else if (!c.toolTip().empty() && w->accessibleName().isEmpty())
         w->setAccessibleName(Q(c.toolTip()));
     w->setVisible(c.visible());
     if (!dynamic_cast<ImageBox*>(&c)) w->setEnabled(c.enabled());
@@ -369,7 +369,8 @@ void FormView::buildControl(Control& c, const SpecialWidget& special) {
     c.setListener([this, w, &c, mirror](Prop p, int index) {
         switch (p) {
         case Prop::Enabled:
-            if (!dynamic_cast<ImageBox*>(&c)) w->setEnabled(c.enabled());
+            if (auto* pb = qobject_cast<PictureBox*>(w)) pb->enabledChanged();
+            else w->setEnabled(c.enabled());
             break;
         case Prop::Visible: w->setVisible(c.visible()); break;
         case Prop::ToolTip: w->setToolTip(Q(c.toolTip())); break;
