@@ -7,6 +7,8 @@
 #include "ui/QtDialogs.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QRegularExpression>
 #include <QCheckBox>
 #include <QListView>
 #include <QMessageBox>
@@ -142,41 +144,62 @@ protected:
         return nullptr;
     }
 
+    // Opens every window of the program; the Options window comes last.
+    std::vector<FormView*> openEveryWindow() {
+        folder.write("song.txt", "Words\n");
+        dialogs.willChoose("/music/a song with a rather long name.mp3");
+        action(f().mnuFileOpen)->trigger();
+        dialogs.answers = {MsgResult::Yes};
+        dialogs.willChoose(folder.file("song.txt"));
+        action(f().mnuFileLyrics)->trigger();
+        QApplication::processEvents();
+        std::vector<FormView*> windows = {mainView(), window("frmLyrics")};
+        if (QAction* edit = viewerAction(window("frmLyrics"), "Add/Edit Lyrics")) edit->trigger();
+        action(f().mnuViewColorDBox)->trigger();
+        action(f().mnuViewBtnDBox)->trigger();
+        action(f().mnuToolsOpOptions)->trigger();
+        QApplication::processEvents();
+        for (const char* name : {"frmLyricsEdit", "frmSchemeChoose", "frmBtnChoose",
+                                 "frmOptions"})
+            windows.push_back(window(name));
+        return windows;
+    }
+
     QStringList faults;
     int checked = 0;
 };
 
-TEST_F(CaptionsFit, EveryWindowShowsItsCaptionsWhole) {
-    folder.write("song.txt", "Words\n");
-    dialogs.willChoose("/music/a song with a rather long name.mp3");
-    action(f().mnuFileOpen)->trigger();
-    dialogs.answers = {MsgResult::Yes};
-    dialogs.willChoose(folder.file("song.txt"));
-    action(f().mnuFileLyrics)->trigger();
-    QApplication::processEvents();
-    walk(mainView());
-    walk(window("frmLyrics"));
-    QAction* edit = viewerAction(window("frmLyrics"), "Add/Edit Lyrics");
-    ASSERT_NE(edit, nullptr);
-    edit->trigger();
-    QApplication::processEvents();
-    walk(window("frmLyricsEdit"));
-
-    action(f().mnuViewColorDBox)->trigger();
-    action(f().mnuViewBtnDBox)->trigger();
-    QApplication::processEvents();
-    walk(window("frmSchemeChoose"));
-    walk(window("frmBtnChoose"));
-
-    // The Options window in both texts of each description.
-    action(f().mnuToolsOpOptions)->trigger();
-    FormView* options = window("frmOptions");
-    ASSERT_NE(options, nullptr);
-    for (int round = 0; round < 2; ++round) {
-        for (QCheckBox* b : options->findChildren<QCheckBox*>()) b->click();
-        QApplication::processEvents();
-        walk(options);
+// What a screen reader says for each control: a name a person would say, never the
+// control's internal name.
+TEST_F(CaptionsFit, EveryControlHasASpokenName) {
+    const QRegularExpression internal(
+        QStringLiteral("^(frm|mnu|cmd|lbl|img|tmr|lst|vsc|sld|chk|txt)[A-Z]|^Image\\d|Media"));
+    for (FormView* v : openEveryWindow()) {
+        ASSERT_NE(v, nullptr);
+        for (const Control* c : v->form()->controls) {
+            QWidget* w = v->widgetFor(*c);
+            if (!w) continue;  // timers and dialogs have no widget
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+            ASSERT_NE(face, nullptr) << c->name();
+            const QString said = face->text(QAccessible::Name);
+            EXPECT_FALSE(said.isEmpty()) << v->objectName().toStdString() << "." << c->name();
+            EXPECT_FALSE(internal.match(said).hasMatch()) << c->name() << " is said as "
+                                                          << said.toStdString();
+        }
     }
+}
+
+TEST_F(CaptionsFit, EveryWindowShowsItsCaptionsWhole) {
+    const std::vector<FormView*> windows = openEveryWindow();
+    for (FormView* v : windows) {
+        ASSERT_NE(v, nullptr);
+        walk(v);
+    }
+    // The Options window again with each description's other text.
+    FormView* options = windows.back();
+    for (QCheckBox* b : options->findChildren<QCheckBox*>()) b->click();
+    QApplication::processEvents();
+    walk(options);
     EXPECT_GT(checked, 60);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QChar('\n')).toStdString();
 }
