@@ -183,6 +183,20 @@ void WrappingCheckBox::paintEvent(QPaintEvent*) {
                    Qt::TextWordWrap, palette(), isEnabled(), caption, QPalette::WindowText);
 }
 
+bool TextBoxEdit::event(QEvent* e) {
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool tab = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
+        if (tab && (k->modifiers() & Qt::ControlModifier)) {
+            const bool back = k->key() == Qt::Key_Backtab ||
+                              (k->modifiers() & Qt::ShiftModifier);
+            QWidget::focusNextPrevChild(!back);  // the text edit's own refuses while editable
+            return true;
+        }
+    }
+    return QPlainTextEdit::event(e);
+}
+
 QString ToWidgetText(const std::string& text) {
     QString s = DecodeText(text);
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

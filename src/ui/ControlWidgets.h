@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProxyStyle>
 
 namespace quavero {
@@ -84,6 +85,18 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+// A multi-line text box that the keyboard can also leave: Tab stays a character while it can
+// be typed, and Ctrl+Tab (Ctrl+Shift+Tab back) moves the focus on, as in other desktops'
+// text views; a locked box passes Tab itself on.
+class TextBoxEdit : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    bool event(QEvent* e) override;
 };
 
 // Text boxes keep CR LF line ends; the widget shows plain lines.

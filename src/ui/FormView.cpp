@@ -293,9 +293,10 @@ void FormView::buildControl(Control& c, const SpecialWidget& special) {
         };
         if (list->count() > 0) model->itemsReset();
     } else if (auto* text = dynamic_cast<TextBox*>(&c)) {
-        auto* edit = new QPlainTextEdit(client_);
+        auto* edit = new TextBoxEdit(client_);
         w = edit;
         edit->setReadOnly(text->locked());
+        edit->setTabChangesFocus(text->locked());
         edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         edit->setPlainText(ToWidgetText(text->text()));
         connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, text] {

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSlider>
 
@@ -69,6 +70,39 @@ TEST_F(AccessibilityTest, PictureButtonsArePushButtonsInTheirRealState) {
     ASSERT_NE(stop->actionInterface(), nullptr);
     stop->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(engine.playState(), MediaEngine::kStopped);
+}
+
+// The editor's Save picture is reached from its text box with Ctrl+Tab (Tab stays a
+// character there) and pressed with Space.
+TEST_F(AccessibilityTest, TheEditorsSavePictureIsReachedFromItsText) {
+    folder.write("song.txt", "Words\n");
+    dialogs.willChoose("/music/song.mp3");
+    action(f().mnuFileOpen)->trigger();
+    dialogs.answers = {MsgResult::Yes};
+    dialogs.willChoose(folder.file("song.txt"));
+    action(f().mnuFileLyrics)->trigger();
+    FormView* viewer = window("frmLyrics");
+    ASSERT_NE(viewer, nullptr);
+    for (QAction* a : viewer->findChildren<QAction*>())
+        if (a->text() == QLatin1String("Add/Edit Lyrics")) a->trigger();
+    FormView* editor = window("frmLyricsEdit");
+    ASSERT_NE(editor, nullptr);
+    auto* text = editor->findChild<QPlainTextEdit*>("txtLyrics");
+    QWidget* save = editor->findChild<QWidget*>("imgSave");
+    ASSERT_TRUE(text && save);
+    EXPECT_EQ(save->focusPolicy(), Qt::NoFocus);  // nothing to save yet
+    text->setFocus();
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    QApplication::sendEvent(text, &tab);
+    EXPECT_TRUE(text->toPlainText().contains(QChar('\t')));
+    EXPECT_EQ(save->focusPolicy(), Qt::StrongFocus);
+    QKeyEvent ctrlTab(QEvent::KeyPress, Qt::Key_Tab, Qt::ControlModifier);
+    QApplication::sendEvent(text, &ctrlTab);
+    EXPECT_EQ(editor->focusWidget(), save);
+    dialogs.answers = {MsgResult::No};
+    press(save, Qt::Key_Space);
+    ASSERT_FALSE(dialogs.boxes.empty());
+    EXPECT_EQ(dialogs.boxes.back().title, "Saving");
 }
 
 TEST_F(AccessibilityTest, ThePlaylistIsNamedAsItsLabelSays) {
