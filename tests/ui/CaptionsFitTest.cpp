@@ -190,6 +190,10 @@ TEST_F(CaptionsFit, EveryControlHasASpokenName) {
 }
 
 TEST_F(CaptionsFit, EveryWindowShowsItsCaptionsWhole) {
+    // The run really draws at the ratio asked for.
+    const double ratio = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                             ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
+    EXPECT_DOUBLE_EQ(mainView()->devicePixelRatioF(), ratio);
     const std::vector<FormView*> windows = openEveryWindow();
     for (FormView* v : windows) {
         ASSERT_NE(v, nullptr);
