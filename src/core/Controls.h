@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Control.h"
+#include "core/ShownText.h"
 
 #include <functional>
 #include <memory>
@@ -182,9 +183,12 @@ public:
         changed(Prop::Text);
         Fire(onChange);
     }
-    // The user edited the widget's text; the widget already shows it.
-    void userEdit(std::string t) {
-        text_ = std::move(t);
+    // What the widget shows: one LF for each line end.
+    std::string shownText() const { return ShownText(text_); }
+    // The user edited the widget, which now shows `shown` (lines ended by LF or by U+2029,
+    // as the widget holds them). Every character outside the edited part stays as it was.
+    void userEdit(std::string_view shown) {
+        text_ = MergeShownEdit(text_, shown);
         Fire(onChange);
     }
     bool locked() const { return locked_; }

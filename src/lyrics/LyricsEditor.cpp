@@ -81,7 +81,9 @@ void Lyrics::saveCommand() {
     if (!e || ctx_.dialogs.messageBox("Are you sure?", "Saving", MsgButtons::YesNo,
                                       MsgIcon::Information) != MsgResult::Yes)
         return;
-    WriteLyricsFile(ctx_.state.LyricsFilePath, e->txtLyrics.text());
+    ctx_.state.LyricsFileEncoding = WriteLyricsFile(ctx_.state.LyricsFilePath,
+                                                    e->txtLyrics.text(),
+                                                    ctx_.state.LyricsFileEncoding);
     ctx_.tell("Lyrics Saved");
     showSave(false);
     ctx_.state.LyricsChangeCount = 1;
