@@ -25,7 +25,7 @@ void WireSchemeChooser(AppContext& ctx, FrmSchemeChoose& w) {
     w.lstScheme.onClick = trap.wrap([&ctx, &w] {
         const int i = w.lstScheme.listIndex();
         if (i < 0) return;
-        LoadInto(w.imgPreview, ctx.path(kColorSchemes[static_cast<std::size_t>(i)].previewFile));
+        LoadInto(ctx, w.imgPreview, ctx.path(kColorSchemes[static_cast<std::size_t>(i)].previewFile));
     });
     w.cmdSelect.onClick = trap.wrap([&ctx, &w] {
         const int i = w.lstScheme.listIndex();

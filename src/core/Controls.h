@@ -79,7 +79,16 @@ public:
         : Control(std::move(name), g), builtin_(std::move(builtinPicture)) {}
 
     const std::string& picture() const { return picture_; }
-    void setPicture(std::string path) { assign(picture_, std::move(path), Prop::Picture); }
+    // The picture file's bytes as they were read and checked; the widget shows these, so
+    // the file is opened once.
+    const std::shared_ptr<const std::string>& pictureBytes() const { return bytes_; }
+    void setPicture(std::string path, std::shared_ptr<const std::string> bytes = nullptr) {
+        const bool same = path == picture_ && (bytes == bytes_ || (bytes && bytes_ &&
+                                                                  *bytes == *bytes_));
+        picture_ = std::move(path);
+        bytes_ = std::move(bytes);
+        if (!same) changed(Prop::Picture);
+    }
     // The resource name of the picture stored with the window, shown until a file is loaded.
     const std::string& builtinPicture() const { return builtin_; }
 
@@ -99,6 +108,7 @@ public:
 private:
     std::string builtin_;
     std::string picture_;
+    std::shared_ptr<const std::string> bytes_;
 };
 
 // A single-selection list; index -1 is "no selection".

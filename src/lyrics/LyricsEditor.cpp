@@ -54,7 +54,7 @@ void Lyrics::editorLoad() {
 void Lyrics::showSave(bool enabled) {
     ImageBox& box = editor_->imgSave;
     box.setEnabled(enabled);
-    LoadInto(box, ButtonPicturePath(ctx_, "Savelyrics",
+    LoadInto(ctx_, box, ButtonPicturePath(ctx_, "Savelyrics",
                                     enabled ? PictureState::Normal : PictureState::Disabled));
 }
 
@@ -67,13 +67,13 @@ void Lyrics::editorChange() {
 void Lyrics::saveMouseDown() {
     ImageBox& box = editor_->imgSave;
     if (box.enabled())
-        LoadInto(box, ButtonPicturePath(ctx_, "Savelyrics", PictureState::Down));
+        LoadInto(ctx_, box, ButtonPicturePath(ctx_, "Savelyrics", PictureState::Down));
 }
 
 void Lyrics::saveMouseUp() {
     ImageBox& box = editor_->imgSave;
     if (box.enabled())
-        LoadInto(box, ButtonPicturePath(ctx_, "Savelyrics", PictureState::Normal));
+        LoadInto(ctx_, box, ButtonPicturePath(ctx_, "Savelyrics", PictureState::Normal));
 }
 
 void Lyrics::saveCommand() {

@@ -18,9 +18,17 @@ PictureBox::PictureBox(ImageBox& box, QWidget* parent) : QLabel(parent), box_(bo
 
 void PictureBox::showPicture() {
     const std::string& file = box_.picture();
-    QPixmap pm(file.empty() ? QStringLiteral(":/builtin/%1.png")
-                                  .arg(QString::fromStdString(box_.builtinPicture()))
-                            : QString::fromStdString(file));
+    QPixmap pm;
+    if (file.empty()) {
+        pm.load(QStringLiteral(":/builtin/%1.png")
+                    .arg(QString::fromStdString(box_.builtinPicture())));
+    } else if (const auto& bytes = box_.pictureBytes()) {
+        // The bytes the program read and checked: the file is not opened again.
+        pm.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),
+                        static_cast<uint>(bytes->size()));
+    } else {
+        pm.load(QString::fromStdString(file));
+    }
     setPixmap(pm);
 }
 

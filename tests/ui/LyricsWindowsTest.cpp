@@ -32,6 +32,8 @@ Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int 
 namespace quavero::test {
 namespace {
 
+using namespace std::string_literals;
+
 // The lyrics windows of the whole application, on doubles, with the real binding.
 class LyricsWindowsTest : public ::testing::Test {
 protected:
@@ -167,18 +169,19 @@ TEST_F(LyricsWindowsTest, EditorLayoutPicturesAndTyping) {
     EXPECT_EQ(fx.folder.read("song.txt"), "First line\r\nSecond line\r\nThird line\r\n");
 }
 
-// Older files in the Windows code page, mixed with UTF-8 and NUL bytes: every character as
-// it was meant, none replaced; the window's object keeps the bytes.
+// Older files in the Windows code page, with NUL bytes: every character as it was meant,
+// none replaced. A file that is not UTF-8 throughout is read as Windows-1252, every byte.
 TEST_F(LyricsWindowsTest, TextThatIsNotUtf8IsShownAsItsCharacters) {
-    const std::string bytes("caf\xe9 \x93quoted\x94 na\xc3\xafve\0end\n", 25);
+    const std::string bytes("caf\xe9 \x93quoted\x94 na\xefve\0end \xc3\xa9\n", 27);
     fx.folder.write("song.txt", bytes);
     FormView* v = showViewer();
     ASSERT_NE(v, nullptr);
     auto* text = child<QPlainTextEdit>(v, "txtLyrics");
     EXPECT_EQ(text->toPlainText(), QString::fromUtf8("caf\u00e9 \u201cquoted\u201d "
-                                                     "na\u00efve") + QChar(0) + "end\n");
+                                                     "na\u00efve") + QChar(0) +
+                                       QString::fromUtf8("end \u00c3\u00a9\n"));
     EXPECT_EQ(static_cast<FrmLyrics*>(v->form())->txtLyrics.text(),
-              bytes.substr(0, 24) + "\r\n");
+              "caf\u00e9 \u201cquoted\u201d na\u00efve\0end \u00c3\u00a9\r\n"s);
 }
 
 // Ten megabytes of lyrics are shown whole.

@@ -6,6 +6,7 @@
 #include "support/Doubles.h"
 #include "ui/FormView.h"
 #include "ui/QtHost.h"
+#include "ui/QtPictureDecoder.h"
 #include "ui/QtPrinter.h"
 
 #include <QAction>
@@ -48,7 +49,7 @@ protected:
     void SetUp() override {
         CopyPictures(QUAVERO_ASSET_DIR, folder.path());
         app = std::make_unique<Application>(Application::Services{
-            engine, dialogs, printer, shell, screen, &host, folder.path(), [] {}});
+            engine, dialogs, printer, shell, screen, &host, folder.path(), [] {}, &pictures});
         f().attach();
         app->load();
         f().show();
@@ -87,6 +88,7 @@ protected:
     QtPrinter printer{folder.file("print.pdf")};
     FakeShell shell;
     FakeScreen screen;
+    QtPictureDecoder pictures;
     QtHost host{nullptr};  // outlives the windows
     std::unique_ptr<Application> app;
 };
