@@ -91,8 +91,14 @@ std::string ReadWholeFile(const std::string& path, std::size_t limit) {
     Fd f;
     // O_NONBLOCK: opening a FIFO with no writer, or a device, returns at once.
     f.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (f.fd < 0) throw FileSystemError(errno, path);
     struct stat st {};
+    if (f.fd < 0) {
+        // A socket cannot be opened at all; say what it is rather than "no such device".
+        const int err = errno;
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw NotRegularFile(path, st.st_mode);
+        throw FileSystemError(err, path);
+    }
     if (::fstat(f.fd, &st) != 0) throw FileSystemError(errno, path);
     if (!S_ISREG(st.st_mode)) throw NotRegularFile(path, st.st_mode);
     if (st.st_size > 0 && static_cast<unsigned long long>(st.st_size) > limit)
