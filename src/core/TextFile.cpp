@@ -154,7 +154,9 @@ void WriteInPlace(const std::string& target, std::string_view bytes, const std::
     struct stat st {};
     if (::fstat(f.fd, &st) != 0) throw FileSystemError(errno, path);
     if (!S_ISREG(st.st_mode)) throw NotRegularFile(path, st.st_mode);
-    if (static_cast<unsigned long long>(st.st_size) < bytes.size()) {
+    // Also over the old size: a file system that copies on write needs the room again, and a
+    // file size limit applies to the whole new length.
+    if (!bytes.empty()) {
         const int err = ::posix_fallocate(f.fd, 0, static_cast<off_t>(bytes.size()));
         if (err != 0 && err != EOPNOTSUPP && err != EINVAL) throw FileSystemError(err, path);
     }
