@@ -184,11 +184,16 @@ TEST_F(LyricsWindowsTest, TextThatIsNotUtf8IsShownAsItsCharacters) {
               "caf\u00e9 \u201cquoted\u201d na\u00efve\0end \u00c3\u00a9\r\n"s);
 }
 
-// Ten megabytes of lyrics are shown whole.
+// Ten megabytes of lyrics are shown whole, and a character typed into them is taken in one
+// pass over the text. QUAVERO_LYRICS_MB sets another size (the README gives the times).
 TEST_F(LyricsWindowsTest, AHugeFileIsShownWhole) {
+    const char* mb = std::getenv("QUAVERO_LYRICS_MB");
+    const std::size_t size = (mb ? std::strtoul(mb, nullptr, 10) : 10) * 1024 * 1024;
     std::string bytes;
-    for (int i = 0; bytes.size() < 10 * 1024 * 1024; ++i)
+    bytes.reserve(size + 64);
+    for (int i = 0; bytes.size() < size; ++i)
         bytes += "word" + std::to_string(i) + (i % 8 == 7 ? '\n' : ' ');
+    bytes.back() = '\n';
     fx.folder.write("song.txt", bytes);
     QElapsedTimer t;
     t.start();
@@ -196,10 +201,26 @@ TEST_F(LyricsWindowsTest, AHugeFileIsShownWhole) {
     ASSERT_NE(v, nullptr);
     v->grab();  // lay out and paint once
     QApplication::processEvents();
-    std::printf("a 10 MB file shown in %lld ms\n", static_cast<long long>(t.elapsed()));
+    std::printf("a %zu MB file shown in %lld ms\n", size >> 20,
+                static_cast<long long>(t.elapsed()));
     auto* text = child<QPlainTextEdit>(v, "txtLyrics");
     // Every character, one block per line and the document's own end.
     EXPECT_EQ(text->document()->characterCount(), static_cast<int>(bytes.size()) + 1);
+
+    static_cast<FrmLyrics*>(v->form())->mnuLyricsEdit.click();
+    FormView* e = view("frmLyricsEdit");
+    ASSERT_NE(e, nullptr);
+    auto* edit = child<QPlainTextEdit>(e, "txtLyrics");
+    t.restart();
+    edit->moveCursor(QTextCursor::Start);
+    edit->insertPlainText("x");
+    std::printf("a character typed into it taken in %lld ms\n",
+                static_cast<long long>(t.elapsed()));
+    const std::string& held = static_cast<FrmLyricsEdit*>(e->form())->txtLyrics.text();
+    EXPECT_EQ(held.size(), bytes.size() + 1 +
+                               static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(),
+                                                                   '\n')));
+    EXPECT_EQ(held.substr(0, 7), "xword0 ");
 }
 
 // The search's shell service on a desktop of its own: a stand-in browser that takes two
