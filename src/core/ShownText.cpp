@@ -5,6 +5,7 @@ namespace quavero {
 namespace {
 
 constexpr std::string_view kParagraphSeparator = "\xE2\x80\xA9";
+constexpr std::string_view kLineSeparator = "\xE2\x80\xA8";
 
 // The length of the line break (CR LF, CR, LF or U+2029) that starts at i, or 0.
 std::size_t BreakAt(std::string_view t, std::size_t i) {
@@ -72,7 +73,8 @@ std::string MergeShownEdit(std::string_view before, std::string_view shown) {
     out.reserve(b + (se - s) + (before.size() - be) + 16);
     out.append(before.substr(0, b));
     for (std::size_t i = s; i < se;) {
-        const std::size_t ls = BreakAt(shown, i);
+        // A typed line break is CR LF, also the line separator that Shift+Enter makes.
+        const std::size_t ls = shown.substr(i, 3) == kLineSeparator ? 3 : BreakAt(shown, i);
         if (ls > 0) {
             out.append("\r\n");
             i += ls;

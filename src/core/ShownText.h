@@ -13,8 +13,9 @@ std::string ShownText(std::string_view text);
 
 // The text after the user's edit, given the text before it and everything the widget now
 // shows, with LF, CR LF or a paragraph separator (U+2029) between its lines. The text before and
-// after the changed part is kept as it was, its own line ends and paragraph separators
-// included; within the changed part each line break is CR LF. Linear in the size.
+// after the changed part is kept as it was, its own line ends and line and paragraph
+// separators included; within the changed part each line break is CR LF, also a line
+// separator (U+2028, which Shift+Enter types). Linear in the size.
 std::string MergeShownEdit(std::string_view before, std::string_view shown);
 
 }  // namespace quavero
