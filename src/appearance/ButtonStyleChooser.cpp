@@ -37,9 +37,10 @@ void WireButtonStyleChooser(AppContext& ctx, FrmBtnChoose& w) {
     w.lstScheme.onClick = trap.wrap([&ctx, &w] {
         const ButtonStyle* style = Selected(w);
         if (!style) return;
-        LoadInto(ctx, w.Image1, StylePicturePath(ctx, style->prefix, "Play", PictureState::Normal));
-        LoadInto(ctx, w.Image2, StylePicturePath(ctx, style->prefix, "Pause", PictureState::Normal));
-        LoadInto(ctx, w.Image3, StylePicturePath(ctx, style->prefix, "Stop", PictureState::Normal));
+        const PictureState normal = PictureState::Normal;
+        LoadInto(ctx, w.Image1, StylePicturePath(ctx, style->prefix, "Play", normal));
+        LoadInto(ctx, w.Image2, StylePicturePath(ctx, style->prefix, "Pause", normal));
+        LoadInto(ctx, w.Image3, StylePicturePath(ctx, style->prefix, "Stop", normal));
     });
     for (const Preview& p : previews) {
         ImageBox* box = &p.box;

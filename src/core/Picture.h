@@ -31,8 +31,9 @@ bool SizeFitsPlace(PictureSize picture, PictureSize place);
 
 // Reads a picture file for a place of the given size (in pixels) and checks it: a regular
 // file within the picture limit, a picture the decoder reads whole, of a size that makes
-// sense there. Without a decoder the header alone is checked. Anything else is the failure "a picture file that cannot be loaded" (481,
-// with the path); a file that cannot be read at all is reported as such. Returns the bytes.
+// sense there. Without a decoder the header alone is checked. Anything else is the failure
+// "a picture file that cannot be loaded" (481, with the path); a file that cannot be read at
+// all is reported as such. Returns the bytes.
 std::shared_ptr<const std::string> LoadPicture(const std::string& path, PictureSize place,
                                                PictureDecoder* decoder);
 

@@ -151,7 +151,8 @@ TEST(FileReadingTest, TheLimitHoldsForFilesThatReportNoSize) {
         ReadWholeFile("/proc/self/status", 16);
         ADD_FAILURE() << "read past the limit";
     } catch (const AppError& e) {
-        EXPECT_EQ(e.description(), "File too large: /proc/self/status is over the limit of 16 bytes");
+        EXPECT_EQ(e.description(),
+                  "File too large: /proc/self/status is over the limit of 16 bytes");
     }
 }
 
