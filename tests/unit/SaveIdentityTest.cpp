@@ -115,7 +115,9 @@ TEST(SaveIdentityTest, AReplacedFileKeepsModeOwnerGroupAndAttributes) {
         SCOPED_TRACE(save.file);
         const std::string path = s.fx.folder.file(save.file);
         ::chmod(path.c_str(), 0640);
-        if (root) ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0);
+        if (root) {
+            ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0);
+        }
         const bool attr = ::setxattr(path.c_str(), "user.quavero", "kept", 4, 0) == 0;
         const ino_t inode = StatOf(path).st_ino;
         save.run(s.fx);
