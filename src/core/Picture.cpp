@@ -38,6 +38,7 @@ std::optional<PictureSize> HeaderPictureSize(std::string_view b) {
     if (b.size() >= 13 && (b.substr(0, 6) == "GIF87a" || b.substr(0, 6) == "GIF89a"))
         return fits(Le(b, 6, 2), Le(b, 8, 2));
     if (b.size() >= 26 && b.substr(0, 2) == "BM") {
+        if (Le(b, 14, 4) == 12) return fits(Le(b, 18, 2), Le(b, 20, 2));  // the OS/2 header
         const std::int32_t h = static_cast<std::int32_t>(Le(b, 22, 4));
         return fits(Le(b, 18, 4), h < 0 ? -static_cast<std::int64_t>(h) : h);
     }

@@ -54,8 +54,14 @@ bool GifComplete(std::string_view b) {
 }
 
 bool BmpComplete(std::string_view b) {
-    if (b.size() < 30) return false;
+    if (b.size() < 26) return false;
     const std::uint64_t offset = Le(b, 10, 4);
+    if (Le(b, 14, 4) == 12) {  // the OS/2 header: 16-bit sizes, no compression
+        const std::uint64_t rows = Le(b, 20, 2);
+        const std::uint64_t stride = (std::uint64_t(Le(b, 18, 2)) * Le(b, 24, 2) + 31) / 32 * 4;
+        return offset >= 26 && offset + stride * rows <= b.size();
+    }
+    if (b.size() < 30) return false;
     const std::uint64_t width = Le(b, 18, 4);
     const std::int32_t h = static_cast<std::int32_t>(Le(b, 22, 4));
     const std::uint64_t height = h < 0 ? -static_cast<std::int64_t>(h) : h;
