@@ -63,6 +63,24 @@ struct Started {
     }
 };
 
+// An access list that lets uid 1234 read and write, as the file system stores it: version 2,
+// then (tag, permissions, id) entries.
+std::string AccessList() {
+    std::string out;
+    auto u16 = [&](unsigned v) { out += char(v & 0xFF), out += char(v >> 8); };
+    auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    u32(2);
+    const std::uint32_t any = 0xFFFFFFFF;
+    const struct { unsigned tag, perm; std::uint32_t id; } entries[] = {
+        {0x01, 6, any}, {0x02, 6, 1234}, {0x04, 4, any}, {0x10, 6, any}, {0x20, 0, any}};
+    for (const auto& e : entries) {
+        u16(e.tag);
+        u16(e.perm);
+        u32(e.id);
+    }
+    return out;
+}
+
 struct stat StatOf(const std::string& path) {
     struct stat st {};
     ::stat(path.c_str(), &st);
@@ -119,12 +137,16 @@ TEST(SaveIdentityTest, AReplacedFileKeepsModeOwnerGroupAndAttributes) {
             ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0);
         }
         const bool attr = ::setxattr(path.c_str(), "user.quavero", "kept", 4, 0) == 0;
+        const std::string acl = AccessList();
+        const bool hasAcl = ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(),
+                                       acl.size(), 0) == 0;
         const ino_t inode = StatOf(path).st_ino;
+        const mode_t mode = StatOf(path).st_mode & 07777;  // 0640, or 0660 with the list's mask
         save.run(s.fx);
         EXPECT_TRUE(s.fx.dialogs.errorReports().empty());
         const struct stat now = StatOf(path);
         EXPECT_NE(now.st_ino, inode);  // written beside and renamed
-        EXPECT_EQ(now.st_mode & 07777, 0640u);
+        EXPECT_EQ(now.st_mode & 07777, mode);
         if (root) {
             EXPECT_EQ(now.st_uid, 1234u);
             EXPECT_EQ(now.st_gid, 5678u);
@@ -133,6 +155,14 @@ TEST(SaveIdentityTest, AReplacedFileKeepsModeOwnerGroupAndAttributes) {
             char value[8] = {};
             EXPECT_EQ(::getxattr(path.c_str(), "user.quavero", value, sizeof value), 4);
             EXPECT_STREQ(value, "kept");
+        }
+        if (hasAcl) {
+            std::string now(64, '\0');
+            const ssize_t n = ::getxattr(path.c_str(), "system.posix_acl_access", now.data(),
+                                         now.size());
+            ASSERT_GT(n, 0);
+            now.resize(static_cast<std::size_t>(n));
+            EXPECT_EQ(now, acl);  // uid 1234 may still read and write it
         }
         EXPECT_EQ(s.fx.folder.read(save.file), save.newBytes);
     }
