@@ -289,7 +289,7 @@ public:
     Application& start() {
         app_ = std::make_unique<Application>(Application::Services{
             engine, dialogs, printer, shell, screen, host, folder.path(),
-            [this] { ++endedCount; }});
+            [this] { ++endedCount; }, pictures});
         app_->main().setOuterSize(529 * 15 + 30, 198 * 15 + 400);
         app_->load();
         return *app_;
@@ -314,6 +314,8 @@ public:
     FakeScreen screen;
     // Set before start() to see the windows the program creates.
     WindowHost* host = nullptr;
+    // Set before start() to check pictures with the toolkit's decoder.
+    PictureDecoder* pictures = nullptr;
     int endedCount = 0;
 
 private:
