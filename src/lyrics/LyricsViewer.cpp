@@ -46,9 +46,9 @@ void Lyrics::PromptForLyrics() {
     viewer();
     if (answer != MsgResult::Yes) return noLyrics();
 
-    ctx_.dialogs.showOpen(m.CommonDialog2);
+    const bool chosen = ctx_.dialogs.showOpen(m.CommonDialog2);
     const std::string path = m.CommonDialog2.fileName;
-    if (path.empty()) return noLyrics();
+    if (!chosen || path.empty()) return noLyrics();
 
     // Read first, so a file that cannot be read changes nothing.
     std::string text = ReadLyricsFile(path);
@@ -104,9 +104,9 @@ void Lyrics::exportCommand() {
     FrmLyrics* v = viewer_.get();
     if (!v) return;
     v->CommonDialog1.fileName.clear();
-    ctx_.dialogs.showSave(v->CommonDialog1);
+    const bool chosen = ctx_.dialogs.showSave(v->CommonDialog1);
     const std::string path = v->CommonDialog1.fileName;
-    if (path.empty()) return;
+    if (!chosen || path.empty()) return;
     WriteLyricsFile(path, v->txtLyrics.text());
     ctx_.tell("Lyrics Exported Successfully");
 }

@@ -45,8 +45,10 @@ void OpenMediaFile(AppContext& ctx) {
     // The dialog waits modally; timers and engine events run meanwhile, so everything
     // below reads the window afresh.
     if (!f.OpenFromPlaylist) {
-        ctx.dialogs.showOpen(f.CommonDialog1);
-        if (f.CommonDialog1.fileName.empty()) {
+        // Cancel abandons the open even when the dialog still holds a name, such as that of
+        // an open that failed: only a choice opens a file.
+        const bool chosen = ctx.dialogs.showOpen(f.CommonDialog1);
+        if (!chosen || f.CommonDialog1.fileName.empty()) {
             ctx.engine.setFileName("");
             ShowNoFileLabels(f);
             ApplyNoFileLook(ctx);

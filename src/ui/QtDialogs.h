@@ -14,8 +14,8 @@ public:
                          MsgIcon icon) override;
     std::string inputBox(const std::string& prompt, const std::string& title,
                          const std::string& proposed) override;
-    void showOpen(CommonDialog& dialog) override;
-    void showSave(CommonDialog& dialog) override;
+    bool showOpen(CommonDialog& dialog) override;
+    bool showSave(CommonDialog& dialog) override;
 };
 
 // "Description|patterns|…" as Qt's name filters: "Description (patterns)".
