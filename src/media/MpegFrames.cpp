@@ -86,7 +86,8 @@ std::uint32_t LittleEndian32(const unsigned char* p) {
 class Window {
 public:
     Window(std::uint64_t size, const ReadAt& read)
-        : size_(size), read_(read), buffer_(kMpegBlockSize) {}
+        : size_(size), read_(read),
+          buffer_(std::size_t(std::min<std::uint64_t>(kMpegBlockSize, size))) {}
 
     // n bytes (at most a block) from pos, or nullptr past the end or after a failed read.
     const unsigned char* at(std::uint64_t pos, std::size_t n) {
