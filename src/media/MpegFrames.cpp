@@ -27,22 +27,23 @@ constexpr int kBitrates[2][3][16] = {
      {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}}};
 constexpr int kRates[3] = {44100, 48000, 32000};
 
+// Small, for a table of every header (see ParseHeader).
 struct Frame {
-    std::uint32_t length = 0;
-    std::uint32_t samples = 0;
-    std::uint32_t rate = 0;
-    int signature = 0;  // version, layer and sample rate: the same for every frame of a stream
+    std::uint16_t length = 0;
+    std::uint16_t samples = 0;
+    std::uint16_t rate = 0;
+    std::uint8_t signature = 0;  // version, layer and sample rate: the same in every frame
 };
 
-// The frame a 4-byte header describes; length 0 when it is none (free-format bitrates are
-// not counted: their frames carry no length).
-Frame ParseHeader(const unsigned char* h) {
+// The frame that header bytes 1 and 2 describe (byte 0 being the sync byte); length 0 when
+// they describe none (free-format bitrates are not counted: their frames carry no length).
+Frame DescribeFrame(unsigned char b1, unsigned char b2) {
     Frame f;
-    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return f;
-    const int version = (h[1] >> 3) & 3;  // 0: 2.5, 2: 2, 3: 1
-    const int layerBits = (h[1] >> 1) & 3;
-    const int bitrateIndex = h[2] >> 4;
-    const int rateIndex = (h[2] >> 2) & 3;
+    if ((b1 & 0xE0) != 0xE0) return f;
+    const int version = (b1 >> 3) & 3;  // 0: 2.5, 2: 2, 3: 1
+    const int layerBits = (b1 >> 1) & 3;
+    const int bitrateIndex = b2 >> 4;
+    const int rateIndex = (b2 >> 2) & 3;
     if (version == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 ||
         rateIndex == 3)
         return f;
@@ -50,20 +51,36 @@ Frame ParseHeader(const unsigned char* h) {
     const bool mpeg1 = version == 3;
     const std::uint32_t bitrate = kBitrates[mpeg1 ? 0 : 1][layer - 1][bitrateIndex] * 1000u;
     const std::uint32_t rate = kRates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
-    const std::uint32_t padding = (h[2] >> 1) & 1;
+    const std::uint32_t padding = (b2 >> 1) & 1;
+    std::uint32_t length = 0;
     if (layer == 1) {
         f.samples = 384;
-        f.length = (12 * bitrate / rate + padding) * 4;
+        length = (12 * bitrate / rate + padding) * 4;
     } else if (layer == 3 && !mpeg1) {
         f.samples = 576;
-        f.length = 72 * bitrate / rate + padding;
+        length = 72 * bitrate / rate + padding;
     } else {
         f.samples = 1152;
-        f.length = 144 * bitrate / rate + padding;
+        length = 144 * bitrate / rate + padding;
     }
-    f.rate = rate;
-    f.signature = (h[1] & 0x1E) << 2 | rateIndex;
+    f.length = static_cast<std::uint16_t>(length);  // 2881 bytes at most
+    f.rate = static_cast<std::uint16_t>(rate);
+    f.signature = static_cast<std::uint8_t>((b1 & 0x1E) << 2 | rateIndex);
     return f;
+}
+
+// Every frame a header can describe, looked up by its bytes 1 and 2: a frame's header is
+// read millions of times in a large file.
+Frame ParseHeader(const unsigned char* h) {
+    static const std::vector<Frame> kFrames = [] {
+        std::vector<Frame> table(1 << 16);
+        for (unsigned i = 0; i < table.size(); ++i)
+            table[i] = DescribeFrame(static_cast<unsigned char>(i >> 8),
+                                     static_cast<unsigned char>(i & 0xFF));
+        return table;
+    }();
+    if (h[0] != 0xFF) return {};
+    return kFrames[h[1] << 8 | h[2]];
 }
 
 // A layer III frame that holds a Xing, Info or VBRI header instead of sound.
