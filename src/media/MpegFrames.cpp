@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -253,7 +254,7 @@ private:
         const std::size_t span = std::size_t(std::min<std::uint64_t>(f.length + 4, end_ - pos));
         const unsigned char* p = window_.at(pos, span);
         if (!p) return false;
-        if (span == f.length) return true;
+        if (span < f.length + 4u) return true;  // fewer bytes than a header after it
         const Frame next = ParseHeader(p + f.length);
         return next.length >= 4 && next.signature == f.signature;
     }
@@ -310,7 +311,11 @@ std::optional<MpegAudioLength> CountMpegAudioFrames(std::uint64_t size, const Re
     const std::size_t threads =
         std::min<std::size_t>(segments, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    try {
+        for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones there are, this one included, do the rest.
+    }
     work();
     for (std::thread& t : pool) t.join();
     if (failed) return std::nullopt;

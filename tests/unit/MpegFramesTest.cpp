@@ -197,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"mpeg-2.5 layer iii", Mpeg25(), 60, 60 * 576, 8000},
         StreamCase{"layer ii", Layers1And2(), 30, 30 * k1152, 48000},
         StreamCase{"layer i", Layer1(), 40, 40 * 384, 32000},
-        StreamCase{"one frame", Cbr128(1), 1, k1152, 44100}),
+        StreamCase{"one frame", Cbr128(1), 1, k1152, 44100},
+        StreamCase{"stray bytes after one frame", Cbr128(1) + "\x01\xFF", 1, k1152, 44100}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& ch : name)
