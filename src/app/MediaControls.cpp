@@ -1,0 +1,186 @@
+#include "app/MediaControls.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quavero {
+
+namespace {
+
+constexpr double kUsPerSecond = 1e6;
+
+// A menu item's command as its menu runs it: only while it and every menu above it are
+// enabled.
+void ClickMenu(std::initializer_list<MenuItem*> chainFromTop) {
+    for (MenuItem* m : chainFromTop)
+        if (!m->enabled()) return;
+    (*(chainFromTop.end() - 1))->click();
+}
+
+std::string FileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+const char* PlaybackStatusName(PlaybackStatus s) {
+    switch (s) {
+    case PlaybackStatus::Playing: return "Playing";
+    case PlaybackStatus::Paused: return "Paused";
+    case PlaybackStatus::Stopped: break;
+    }
+    return "Stopped";
+}
+
+double VolumeAmplitude(int barValue) { return std::pow(10.0, barValue / 2000.0); }
+
+int VolumeBarValueFor(double amplitude, int current, int min, int max, int step) {
+    // 20 log10(a) decibels, in hundredths; silence asks for the quietest end.
+    const double wanted = amplitude > 0.0 ? 2000.0 * std::log10(amplitude) : min - step;
+    const double steps = std::round((std::clamp(wanted, double(min - step), double(max + step)) -
+                                     current) / step);
+    int value = current + static_cast<int>(steps) * step;
+    while (value > max) value -= step;
+    while (value < min) value += step;
+    return value;
+}
+
+std::optional<int> SpeedIndex(double rate) {
+    for (int i = 0; i < 4; ++i)
+        if (std::abs(rate - kSpeeds[i]) < 1e-9) return i;
+    return std::nullopt;
+}
+
+MediaControls::MediaControls(AppContext& ctx) : ctx_(ctx) {
+    FrmMain& f = ctx.main;
+    auto watch = [this](Control& c) {
+        watches_.push_back(c.changes.connect([this](Prop p, int) {
+            if (p == Prop::Enabled || p == Prop::Checked || p == Prop::Value ||
+                p == Prop::Caption)
+                changed.notify();
+        }));
+    };
+    for (Control* c : std::initializer_list<Control*>{
+             &f.imgPlay, &f.imgPause, &f.imgStop, &f.cmdBack, &f.cmdNext, &f.vscVolume,
+             &f.mnuPlaySpeedHalf, &f.mnuPlaySpeedNormal, &f.mnuPlaySpeedOneHalf,
+             &f.mnuPlaySpeedDouble, &f.lblDuration})
+        watch(*c);
+    // Close File is enabled exactly when an open has loaded its file: a new track.
+    watches_.push_back(f.mnuFileClose.changes.connect([this](Prop p, int) {
+        if (p != Prop::Enabled) return;
+        if (ctx_.main.mnuFileClose.enabled()) ++serial_;
+        changed.notify();
+    }));
+}
+
+TrackInfo MediaControls::track() const {
+    TrackInfo t;
+    if (!ctx_.main.mnuFileClose.enabled()) return t;
+    t.open = true;
+    t.serial = serial_;
+    t.path = ctx_.state.MediaFilePath;
+    try {
+        t.lengthUs = std::llround(std::max(0.0, ctx_.engine.duration()) * kUsPerSecond);
+    } catch (const AppError&) {
+        t.lengthUs = 0;
+    }
+    const MediaTags tags = ctx_.engine.tags();
+    t.title = tags.title.empty() ? FileNameOf(t.path) : tags.title;
+    t.artist = tags.artist;
+    t.album = tags.album;
+    return t;
+}
+
+MediaControlsState MediaControls::state() const {
+    const FrmMain& f = ctx_.main;
+    MediaControlsState s;
+    // The picture buttons are the play state: Pause is offered while playing, Stop while
+    // playing or paused.
+    s.status = f.imgPause.enabled()  ? PlaybackStatus::Playing
+               : f.imgStop.enabled() ? PlaybackStatus::Paused
+                                     : PlaybackStatus::Stopped;
+    s.canPlay = f.imgPlay.enabled();
+    s.canPause = f.imgPause.enabled();
+    s.track = track();
+    s.canSeek = s.track.open;
+    s.canGoNext = f.cmdNext.enabled();
+    s.canGoPrevious = f.cmdBack.enabled();
+    s.volume = VolumeAmplitude(f.vscVolume.value());
+    const MenuItem* speeds[] = {&f.mnuPlaySpeedHalf, &f.mnuPlaySpeedNormal,
+                                &f.mnuPlaySpeedOneHalf, &f.mnuPlaySpeedDouble};
+    for (int i = 0; i < 4; ++i)
+        if (speeds[i]->checked()) s.rate = kSpeeds[i];
+    return s;
+}
+
+std::int64_t MediaControls::positionUs() const {
+    if (!ctx_.main.mnuFileClose.enabled()) return 0;
+    try {
+        return std::llround(std::max(0.0, ctx_.engine.currentPosition()) * kUsPerSecond);
+    } catch (const AppError&) {
+        return 0;
+    }
+}
+
+void MediaControls::play() { ctx_.main.imgPlay.click(); }
+void MediaControls::pause() { ctx_.main.imgPause.click(); }
+void MediaControls::stop() { ctx_.main.imgStop.click(); }
+void MediaControls::next() { ctx_.main.cmdNext.click(); }
+void MediaControls::previous() { ctx_.main.cmdBack.click(); }
+
+void MediaControls::playPause() {
+    if (ctx_.main.imgPause.enabled()) pause();
+    else play();
+}
+
+void MediaControls::moveTo(std::int64_t positionUs) {
+    const bool done = ctx_.trap.run(
+        [&] { ctx_.engine.setCurrentPosition(double(positionUs) / kUsPerSecond); });
+    if (done) seeked.notify(this->positionUs());
+}
+
+void MediaControls::seek(std::int64_t offsetUs) {
+    const TrackInfo t = track();
+    if (!t.open) return;
+    const std::int64_t target = std::max<std::int64_t>(0, positionUs() + offsetUs);
+    // A seek past the end goes on to the next track, as the end of the track would.
+    if (target > t.lengthUs) next();
+    else moveTo(target);
+}
+
+void MediaControls::setPosition(int trackSerial, std::int64_t positionUs) {
+    const TrackInfo t = track();
+    if (!t.open || trackSerial != t.serial || positionUs < 0 || positionUs > t.lengthUs)
+        return;
+    moveTo(positionUs);
+}
+
+void MediaControls::setVolume(double amplitude) {
+    RangeControl& bar = ctx_.main.vscVolume;
+    // While muted the bar cannot be moved.
+    if (!bar.enabled() || std::isnan(amplitude)) return;
+    bar.userScroll(VolumeBarValueFor(amplitude, bar.value(), bar.min(), bar.max(),
+                                     bar.smallChange()));
+}
+
+void MediaControls::setRate(double rate) {
+    FrmMain& f = ctx_.main;
+    // A rate of 0 asks for a pause.
+    if (rate == 0.0) {
+        pause();
+        return;
+    }
+    const std::optional<int> i = SpeedIndex(rate);
+    if (!i) return;
+    MenuItem* items[] = {&f.mnuPlaySpeedHalf, &f.mnuPlaySpeedNormal, &f.mnuPlaySpeedOneHalf,
+                         &f.mnuPlaySpeedDouble};
+    ClickMenu({&f.mnuPlay, &f.mnuPlaySpeed, items[*i]});
+}
+
+void MediaControls::raise() { ctx_.main.activate(); }
+
+// File > Exit, with its question.
+void MediaControls::quit() { ClickMenu({&ctx_.main.mnuFile, &ctx_.main.mnuFileExit}); }
+
+}  // namespace quavero
