@@ -1,5 +1,7 @@
 #include "app/MediaControls.h"
 
+#include "player/OpenClose.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -100,8 +102,12 @@ MediaControlsState MediaControls::state() const {
     s.status = f.imgPause.enabled()  ? PlaybackStatus::Playing
                : f.imgStop.enabled() ? PlaybackStatus::Paused
                                      : PlaybackStatus::Stopped;
-    s.canPlay = f.imgPlay.enabled();
-    s.canPause = f.imgPause.enabled();
+    // As the desktop reads them: a track the Play key can start or keep playing, and one
+    // that is playing or paused. (Players whose Play can do nothing are taken as having no
+    // track: their title and position are not shown.) The commands themselves still run
+    // only through enabled buttons.
+    s.canPlay = f.imgPlay.enabled() || f.imgPause.enabled();
+    s.canPause = f.imgPause.enabled() || f.imgStop.enabled();
     s.track = track();
     s.canSeek = s.track.open;
     s.canGoNext = f.cmdNext.enabled();
@@ -176,6 +182,12 @@ void MediaControls::setRate(double rate) {
     MenuItem* items[] = {&f.mnuPlaySpeedHalf, &f.mnuPlaySpeedNormal, &f.mnuPlaySpeedOneHalf,
                          &f.mnuPlaySpeedDouble};
     ClickMenu({&f.mnuPlay, &f.mnuPlaySpeed, items[*i]});
+}
+
+void MediaControls::openFile(const std::string& path) {
+    FrmMain& f = ctx_.main;
+    if (!f.mnuFile.enabled() || !f.mnuFileOpen.enabled() || path.empty()) return;
+    ctx_.trap.run([&] { OpenMediaFile(ctx_, &path); });
 }
 
 void MediaControls::raise() { ctx_.main.activate(); }

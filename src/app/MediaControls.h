@@ -72,6 +72,8 @@ public:
     void setPosition(int trackSerial, std::int64_t positionUs);
     void setVolume(double amplitude);
     void setRate(double rate);
+    // File > Open File with this path as the dialog's answer.
+    void openFile(const std::string& path);
     void raise();
     void quit();
 

@@ -31,7 +31,9 @@ void ShowNoFileLabels(FrmMain& f) {
     f.lblCurrent.setCaption("Current Position:");
 }
 
-void OpenMediaFile(AppContext& ctx) {
+void OpenMediaFile(AppContext& ctx) { OpenMediaFile(ctx, nullptr); }
+
+void OpenMediaFile(AppContext& ctx, const std::string* chosen) {
     FrmMain& f = ctx.main;
     CloseLyricsViewer(ctx);
     ctx.engine.stop();
@@ -45,7 +47,8 @@ void OpenMediaFile(AppContext& ctx) {
     // The dialog waits modally; timers and engine events run meanwhile, so everything
     // below reads the window afresh.
     if (!f.OpenFromPlaylist) {
-        ctx.dialogs.showOpen(f.CommonDialog1);
+        if (chosen) f.CommonDialog1.fileName = *chosen;
+        else ctx.dialogs.showOpen(f.CommonDialog1);
         if (f.CommonDialog1.fileName.empty()) {
             ctx.engine.setFileName("");
             ShowNoFileLabels(f);

@@ -1,9 +1,11 @@
 #include "ui/QuaveroApp.h"
 
 #include "app/Application.h"
+#include "app/MediaControls.h"
 #include "core/AppFolder.h"
 #include "engine/gst/GstMediaEngine.h"
 #include "ui/GioShell.h"
+#include "ui/MprisService.h"
 #include "ui/PositionSlider.h"
 #include "ui/QtDialogs.h"
 #include "ui/QtHost.h"
@@ -48,6 +50,12 @@ int RunQuavero(int argc, char** argv) {
     app.main().attach();
     app.load();
     app.main().show();
+
+    MediaControls mediaControls(app.context());
+    MprisService mpris(mediaControls);
+    if (slider)
+        QObject::connect(slider, &PositionSlider::seeked, &mpris, &MprisService::positionJumped);
+    mpris.start();
     return QApplication::exec();
 }
 

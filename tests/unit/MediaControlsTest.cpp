@@ -116,18 +116,22 @@ TEST_F(MediaControlsTest, TransportFollowsTheWindowsLooksAndItsEnabledRules) {
     EXPECT_EQ(fx.engine.playState(), MediaEngine::kPlaying);
     EXPECT_EQ(state().status, PlaybackStatus::Playing);
     EXPECT_FALSE(f().mnuPlayPlay.enabled());
+    EXPECT_TRUE(state().canPlay) << "a playing track still counts as playable";
+    EXPECT_TRUE(state().canPause);
     EXPECT_GT(changes, 0);
     controls->play();  // Play is disabled while playing
     EXPECT_EQ(fx.engine.calls.back(), "Play");
     controls->playPause();
     EXPECT_EQ(state().status, PlaybackStatus::Paused);
     EXPECT_TRUE(state().canPlay);
+    EXPECT_TRUE(state().canPause);
     EXPECT_TRUE(f().imgStop.enabled());
     controls->playPause();
     EXPECT_EQ(state().status, PlaybackStatus::Playing);
     controls->stop();
     EXPECT_EQ(state().status, PlaybackStatus::Stopped);
     EXPECT_EQ(fx.engine.playState(), MediaEngine::kStopped);
+    EXPECT_FALSE(state().canPause);
     const std::size_t stopped = engineCalls();
     controls->pause();
     EXPECT_EQ(engineCalls(), stopped) << "Pause is disabled while stopped";
