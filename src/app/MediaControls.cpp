@@ -1,6 +1,5 @@
 #include "app/MediaControls.h"
 
-#include "player/OpenClose.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +53,8 @@ std::optional<int> SpeedIndex(double rate) {
     return std::nullopt;
 }
 
-MediaControls::MediaControls(AppContext& ctx) : ctx_(ctx) {
+MediaControls::MediaControls(AppContext& ctx, OutsideRequests& outside)
+    : ctx_(ctx), outside_(outside) {
     FrmMain& f = ctx.main;
     auto watch = [this](Control& c) {
         watches_.push_back(c.changes.connect([this](Prop p, int) {
@@ -129,15 +129,28 @@ std::int64_t MediaControls::positionUs() const {
     }
 }
 
-void MediaControls::play() { ctx_.main.imgPlay.click(); }
-void MediaControls::pause() { ctx_.main.imgPause.click(); }
-void MediaControls::stop() { ctx_.main.imgStop.click(); }
-void MediaControls::next() { ctx_.main.cmdNext.click(); }
-void MediaControls::previous() { ctx_.main.cmdBack.click(); }
+void MediaControls::play() {
+    request([this] { ctx_.main.imgPlay.click(); });
+}
+void MediaControls::pause() {
+    request([this] { ctx_.main.imgPause.click(); });
+}
+void MediaControls::stop() {
+    request([this] { ctx_.main.imgStop.click(); });
+}
+void MediaControls::next() {
+    request([this] { ctx_.main.cmdNext.click(); });
+}
+void MediaControls::previous() {
+    request([this] { ctx_.main.cmdBack.click(); });
+}
 
 void MediaControls::playPause() {
-    if (ctx_.main.imgPause.enabled()) pause();
-    else play();
+    request([this] {
+        FrmMain& f = ctx_.main;
+        if (f.imgPause.enabled()) f.imgPause.click();
+        else f.imgPlay.click();
+    });
 }
 
 void MediaControls::moveTo(std::int64_t positionUs) {
@@ -147,31 +160,36 @@ void MediaControls::moveTo(std::int64_t positionUs) {
 }
 
 void MediaControls::seek(std::int64_t offsetUs) {
-    const TrackInfo t = track();
-    if (!t.open) return;
-    const std::int64_t target = std::max<std::int64_t>(0, positionUs() + offsetUs);
-    // A seek past the end goes on to the next track, as the end of the track would.
-    if (target > t.lengthUs) next();
-    else moveTo(target);
+    request([this, offsetUs] {
+        const TrackInfo t = track();
+        if (!t.open) return;
+        const std::int64_t target = std::max<std::int64_t>(0, positionUs() + offsetUs);
+        // A seek past the end goes on to the next track, as the end of the track would.
+        if (target > t.lengthUs) ctx_.main.cmdNext.click();
+        else moveTo(target);
+    });
 }
 
 void MediaControls::setPosition(int trackSerial, std::int64_t positionUs) {
-    const TrackInfo t = track();
-    if (!t.open || trackSerial != t.serial || positionUs < 0 || positionUs > t.lengthUs)
-        return;
-    moveTo(positionUs);
+    request([this, trackSerial, positionUs] {
+        const TrackInfo t = track();
+        if (!t.open || trackSerial != t.serial || positionUs < 0 || positionUs > t.lengthUs)
+            return;
+        moveTo(positionUs);
+    });
 }
 
 void MediaControls::setVolume(double amplitude) {
-    RangeControl& bar = ctx_.main.vscVolume;
-    // While muted the bar cannot be moved.
-    if (!bar.enabled() || std::isnan(amplitude)) return;
-    bar.userScroll(VolumeBarValueFor(amplitude, bar.value(), bar.min(), bar.max(),
-                                     bar.smallChange()));
+    request([this, amplitude] {
+        RangeControl& bar = ctx_.main.vscVolume;
+        // While muted the bar cannot be moved.
+        if (!bar.enabled() || std::isnan(amplitude)) return;
+        bar.userScroll(VolumeBarValueFor(amplitude, bar.value(), bar.min(), bar.max(),
+                                         bar.smallChange()));
+    });
 }
 
 void MediaControls::setRate(double rate) {
-    FrmMain& f = ctx_.main;
     // A rate of 0 asks for a pause.
     if (rate == 0.0) {
         pause();
@@ -179,20 +197,23 @@ void MediaControls::setRate(double rate) {
     }
     const std::optional<int> i = SpeedIndex(rate);
     if (!i) return;
-    MenuItem* items[] = {&f.mnuPlaySpeedHalf, &f.mnuPlaySpeedNormal, &f.mnuPlaySpeedOneHalf,
-                         &f.mnuPlaySpeedDouble};
-    ClickMenu({&f.mnuPlay, &f.mnuPlaySpeed, items[*i]});
+    request([this, index = *i] {
+        FrmMain& f = ctx_.main;
+        MenuItem* items[] = {&f.mnuPlaySpeedHalf, &f.mnuPlaySpeedNormal,
+                             &f.mnuPlaySpeedOneHalf, &f.mnuPlaySpeedDouble};
+        ClickMenu({&f.mnuPlay, &f.mnuPlaySpeed, items[index]});
+    });
 }
 
 void MediaControls::openFile(const std::string& path) {
-    FrmMain& f = ctx_.main;
-    if (!f.mnuFile.enabled() || !f.mnuFileOpen.enabled() || path.empty()) return;
-    ctx_.trap.run([&] { OpenMediaFile(ctx_, &path); });
+    if (!path.empty()) outside_.openFiles({path});
 }
 
 void MediaControls::raise() { ctx_.main.activate(); }
 
 // File > Exit, with its question.
-void MediaControls::quit() { ClickMenu({&ctx_.main.mnuFile, &ctx_.main.mnuFileExit}); }
+void MediaControls::quit() {
+    request([this] { ClickMenu({&ctx_.main.mnuFile, &ctx_.main.mnuFileExit}); });
+}
 
 }  // namespace quavero

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppContext.h"
+#include "app/OutsideRequests.h"
 #include "core/Signal.h"
 
 #include <cstdint>
@@ -12,7 +13,9 @@ namespace quavero {
 
 // The desktop's media controls (media keys, the desktop's media panel, playerctl) as the
 // program sees them: state read from the main window's controls, and commands that run the
-// window's own handlers under their enabled rules. The bus adaptor only translates.
+// window's own handlers under their enabled rules. A command that comes while a handler waits
+// in a modal box waits in turn, as every request from outside does. The bus adaptor only
+// translates.
 
 enum class PlaybackStatus { Playing, Paused, Stopped };
 const char* PlaybackStatusName(PlaybackStatus s);
@@ -56,7 +59,7 @@ struct MediaControlsState {
 
 class MediaControls {
 public:
-    explicit MediaControls(AppContext& ctx);
+    MediaControls(AppContext& ctx, OutsideRequests& outside);
 
     MediaControlsState state() const;
     std::int64_t positionUs() const;
@@ -85,8 +88,10 @@ public:
 private:
     TrackInfo track() const;
     void moveTo(std::int64_t positionUs);
+    void request(std::function<void()> command) { outside_.submit(std::move(command)); }
 
     AppContext& ctx_;
+    OutsideRequests& outside_;
     int serial_ = 0;
     std::vector<Connection> watches_;
 };

@@ -82,7 +82,7 @@ protected:
     void SetUp() override {
         fx.engine.setVolume(0);
         fx.start();
-        controls = std::make_unique<MediaControls>(fx.ctx());
+        controls = std::make_unique<MediaControls>(fx.ctx(), fx.app().outside());
         watch = controls->changed.connect([this] { ++changes; });
         seekWatch = controls->seeked.connect([this](std::int64_t us) { seeks.push_back(us); });
     }
@@ -255,6 +255,26 @@ TEST_F(MediaControlsTest, RateIsTheSpeedMenu) {
     controls->setRate(2.0);
     EXPECT_EQ(fx.dialogs.errorReports().size(), 1u);
     EXPECT_TRUE(f().mnuPlaySpeedOneHalf.checked());
+}
+
+// A command from the desktop while a question is open waits for the answer, as every request
+// from outside does; an address opens as File > Open after its dialog.
+TEST_F(MediaControlsTest, CommandsDuringAModalWaitRunAfterItAndAddressesOpenAsFileOpen) {
+    controls->openFile("/music/a.mp3");
+    EXPECT_EQ(fx.state().MediaFilePath, "/music/a.mp3");
+    EXPECT_EQ(state().status, PlaybackStatus::Stopped) << "the ready look, as after the dialog";
+    EXPECT_TRUE(fx.dialogs.dialogsShown.empty());
+
+    PlaybackStatus duringWait = PlaybackStatus::Playing;
+    fx.dialogs.whileWaiting = [&] {
+        fx.dialogs.whileWaiting = nullptr;
+        controls->play();
+        duringWait = state().status;
+    };
+    fx.dialogs.answers.push_back(MsgResult::No);
+    f().mnuFileClose.click();  // "Are You Sure?" waits; answered No
+    EXPECT_EQ(duringWait, PlaybackStatus::Stopped) << "Play waited for the question";
+    EXPECT_EQ(state().status, PlaybackStatus::Playing) << "and ran once it was answered";
 }
 
 TEST_F(MediaControlsTest, QuitIsFileExitWithItsQuestion) {
