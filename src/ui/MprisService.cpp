@@ -105,9 +105,8 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong p
     service_.later([serial, position](MediaControls& c) { c.setPosition(serial, position); });
 }
 void MprisPlayerAdaptor::OpenUri(const QString& uri) {
-    const QUrl url(uri);
-    if (!url.isLocalFile()) return;
-    const std::string path = url.toLocalFile().toStdString();
+    const std::string path = MprisService::PathOfFileUri(uri);
+    if (path.empty()) return;
     service_.later([path](MediaControls& c) { c.openFile(path); });
 }
 
@@ -163,13 +162,27 @@ QString MprisService::TrackPath(const TrackInfo& track) {
     return track.open ? kTrackPrefix + QString::number(track.serial) : kNoTrack;
 }
 
+QString MprisService::FileUri(const std::string& path) {
+    const QByteArray bytes(path.data(), qsizetype(path.size()));
+    return QStringLiteral("file://") + QString::fromLatin1(bytes.toPercentEncoding("/"));
+}
+
+std::string MprisService::PathOfFileUri(const QString& uri) {
+    const QUrl url(uri, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QStringLiteral("file") ||
+        !(url.host().isEmpty() || url.host() == QStringLiteral("localhost")))
+        return {};
+    const QString encoded = url.path(QUrl::FullyEncoded);
+    return QByteArray::fromPercentEncoding(encoded.toLatin1()).toStdString();
+}
+
 QVariantMap MprisService::Metadata(const TrackInfo& track) {
     QVariantMap m;
-    m.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(TrackPath(track))));
+    m.insert(QStringLiteral("mpris:trackid"),
+             QVariant::fromValue(QDBusObjectPath(TrackPath(track))));
     if (!track.open) return m;
     m.insert(QStringLiteral("mpris:length"), qlonglong(track.lengthUs));
-    m.insert(QStringLiteral("xesam:url"),
-             QUrl::fromLocalFile(Q(track.path)).toString(QUrl::FullyEncoded));
+    m.insert(QStringLiteral("xesam:url"), FileUri(track.path));
     m.insert(QStringLiteral("xesam:title"), Q(track.title));
     if (!track.artist.empty())
         m.insert(QStringLiteral("xesam:artist"), QStringList{Q(track.artist)});

@@ -117,6 +117,10 @@ public:
     void positionJumped();
 
     static QString TrackPath(const TrackInfo& track);
+    // A path's file address and back, byte for byte (a path need not be valid UTF-8); an
+    // address that names no local file gives an empty path.
+    static QString FileUri(const std::string& path);
+    static std::string PathOfFileUri(const QString& uri);
     static QVariantMap Metadata(const TrackInfo& track);
 
 private:

@@ -23,6 +23,7 @@ BUS_NAME = "org.mpris.MediaPlayer2.quavero"
 OBJECT = "/org/mpris/MediaPlayer2"
 PLAYER = "org.mpris.MediaPlayer2.Player"
 TITLE = "Tagged Song"
+SLIDER = (240, 2760, 3735, 615)  # the engine's position slider, layout units; cut at 198 px
 BUTTONS = {"Play": 24, "Pause": 104, "Stop": 184}  # left edges of the picture buttons, px
 
 
@@ -182,6 +183,20 @@ def test_on_the_bus(ctx):
         harness.wait_until(lambda: abs(float(playerctl("position")) - 12) < 0.3, 3,
                            what="position 12")
         ctx.check(monitor.saw(mark, "Seeked", "int64 12000000"), "a move is announced by Seeked")
+        mark = monitor.mark()
+        playerctl("position", "3-")
+        harness.wait_until(lambda: abs(float(playerctl("position")) - 9) < 0.3, 3,
+                           what="position 9")
+        ctx.check(monitor.saw(mark, "Seeked", "int64 9000000"), "a relative move, announced")
+        # A click on the position slider's groove at three quarters: the move is announced.
+        _, _, _, height = harness.geometry(main)
+        top = height - CLIENT_HEIGHT
+        mark = monitor.mark()
+        # Its visible part: from its top to the client area's bottom edge.
+        harness.click(main, harness.units(SLIDER[0]) + harness.units(SLIDER[2]) * 3 // 4,
+                      top + (harness.units(SLIDER[1]) + CLIENT_HEIGHT) // 2)
+        ctx.check(monitor.saw(mark, "Seeked"), "a move by the position slider is announced")
+        harness.wait_until(lambda: float(playerctl("position")) > 11, 3, what="position moved")
 
         # Changes made in the window are announced: F2/F3, F7/F8.
         for key_name, words in (("F2", ("PlaybackStatus", "Playing")),
