@@ -41,7 +41,7 @@ QStringList MprisRootAdaptor::supportedMimeTypes() const {
 }
 
 void MprisRootAdaptor::Raise() {
-    service_.later([](MediaControls& c) { c.raise(); });
+    QTimer::singleShot(0, &service_, [this] { service_.raise(); });
 }
 
 void MprisRootAdaptor::Quit() {
@@ -152,6 +152,11 @@ bool MprisService::start() {
 
 void MprisService::later(std::function<void(MediaControls&)> command) {
     QTimer::singleShot(0, this, [this, command = std::move(command)] { command(controls_); });
+}
+
+void MprisService::raise() {
+    if (raise_) raise_();
+    else controls_.raise();
 }
 
 void MprisService::positionJumped() {

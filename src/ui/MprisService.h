@@ -111,6 +111,10 @@ public:
     bool start();
 
     MediaControls& controls() { return controls_; }
+    // How Raise brings the main window up (from a minimised state too); without one it is
+    // activated as the program's own commands activate a window.
+    void setRaise(std::function<void()> raise) { raise_ = std::move(raise); }
+    void raise();
     // Runs a command of the media controls after the current bus call has been answered.
     void later(std::function<void(MediaControls&)> command);
     // The position jumped by other means than the bus (the position slider).
@@ -133,6 +137,7 @@ private:
     MediaControlsState announced_;
     bool pending_ = false;
     bool started_ = false;
+    std::function<void()> raise_;
     Connection changed_;
     Connection seeked_;
 };

@@ -121,6 +121,7 @@ int RunQuavero(int argc, char** argv) {
 
     MediaControls mediaControls(app.context(), outside);
     MprisService mpris(mediaControls);
+    mpris.setRaise([window] { BringToFront(window); });
     if (slider)
         QObject::connect(slider, &PositionSlider::seeked, &mpris, &MprisService::positionJumped);
     mpris.start();

@@ -261,6 +261,14 @@ def test_on_the_bus(ctx):
                            what="the first track again")
         ctx.check(True, "previous goes back to the first entry")
 
+        # Raise brings the minimised window back.
+        harness.run(["xdotool", "windowminimize", "--sync", str(main)])
+        ctx.check(harness.find_windows("Quavero") == [], "the window is minimised")
+        gdbus("--method", "org.mpris.MediaPlayer2.Raise")
+        harness.wait_until(lambda: harness.find_windows("Quavero") == [main], 5,
+                           what="the window shown again")
+        ctx.check(True, "Raise brings the minimised window up")
+
         # Quit is File > Exit: its question first.
         gdbus("--method", "org.mpris.MediaPlayer2.Quit")
         box = harness.wait_other_window(app, "Exit", [])
