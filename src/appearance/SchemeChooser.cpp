@@ -12,6 +12,8 @@ FrmSchemeChoose::FrmSchemeChoose(WindowHost* host)
     Label1.centred = true;
     Label1.fontSize = 18;
     for (const ColorScheme& s : kColorSchemes) lstScheme.addItem(s.listEntry);
+    lstScheme.spokenName = "Color Schemes";
+    imgPreview.spokenName = "Preview";
     controls = {&Label1, &lstScheme, &imgPreview, &cmdSelect};
 }
 

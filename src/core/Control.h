@@ -65,6 +65,10 @@ public:
         listener_ = l ? changes.connect(std::move(l)) : Connection{};
     }
 
+    // What a screen reader calls a control that shows no caption of its own; its tool tip
+    // when empty.
+    std::string spokenName;
+
 protected:
     void changed(Prop p, int index = -1) { changes.notify(p, index); }
     // Stores a value and announces it only when it differs, so nothing is redrawn for a

@@ -95,6 +95,9 @@ public:
     std::function<void()> onMouseUp;
     std::function<void()> onClick;
 
+    // A picture that works as a push button: reached with Tab and pressed with Space.
+    bool actsAsButton = false;
+
 private:
     std::string builtin_;
     std::string picture_;

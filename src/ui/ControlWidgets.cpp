@@ -1,16 +1,86 @@
 #include "ui/ControlWidgets.h"
 
+#include "ui/AccessiblePicture.h"
+
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QPixmap>
+#include <QStyleOptionFocusRect>
+
+#include <algorithm>
 
 namespace quavero {
 
 PictureBox::PictureBox(ImageBox& box, QWidget* parent) : QLabel(parent), box_(box) {
+    InstallPictureAccessibility();
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setAccessibleName(QString::fromStdString(box.toolTip()));
     showPicture();
+    enabledChanged();
+}
+
+void PictureBox::enabledChanged() {
+    const bool reachable = box_.actsAsButton && box_.enabled();
+    setFocusPolicy(reachable ? Qt::StrongFocus : Qt::NoFocus);
+    if (!reachable && hasFocus()) focusNextChild();
+    QAccessible::State changed;
+    changed.disabled = true;
+    changed.focusable = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void PictureBox::press() {
+    box_.mouseDown();
+    box_.mouseUp();
+    box_.click();
+}
+
+void PictureBox::keyPressEvent(QKeyEvent* e) {
+    if (!box_.actsAsButton || e->key() != Qt::Key_Space || e->modifiers() != Qt::NoModifier) {
+        QLabel::keyPressEvent(e);
+        return;
+    }
+    if (!e->isAutoRepeat() && !spaceDown_) {
+        spaceDown_ = true;
+        box_.mouseDown();
+    }
+    e->accept();
+}
+
+void PictureBox::keyReleaseEvent(QKeyEvent* e) {
+    if (!box_.actsAsButton || e->key() != Qt::Key_Space) {
+        QLabel::keyReleaseEvent(e);
+        return;
+    }
+    if (!e->isAutoRepeat() && spaceDown_) {
+        spaceDown_ = false;
+        box_.mouseUp();
+        box_.click();
+    }
+    e->accept();
+}
+
+void PictureBox::focusOutEvent(QFocusEvent* e) {
+    // Space held while the focus leaves: released without a click, as a push button does.
+    if (spaceDown_) {
+        spaceDown_ = false;
+        box_.mouseUp();
+    }
+    QLabel::focusOutEvent(e);
+}
+
+void PictureBox::paintEvent(QPaintEvent* e) {
+    QLabel::paintEvent(e);
+    if (!hasFocus()) return;
+    QStylePainter p(this);
+    QStyleOptionFocusRect opt;
+    opt.initFrom(this);
+    opt.rect = rect().adjusted(1, 1, -1, -1);
+    p.drawPrimitive(QStyle::PE_FrameFocusRect, opt);
 }
 
 void PictureBox::showPicture() {
@@ -89,6 +159,17 @@ QString DecodeText(std::string_view t) {
 
 }  // namespace
 
+int WrappingCheckBox::heightForWidth(int width) const {
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    opt.rect = QRect(0, 0, width, sizeHint().height());
+    const QRect textRect = style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, this);
+    const QRect need = fontMetrics().boundingRect(QRect(0, 0, textRect.width(), 1 << 16),
+                                                  Qt::TextWordWrap, opt.text);
+    return std::max(style()->pixelMetric(QStyle::PM_IndicatorHeight, &opt, this),
+                    need.height());
+}
+
 void WrappingCheckBox::paintEvent(QPaintEvent*) {
     QStylePainter p(this);
     QStyleOptionButton opt;
@@ -100,6 +181,20 @@ void WrappingCheckBox::paintEvent(QPaintEvent*) {
     const QRect textRect = style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, this);
     p.drawItemText(textRect.adjusted(0, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter |
                    Qt::TextWordWrap, palette(), isEnabled(), caption, QPalette::WindowText);
+}
+
+bool TextBoxEdit::event(QEvent* e) {
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool tab = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
+        if (tab && (k->modifiers() & Qt::ControlModifier)) {
+            const bool back = k->key() == Qt::Key_Backtab ||
+                              (k->modifiers() & Qt::ShiftModifier);
+            QWidget::focusNextPrevChild(!back);  // the text edit's own refuses while editable
+            return true;
+        }
+    }
+    return QPlainTextEdit::event(e);
 }
 
 QString ToWidgetText(const std::string& text) {

@@ -5,6 +5,7 @@
 
 #include "support/Doubles.h"
 #include "ui/FormView.h"
+#include "ui/PositionSlider.h"
 #include "ui/QtHost.h"
 #include "ui/QtPrinter.h"
 
@@ -87,7 +88,10 @@ protected:
     QtPrinter printer{folder.file("print.pdf")};
     FakeShell shell;
     FakeScreen screen;
-    QtHost host{nullptr};  // outlives the windows
+    // Outlives the windows; the engine's position slider as the program builds it.
+    QtHost host{[this](Control& c, QWidget* parent) -> QWidget* {
+        return c.name() == "MediaPlayer1" ? new PositionSlider(engine, parent) : nullptr;
+    }};
     std::unique_ptr<Application> app;
 };
 
