@@ -1,8 +1,8 @@
 #include "app/MediaControls.h"
 
-
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace quavero {
 
