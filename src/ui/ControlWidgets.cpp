@@ -1,5 +1,7 @@
 #include "ui/ControlWidgets.h"
 
+#include "core/ShownText.h"
+#include "core/TextCodec.h"
 #include "ui/AccessiblePicture.h"
 
 #include <QAccessible>
@@ -85,9 +87,17 @@ void PictureBox::paintEvent(QPaintEvent* e) {
 
 void PictureBox::showPicture() {
     const std::string& file = box_.picture();
-    QPixmap pm(file.empty() ? QStringLiteral(":/builtin/%1.png")
-                                  .arg(QString::fromStdString(box_.builtinPicture()))
-                            : QString::fromStdString(file));
+    QPixmap pm;
+    if (file.empty()) {
+        pm.load(QStringLiteral(":/builtin/%1.png")
+                    .arg(QString::fromStdString(box_.builtinPicture())));
+    } else if (const auto& bytes = box_.pictureBytes()) {
+        // The bytes the program read and checked: the file is not opened again.
+        pm.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),
+                        static_cast<uint>(bytes->size()));
+    } else {
+        pm.load(QString::fromStdString(file));
+    }
     setPixmap(pm);
 }
 
@@ -116,22 +126,6 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const {
 
 namespace {
 
-// Length of the valid UTF-8 sequence at i, or 0.
-std::size_t Utf8Length(std::string_view t, std::size_t i) {
-    auto at = [&](std::size_t k) { return static_cast<unsigned char>(t[k]); };
-    const unsigned c = at(i);
-    if (c < 0x80) return 1;
-    std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                  : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    if (n == 0 || i + n > t.size()) return 0;
-    const unsigned lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
-    const unsigned hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
-    if (at(i + 1) < lo || at(i + 1) > hi) return 0;
-    for (std::size_t k = 2; k < n; ++k)
-        if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
-    return n;
-}
-
 // A byte that is not part of UTF-8 text read as the Windows Western code page, in which
 // older text files were written; its five unused codes as Latin-1.
 QChar LegacyChar(unsigned char b) {
@@ -142,15 +136,16 @@ QChar LegacyChar(unsigned char b) {
     return b >= 0x80 && b < 0xA0 ? QChar(k80[b - 0x80]) : QChar(b);
 }
 
-// UTF-8 text as it is; any other byte shown as its character, never as a replacement mark.
+// UTF-8 text as it is; any other byte (a path's, say) shown as its character, never as a
+// replacement mark.
 QString DecodeText(std::string_view t) {
     std::size_t i = 0;
-    while (i < t.size() && Utf8Length(t, i) > 0) i += Utf8Length(t, i);
+    while (i < t.size() && Utf8SequenceLength(t, i) > 0) i += Utf8SequenceLength(t, i);
     if (i == t.size()) return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
     QString s = QString::fromUtf8(t.data(), static_cast<qsizetype>(i));
     while (i < t.size()) {
         const std::size_t start = i;
-        while (i < t.size() && Utf8Length(t, i) > 0) i += Utf8Length(t, i);
+        while (i < t.size() && Utf8SequenceLength(t, i) > 0) i += Utf8SequenceLength(t, i);
         s += QString::fromUtf8(t.data() + start, static_cast<qsizetype>(i - start));
         if (i < t.size()) s += LegacyChar(static_cast<unsigned char>(t[i++]));
     }
@@ -198,16 +193,7 @@ bool TextBoxEdit::event(QEvent* e) {
 }
 
 QString ToWidgetText(const std::string& text) {
-    QString s = DecodeText(text);
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    s.replace(QChar('\r'), QChar('\n'));
-    return s;
-}
-
-std::string FromWidgetText(const QString& text) {
-    QString s = text;
-    s.replace(QChar('\n'), QStringLiteral("\r\n"));
-    return s.toStdString();
+    return DecodeText(ShownText(text));
 }
 
 }  // namespace quavero

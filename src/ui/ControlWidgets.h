@@ -99,8 +99,7 @@ protected:
     bool event(QEvent* e) override;
 };
 
-// Text boxes keep CR LF line ends; the widget shows plain lines.
+// A message's or a printout's text as a widget shows it: one LF for each line end.
 QString ToWidgetText(const std::string& text);
-std::string FromWidgetText(const QString& text);
 
 }  // namespace quavero

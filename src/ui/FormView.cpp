@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSlider>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -298,15 +299,17 @@ void FormView::buildControl(Control& c, const SpecialWidget& special) {
         edit->setReadOnly(text->locked());
         edit->setTabChangesFocus(text->locked());
         edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        edit->setPlainText(ToWidgetText(text->text()));
+        edit->setPlainText(QString::fromStdString(text->shownText()));
+        // The raw text keeps what the user sees (no-break spaces, line separators); the
+        // object keeps every character outside the edited part as it was.
         connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, text] {
             if (!form_ || syncing_) return;
-            text->userEdit(FromWidgetText(edit->toPlainText()));
+            text->userEdit(edit->document()->toRawText().toStdString());
         });
         mirror = [this, edit, text](Prop p, int) {
             if (p != Prop::Text) return;
             syncing_ = true;
-            edit->setPlainText(ToWidgetText(text->text()));
+            edit->setPlainText(QString::fromStdString(text->shownText()));
             syncing_ = false;
         };
     } else if (auto* check = dynamic_cast<CheckBox*>(&c)) {

@@ -34,10 +34,9 @@ MprisRootAdaptor::MprisRootAdaptor(MprisService& service)
     : QDBusAbstractAdaptor(&service), service_(service) {}
 
 QStringList MprisRootAdaptor::supportedMimeTypes() const {
-    // The formats the open dialog offers.
-    return {QStringLiteral("audio/mpeg"), QStringLiteral("audio/x-wav"),
-            QStringLiteral("audio/wav"), QStringLiteral("audio/x-ms-wma"),
-            QStringLiteral("audio/midi"), QStringLiteral("audio/x-midi")};
+    QStringList types;
+    for (const std::string& type : MediaMimeTypes()) types << Q(type);
+    return types;
 }
 
 void MprisRootAdaptor::Raise() {

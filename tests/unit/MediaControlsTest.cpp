@@ -1,8 +1,10 @@
 #include "app/MediaControls.h"
+#include "player/MediaFormats.h"
 #include "support/Doubles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quavero::test {
@@ -73,6 +75,17 @@ TEST(MediaControlsMapping, OnlyTheFourSpeedsAreRates) {
         SCOPED_TRACE(r.rate);
         EXPECT_EQ(SpeedIndex(r.rate).value_or(-1), r.index);
     }
+}
+
+// Every format the media dialog offers is named to the desktop, each type once.
+TEST(MediaControlsMapping, EveryPlayedFormatHasItsMediaTypes) {
+    for (const std::string& ext : MediaFileExtensions()) {
+        SCOPED_TRACE(ext);
+        EXPECT_FALSE(MimeTypesOf(ext).empty());
+    }
+    const std::vector<std::string> all = MediaMimeTypes();
+    for (const char* type : {"audio/mpeg", "audio/x-wav", "audio/x-ms-wma", "audio/midi"})
+        EXPECT_EQ(std::count(all.begin(), all.end(), type), 1) << type;
 }
 
 // --- The media controls over the whole program on doubles -------------------------------------
