@@ -2,9 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
 
@@ -22,7 +20,7 @@ const QString kNoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTra
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-void SayOnce(const QString& words) {
+void SayOnStandardError(const QString& words) {
     std::fprintf(stderr, "Quavero: %s\n", words.toLocal8Bit().constData());
 }
 
@@ -125,24 +123,21 @@ MprisService::~MprisService() = default;
 
 bool MprisService::start() {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        SayOnce(QStringLiteral("no session bus (%1); the desktop's media controls are off")
-                    .arg(bus.lastError().message()));
+    // Each failure is one line, and the program goes on without the media controls.
+    auto fail = [&bus](const char* what) {
+        SayOnStandardError(QStringLiteral("%1 (%2); the desktop's media controls are off")
+                               .arg(QString::fromLatin1(what), bus.lastError().message()));
         return false;
-    }
-    if (!bus.registerObject(kObjectPath, this, QDBusConnection::ExportAdaptors)) {
-        SayOnce(QStringLiteral("the media controls' object could not be registered: %1")
-                    .arg(bus.lastError().message()));
-        return false;
-    }
+    };
+    if (!bus.isConnected()) return fail("no session bus");
+    if (!bus.registerObject(kObjectPath, this, QDBusConnection::ExportAdaptors))
+        return fail("the media player object could not be registered");
     // A second player takes a name of its own, as the media controls allow.
     if (!bus.registerService(kServiceName) &&
         !bus.registerService(kServiceName + QStringLiteral(".instance") +
                              QString::number(QCoreApplication::applicationPid()))) {
-        SayOnce(QStringLiteral("the media controls' name could not be taken: %1")
-                    .arg(bus.lastError().message()));
         bus.unregisterObject(kObjectPath);
-        return false;
+        return fail("the media player name could not be taken");
     }
     started_ = true;
     announced_ = controls_.state();
