@@ -121,6 +121,7 @@ void PositionSlider::seekToSlider()
         return;
     engine_.setCurrentPosition(ms / 1000.0);
     showPosition();
+    emit seeked();
 }
 
 // A moved handle repaints the strip from where it was to where it is (the groove's filled
