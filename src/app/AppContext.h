@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/ErrorReport.h"
 #include "app/FrmMain.h"
-#include "core/AppFolder.h"
+#include "core/ProgramFolders.h"
 #include "core/Services.h"
 #include "engine/MediaEngine.h"
 
@@ -43,11 +43,14 @@ struct AppContext {
     ShellService& shell;
     Screen& screen;
     WindowHost* host;
-    std::string appFolder;
+    ProgramFolders folders;
     ErrorTrap trap;
     Links links;
 
-    std::string path(const std::string& name) const { return AppPath(appFolder, name); }
+    // A picture of the program's own, e.g. picture("standardPlay.gif").
+    std::string picture(const std::string& name) const { return folders.picture(name); }
+    // One of the data files, e.g. dataFile(kOptionsFileName).
+    std::string dataFile(const std::string& name) const { return folders.dataFile(name); }
     MsgResult ask(const std::string& text, const std::string& title) const {
         return dialogs.messageBox(text, title, MsgButtons::YesNo, MsgIcon::Question);
     }

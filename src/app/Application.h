@@ -19,7 +19,9 @@ public:
         ShellService& shell;
         Screen& screen;
         WindowHost* host = nullptr;
-        std::string appFolder;
+        // Where the pictures and the data files are; a single folder is the portable form's
+        // AppFolder.
+        ProgramFolders folders;
         std::function<void()> endProgram;
     };
 

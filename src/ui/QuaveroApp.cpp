@@ -1,7 +1,7 @@
 #include "ui/QuaveroApp.h"
 
 #include "app/Application.h"
-#include "core/AppFolder.h"
+#include "core/ProgramFolders.h"
 #include "engine/gst/GstMediaEngine.h"
 #include "ui/GioShell.h"
 #include "ui/PositionSlider.h"
@@ -36,7 +36,7 @@ int RunQuavero(int argc, char** argv) {
         return slider;
     });
 
-    Application app({engine, dialogs, printer, shell, screen, &host, ExecutableFolder(),
+    Application app({engine, dialogs, printer, shell, screen, &host, FoldersOfThisBuild(),
                      [] { QCoreApplication::exit(0); }});
     // The position slider follows every state the engine reports.
     auto onState = engine.onPlayStateChange;
