@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -288,8 +289,8 @@ public:
     // Builds the application and runs the main window's Load.
     Application& start() {
         app_ = std::make_unique<Application>(Application::Services{
-            engine, dialogs, printer, shell, screen, host, folder.path(),
-            [this] { ++endedCount; }});
+            engine, dialogs, printer, shell, screen, host,
+            folders ? *folders : ProgramFolders(folder.path()), [this] { ++endedCount; }});
         app_->main().setOuterSize(529 * 15 + 30, 198 * 15 + 400);
         app_->load();
         return *app_;
@@ -314,6 +315,9 @@ public:
     FakeScreen screen;
     // Set before start() to see the windows the program creates.
     WindowHost* host = nullptr;
+    // Set before start() for the installed form's two folders; unset, `folder` is the
+    // portable form's AppFolder.
+    std::optional<ProgramFolders> folders;
     int endedCount = 0;
 
 private:
