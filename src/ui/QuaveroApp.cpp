@@ -36,7 +36,9 @@ int RunQuavero(int argc, char** argv) {
         return slider;
     });
 
-    Application app({engine, dialogs, printer, shell, screen, &host, FoldersOfThisBuild(),
+    // Where this build's form finds its pictures and keeps its data files.
+    const ProgramFolders folders = FoldersOfThisBuild();
+    Application app({engine, dialogs, printer, shell, screen, &host, folders,
                      [] { QCoreApplication::exit(0); }});
     // The position slider follows every state the engine reports.
     auto onState = engine.onPlayStateChange;
