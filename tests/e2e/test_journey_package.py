@@ -12,7 +12,9 @@ PATH's folder, in package/)
 import os
 import re
 import shutil
+import signal
 import stat
+import sys
 import tempfile
 import time
 from pathlib import Path
@@ -167,4 +169,6 @@ def test(ctx):
 
 
 if __name__ == "__main__":
+    # Stopped from outside (ctest's timeout): still purge the package and remove the user.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     harness.main(test, services=("x", "sound"))
