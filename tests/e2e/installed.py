@@ -75,7 +75,8 @@ class InstalledPackage:
         self._ours = False
 
     def __enter__(self):
-        self._lock = open(LOCK, "w")
+        # Read-only is enough for a lock, whoever made the file.
+        self._lock = os.open(LOCK, os.O_RDONLY | os.O_CREAT, 0o644)
         fcntl.flock(self._lock, fcntl.LOCK_EX)
         try:
             if package_installed():
@@ -101,9 +102,9 @@ class InstalledPackage:
             if self._ours and package_status().split()[-1:] not in ([], ["not-installed"]):
                 self.remove(purge=True)
         finally:
-            if self._lock:
+            if self._lock is not None:
                 fcntl.flock(self._lock, fcntl.LOCK_UN)
-                self._lock.close()
+                os.close(self._lock)
                 self._lock = None
         return False
 
@@ -123,6 +124,20 @@ class TestUser:
         entry = pwd.getpwnam(self.name)
         self.uid, self.home = entry.pw_uid, Path(entry.pw_dir)
         return self
+
+    # The user's own folders are private (0700): run as root, the test reads them as root.
+    def read_bytes(self, path):
+        """The file's bytes, or None while it does not exist."""
+        done = subprocess.run([*self.root, "cat", "--", str(path)], capture_output=True)
+        return done.stdout if done.returncode == 0 else None
+
+    def owner_and_mode(self, path):
+        """(uid, permission bits) of the path."""
+        uid, mode = harness.run([*self.root, "stat", "-c", "%u %a", "--", str(path)]).split()
+        return int(uid), int(mode, 8)
+
+    def names_in(self, folder):
+        return sorted(harness.run([*self.root, "ls", "-A", "--", str(folder)]).split("\n")[:-1])
 
     def processes(self):
         """The ids of the processes running as this user (all started by the test)."""

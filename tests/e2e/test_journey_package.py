@@ -103,18 +103,19 @@ def run_as_user(ctx, user, media):
         with installed.UserProgram(user, ["/usr/bin/quavero"], env, log) as program:
             main = program.wait_window("Quavero")
             options = config / "options.dat"
-            harness.wait_until(options.exists, 10, what=str(options))
+            harness.wait_until(lambda: user.read_bytes(options) is not None, 10,
+                               what=str(options))
             time.sleep(0.3)
-            ctx.check(options.read_bytes() == b" 0 \r\n 0 \r\n 0 \r\n",
+            ctx.check(user.read_bytes(options) == b" 0 \r\n 0 \r\n 0 \r\n",
                       f"the first start writes {options} with the three flags off")
-            info = config.stat()
-            ctx.check(info.st_uid == user.uid and stat.S_IMODE(info.st_mode) == 0o700,
-                      f"{config} is the user's own, mode {oct(stat.S_IMODE(info.st_mode))}")
-            ctx.check(sorted(p.name for p in config.iterdir()) == ["options.dat"],
-                      f"it holds options.dat alone: {sorted(config.iterdir())}")
+            uid, mode = user.owner_and_mode(config)
+            ctx.check(uid == user.uid and mode == 0o700,
+                      f"{config} is the user's own, mode {oct(mode)}")
+            names = user.names_in(config)
+            ctx.check(names == ["options.dat"], f"it holds options.dat alone: {names}")
             pid = harness.run(["xdotool", "getwindowpid", str(main)]).strip()
-            uid = re.search(r"^Uid:\s+(\d+)", Path(f"/proc/{pid}/status").read_text(), re.M)
-            ctx.check(int(uid.group(1)) == user.uid, f"the window is the test user's ({pid})")
+            owner = re.search(r"^Uid:\s+(\d+)", Path(f"/proc/{pid}/status").read_text(), re.M)
+            ctx.check(int(owner.group(1)) == user.uid, f"the window is the test user's ({pid})")
 
             harness.key(main, "ctrl+o")
             harness.choose_file(program, "Select Media File", media)
@@ -126,9 +127,10 @@ def run_as_user(ctx, user, media):
                       f"the opened file plays ({freq} Hz heard)")
             harness.key(main, "ctrl+a")
             playlist = config / "playlist.dat"
-            harness.wait_until(playlist.exists, 5, what=str(playlist))
+            harness.wait_until(lambda: user.read_bytes(playlist) is not None, 5,
+                               what=str(playlist))
             time.sleep(0.2)
-            ctx.check(playlist.read_bytes() == str(media).encode() + b"\r\n",
+            ctx.check(user.read_bytes(playlist) == str(media).encode() + b"\r\n",
                       f"Add Currently Playing Track writes {playlist}")
     finally:
         harness.run([*user.root, "rm", "-rf", str(runtime)], check=False)
