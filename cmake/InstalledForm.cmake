@@ -7,6 +7,11 @@ set_property(SOURCE src/core/ProgramFolders.cpp APPEND PROPERTY COMPILE_DEFINITI
              QUAVERO_INSTALLED=1
              QUAVERO_PICTURES_FROM_PROGRAM="${QUAVERO_PICTURES_FROM_PROGRAM}")
 
+if(QUAVERO_TESTS)
+  message(WARNING "The end-to-end tests run the program from its own folder, as the portable "
+                  "form does; build them with QUAVERO_INSTALLED=OFF.")
+endif()
+
 set(QUAVERO_DATA ${CMAKE_INSTALL_DATADIR})
 set(QUAVERO_ICONS ${QUAVERO_DATA}/icons/hicolor)
 install(TARGETS quavero RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
