@@ -39,8 +39,8 @@ def test(ctx):
             ctx.check(done.strip() == "", f"desktop-file-validate accepts it: {done.strip()!r}")
             text = entry.read_text()
             exec_line = re.search(r"^Exec=(.*)$", text, re.M).group(1)
-            ctx.check(shlex.split(exec_line)[0] == str(program),
-                      f"its Exec is the installed program, quoted ({exec_line})")
+            ctx.check(shlex.split(exec_line) == [str(program), "%U"],
+                      f"its Exec is the installed program, quoted, given the files ({exec_line})")
             icon = re.search(r"^Icon=(.*)$", text, re.M).group(1)
             icons = list((prefix / "share/icons/hicolor").glob(f"*/apps/{icon}.*"))
             ctx.check(len(icons) >= 1, f"the icon {icon} it names is installed: {icons}")

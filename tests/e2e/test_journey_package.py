@@ -98,6 +98,9 @@ def run_as_user(ctx, user, media):
     env = {"DISPLAY": os.environ["DISPLAY"], "PULSE_SERVER": os.environ["PULSE_SERVER"],
            "XDG_RUNTIME_DIR": str(runtime), "QT_QPA_PLATFORM": "xcb",
            "DBUS_SESSION_BUS_ADDRESS": user.session_bus()}
+    found = harness.run([*user.root, "runuser", "-u", user.name, "--", "sh", "-lc",
+                         "command -v quavero"], check=False).strip()
+    ctx.check(found == "/usr/bin/quavero", f"the user's PATH finds it ({found!r})")
     log = ctx.artifacts / "package-program.log"
     try:
         with installed.UserProgram(user, ["/usr/bin/quavero"], env, log) as program:
