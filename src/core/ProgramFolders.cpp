@@ -42,9 +42,11 @@ ProgramFolders InstalledFolders(const std::string& programFolder,
 }
 
 ProgramFolders FoldersOfThisBuild() {
-    if (QUAVERO_INSTALLED) return InstalledFolders(ExecutableFolder(),
-                                                   QUAVERO_PICTURES_FROM_PROGRAM);
+#if QUAVERO_INSTALLED
+    return InstalledFolders(ExecutableFolder(), QUAVERO_PICTURES_FROM_PROGRAM);
+#else
     return ProgramFolders(ExecutableFolder());
+#endif
 }
 
 void EnsureDataFolder(const ProgramFolders& folders) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace quavero {
 
@@ -11,7 +12,8 @@ namespace quavero {
 // program is built, never guessed from what the running program may write.
 struct ProgramFolders {
     std::string pictures;
-    // The data files' folder; one running program per data folder.
+    // The data files' folder: it names one set of options and playlist, so it is also what
+    // tells one running program from another.
     std::string data;
 
     // The portable form: one AppFolder for both.
