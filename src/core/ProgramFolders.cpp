@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,10 +30,13 @@ std::string AccountHome() {
 }  // namespace
 
 std::string UserDataFolder(const char* xdgConfigHome, const char* home) {
+    std::string folder;
     if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/')
-        return std::string(xdgConfigHome) + "/quavero";
-    std::string base = home != nullptr && home[0] != '\0' ? home : AccountHome();
-    return base + "/.config/quavero";
+        folder = std::string(xdgConfigHome) + "/quavero";
+    else
+        folder = (home != nullptr && home[0] != '\0' ? home : AccountHome()) + "/.config/quavero";
+    // One spelling for one folder ("/cfg/" and "/cfg" give the same), as it names the program.
+    return std::filesystem::path(folder).lexically_normal().string();
 }
 
 ProgramFolders InstalledFolders(const std::string& programFolder,

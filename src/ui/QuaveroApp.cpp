@@ -66,6 +66,12 @@ int RunQuavero(int argc, char** argv) {
     // Where this build's form finds its pictures and keeps its data files; one program runs
     // per data folder.
     const ProgramFolders folders = FoldersOfThisBuild();
+    // The endpoint is named after the data folder's real path: the installed form's first
+    // start makes the folder before naming it. A failure is reported by the start-up itself.
+    try {
+        EnsureDataFolder(folders);
+    } catch (const std::exception&) {
+    }
     SingleInstance instance(InstanceServerName(folders.data));
     switch (instance.start(files)) {
     case SingleInstance::Outcome::HandedOver: return 0;

@@ -32,6 +32,8 @@ std::string AccountHome() { return ::getpwuid(::getuid())->pw_dir; }
 INSTANTIATE_TEST_SUITE_P(Cases, UserDataFolderTest, ::testing::Values(
     DataFolderCase{"/cfg", "/home/u", "/cfg/quavero"},
     DataFolderCase{"/my config", "/home/u", "/my config/quavero"},
+    DataFolderCase{"/cfg/", "/home/u", "/cfg/quavero"},
+    DataFolderCase{nullptr, "/home/u/", "/home/u/.config/quavero"},
     DataFolderCase{nullptr, "/home/u", "/home/u/.config/quavero"},
     DataFolderCase{"", "/home/u", "/home/u/.config/quavero"},
     // The rule ignores a relative XDG_CONFIG_HOME.
