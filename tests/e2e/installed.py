@@ -180,12 +180,13 @@ class UserProgram:
     def __init__(self, user, cmd, env, log):
         self.user, self.log_path = user, Path(log)
         self._log = open(self.log_path, "wb")
-        environ = {"HOME": str(user.home), "USER": user.name, "LOGNAME": user.name,
-                   "PATH": "/usr/bin:/bin", "LANG": os.environ.get("LANG", "C.UTF-8"),
-                   **env}
+        # Its whole environment, for other programs of the same session.
+        self.environ = {"HOME": str(user.home), "USER": user.name, "LOGNAME": user.name,
+                        "PATH": "/usr/bin:/bin", "LANG": os.environ.get("LANG", "C.UTF-8"),
+                        **env}
         self.proc = subprocess.Popen(
             [*user.root, "runuser", "-u", user.name, "--", "env", "-i",
-             *[f"{k}={v}" for k, v in environ.items()], *cmd],
+             *[f"{k}={v}" for k, v in self.environ.items()], *cmd],
             cwd="/", stdout=self._log, stderr=subprocess.STDOUT, start_new_session=True)
 
     def output(self):

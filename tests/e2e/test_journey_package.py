@@ -1,8 +1,9 @@
 """The Debian package, built by scripts/make-deb.sh, installed into this machine with apt-get
 and run as an ordinary user made for the test: lintian finds no errors, the desktop entry and
 the AppStream metainfo validate, the first start makes the user's data files in
-~/.config/quavero and writes nothing under /usr, a file plays, and removing the package
-leaves nothing under /usr. The package is purged and the user removed on every way out.
+~/.config/quavero and writes nothing under /usr, a file plays, a second start through the
+installed desktop entry (gio launch) hands its file to the running program, and removing the
+package leaves nothing under /usr. The package is purged and the user removed on every way out.
 
 Needs root (the test machine) or sudo without a password; skips otherwise.
 python3 test_journey_package.py --binary PATH --assets DIR   (the package is built in
@@ -14,6 +15,7 @@ import re
 import shutil
 import signal
 import stat
+import subprocess
 import sys
 import tempfile
 import time
@@ -24,6 +26,7 @@ import installed
 
 HEARD_DB = -40.0
 TONE = 440
+SECOND_TONE = 660
 FORMATS = ("audio/mpeg", "audio/x-wav", "audio/x-ms-wma", "audio/midi", "audio/flac",
            "audio/ogg", "audio/x-vorbis+ogg", "audio/x-opus+ogg", "audio/mp4", "audio/aac",
            "audio/x-m4a")
@@ -90,7 +93,17 @@ def first_heard(ctx, timeout):
     return False
 
 
-def run_as_user(ctx, user, media):
+def quavero_processes(user):
+    """The user's processes running the installed program."""
+    def runs_it(pid):
+        try:
+            return os.readlink(f"/proc/{pid}/exe") == "/usr/bin/quavero"
+        except OSError:
+            return False
+    return sorted(p for p in user.processes() if runs_it(p))
+
+
+def run_as_user(ctx, user, media, second):
     config = user.home / ".config/quavero"
     runtime = Path(tempfile.mkdtemp(prefix="quavero-runtime-"))
     harness.run([*user.root, "chown", f"{user.name}:", str(runtime)])
@@ -135,6 +148,24 @@ def run_as_user(ctx, user, media):
             time.sleep(0.2)
             ctx.check(user.read_bytes(playlist) == str(media).encode() + b"\r\n",
                       f"Add Currently Playing Track writes {playlist}")
+
+            # A second start through the installed desktop entry hands its file over.
+            running = quavero_processes(user)
+            done = subprocess.run(
+                [*user.root, "runuser", "-u", user.name, "--", "env", "-i",
+                 *[f"{k}={v}" for k, v in program.environ.items()],
+                 "gio", "launch", "/usr/share/applications/quavero.desktop", str(second)],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+            ctx.check(done.returncode == 0, "gio launch of the installed entry")
+            time.sleep(1.0)
+            harness.key(main, "F2")
+            heard = first_heard(ctx, 10)
+            path = harness.record(1.0, ctx.artifacts / "package-handed-over.wav")
+            freq = harness.rough_frequency(path, 1) if heard else 0
+            ctx.check(heard and abs(freq - SECOND_TONE) < 0.12 * SECOND_TONE,
+                      f"the running program opened the handed-over file ({freq} Hz heard)")
+            ctx.check(quavero_processes(user) == running, f"one program ({running})")
+            ctx.check(harness.find_windows("Quavero") == [main], "one main window")
     finally:
         harness.run([*user.root, "rm", "-rf", str(runtime)], check=False)
 
@@ -149,14 +180,17 @@ def test(ctx):
     media_dir = Path(tempfile.mkdtemp(prefix="quavero-package-"))
     os.chmod(media_dir, 0o755)
     media = harness.make_sine_wav(media_dir / "a tone.wav", seconds=20, freq=TONE)
-    os.chmod(media, 0o644)
+    second = harness.make_sine_wav(media_dir / "zweites Lied é.wav", seconds=20,
+                                   freq=SECOND_TONE)
+    for made in (media, second):
+        os.chmod(made, 0o644)
     before = installed.listing("/usr")
     try:
         with installed.InstalledPackage(deb) as pkg:
             files = check_installed_files(ctx, pkg)
             with_package = installed.listing("/usr")
             with installed.TestUser() as user:
-                run_as_user(ctx, user, media)
+                run_as_user(ctx, user, media, second)
             changed = installed.differences(with_package, installed.listing("/usr"))
             ctx.check(not changed, f"running it wrote nothing under /usr: {changed[:10]}")
 
