@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/ErrorReport.h"
 #include "app/FrmMain.h"
+#include "core/Picture.h"
 #include "core/ProgramFolders.h"
 #include "core/Services.h"
 #include "engine/MediaEngine.h"
@@ -47,6 +48,8 @@ struct AppContext {
     ProgramFolders folders;
     ErrorTrap trap;
     Links links;
+    // The toolkit's picture decoder; without one, pictures are checked by their headers.
+    PictureDecoder* pictures = nullptr;
 
     // A picture of the program's own, e.g. picture("standardPlay.gif").
     std::string picture(const std::string& name) const { return folders.picture(name); }

@@ -24,6 +24,8 @@ public:
         // AppFolder.
         ProgramFolders folders;
         std::function<void()> endProgram;
+        // The toolkit's picture decoder (none: pictures are checked by their headers).
+        PictureDecoder* pictures = nullptr;
     };
 
     explicit Application(Services services);

@@ -12,6 +12,8 @@ FrmSchemeChoose::FrmSchemeChoose(WindowHost* host)
     Label1.centred = true;
     Label1.fontSize = 18;
     for (const ColorScheme& s : kColorSchemes) lstScheme.addItem(s.listEntry);
+    lstScheme.spokenName = "Color Schemes";
+    imgPreview.spokenName = "Preview";
     controls = {&Label1, &lstScheme, &imgPreview, &cmdSelect};
 }
 
@@ -26,7 +28,7 @@ void WireSchemeChooser(AppContext& ctx, FrmSchemeChoose& w) {
         const int i = w.lstScheme.listIndex();
         if (i < 0) return;
         const ColorScheme& scheme = kColorSchemes[static_cast<std::size_t>(i)];
-        LoadInto(w.imgPreview, ctx.picture(scheme.previewFile));
+        LoadInto(ctx, w.imgPreview, ctx.picture(scheme.previewFile));
     });
     w.cmdSelect.onClick = trap.wrap([&ctx, &w] {
         const int i = w.lstScheme.listIndex();

@@ -51,12 +51,14 @@ void Lyrics::PromptForLyrics() {
     if (path.empty()) return noLyrics();
 
     // Read first, so a file that cannot be read changes nothing.
-    std::string text = ReadLyricsFile(path);
+    TextEncoding encoding = TextEncoding::Utf8;
+    std::string text = ReadLyricsFile(path, &encoding);
     RequireShowableLines(text, path);
     // The wait in the dialog may have closed the viewer; this is the one in use now.
     FrmLyrics& v = viewer();
     v.txtLyrics.setText(std::move(text));
     ctx_.state.LyricsFilePath = path;
+    ctx_.state.LyricsFileEncoding = encoding;
     m.CommonDialog2.fileName.clear();
     placeWindows(v);
     v.show();
@@ -107,7 +109,7 @@ void Lyrics::exportCommand() {
     ctx_.dialogs.showSave(v->CommonDialog1);
     const std::string path = v->CommonDialog1.fileName;
     if (path.empty()) return;
-    WriteLyricsFile(path, v->txtLyrics.text());
+    WriteLyricsFile(path, v->txtLyrics.text(), ctx_.state.LyricsFileEncoding);
     ctx_.tell("Lyrics Exported Successfully");
 }
 

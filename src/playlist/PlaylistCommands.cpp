@@ -1,5 +1,6 @@
 #include "playlist/PlaylistCommands.h"
 
+#include "core/FileLimits.h"
 #include "core/TextFile.h"
 #include "playlist/PlaylistFile.h"
 
@@ -38,7 +39,7 @@ void LoadPlaylist(AppContext& ctx) {
     const std::string path = PlaylistPath(ctx);
     if (!FileExists(path)) return;
     // One reset of the list, however long the file.
-    ctx.main.lstPlaylist.setItems(ParsePlaylist(ReadWholeFile(path)));
+    ctx.main.lstPlaylist.setItems(ParsePlaylist(ReadWholeFile(path, kPlaylistFileLimit)));
 }
 
 void SavePlaylist(AppContext& ctx) {

@@ -40,9 +40,8 @@ QStringList ToNameFilters(const std::string& filter) {
     return out;
 }
 
-MsgResult QtDialogs::messageBox(const std::string& text, const std::string& title,
-                                MsgButtons buttons, MsgIcon icon) {
-    QMessageBox box;
+void SetUpMessageBox(QMessageBox& box, const std::string& text, const std::string& title,
+                     MsgButtons buttons, MsgIcon icon) {
     box.setWindowTitle(Q(title));
     box.setText(ToWidgetText(text));
     box.setTextFormat(Qt::PlainText);
@@ -53,10 +52,18 @@ MsgResult QtDialogs::messageBox(const std::string& text, const std::string& titl
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
-        return box.exec() == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
     }
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+}
+
+MsgResult QtDialogs::messageBox(const std::string& text, const std::string& title,
+                                MsgButtons buttons, MsgIcon icon) {
+    QMessageBox box;
+    SetUpMessageBox(box, text, title, buttons, icon);
+    const int pressed = box.exec();
+    if (buttons == MsgButtons::YesNo)
+        return pressed == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
     return MsgResult::Ok;
 }
 

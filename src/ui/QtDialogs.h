@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+class QMessageBox;
+
 namespace quavero {
 
 // Message boxes, the input box and the file dialogs on Qt's own (non-native) widgets, so
@@ -17,6 +19,10 @@ public:
     void showOpen(CommonDialog& dialog) override;
     void showSave(CommonDialog& dialog) override;
 };
+
+// The box the program shows: its text, title, buttons and icon.
+void SetUpMessageBox(QMessageBox& box, const std::string& text, const std::string& title,
+                     MsgButtons buttons, MsgIcon icon);
 
 // "Description|patterns|…" as Qt's name filters: "Description (patterns)".
 QStringList ToNameFilters(const std::string& filter);

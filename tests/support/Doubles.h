@@ -290,7 +290,8 @@ public:
     Application& start() {
         app_ = std::make_unique<Application>(Application::Services{
             engine, dialogs, printer, shell, screen, host,
-            folders ? *folders : ProgramFolders(folder.path()), [this] { ++endedCount; }});
+            folders ? *folders : ProgramFolders(folder.path()), [this] { ++endedCount; },
+            pictures});
         app_->main().setOuterSize(529 * 15 + 30, 198 * 15 + 400);
         app_->load();
         return *app_;
@@ -318,6 +319,8 @@ public:
     // Set before start() for the installed form's two folders; unset, `folder` is the
     // portable form's AppFolder.
     std::optional<ProgramFolders> folders;
+    // Set before start() to check pictures with the toolkit's decoder.
+    PictureDecoder* pictures = nullptr;
     int endedCount = 0;
 
 private:
