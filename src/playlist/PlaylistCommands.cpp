@@ -90,11 +90,10 @@ void UpdatePlaylistButtons(AppContext& ctx) {
 
 void AddItem(AppContext& ctx) {
     FrmMain& f = ctx.main;
-    ctx.dialogs.showOpen(f.CommonDialog1);
+    // Cancel adds nothing, whatever name the dialog still holds.
+    if (!ctx.dialogs.showOpen(f.CommonDialog1)) return;
     const std::string path = f.CommonDialog1.fileName;
     if (path.empty()) return;
-    // Taken: a later cancelled dialog must not find this name and add it again.
-    f.CommonDialog1.fileName.clear();
     if (RefuseMultiLinePath(ctx, path)) return;
     Append(ctx, path);
 }

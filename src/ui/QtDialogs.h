@@ -16,8 +16,8 @@ public:
                          MsgIcon icon) override;
     std::string inputBox(const std::string& prompt, const std::string& title,
                          const std::string& proposed) override;
-    void showOpen(CommonDialog& dialog) override;
-    void showSave(CommonDialog& dialog) override;
+    bool showOpen(CommonDialog& dialog) override;
+    bool showSave(CommonDialog& dialog) override;
 };
 
 // The box the program shows: its text, title, buttons and icon.
