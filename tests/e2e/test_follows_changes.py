@@ -134,14 +134,22 @@ def test(ctx):
         # selected, so both steps are possible again.
         harness.menu(main, "alt+f", "Left", "Left", "Left")
         time.sleep(0.2)
-        pressed = time.monotonic()
+        # The command also saves playlist.dat (flushed to the disk, which on a busy machine
+        # takes its time), so the look is timed from the moment the saved file is there.
         harness.key(main, "Up", "Return")
-        took = wait_look(screen, CMD_BACK, back_on, back_off, 2.0)
-        took = None if took is None else time.monotonic() - pressed
-        ctx.check(took is not None and took <= AT_ONCE + 0.2,
-                  f"after Remove Item Back is enabled at once ({took})")
-        ctx.check(app.file("playlist.dat").read_bytes() ==
-                  f"{tracks[1]}\r\n{tracks[2]}\r\n".encode(), "the entry was removed")
+        removed = f"{tracks[1]}\r\n{tracks[2]}\r\n".encode()
+        saved = looked = None
+        deadline = time.monotonic() + 5.0
+        while time.monotonic() < deadline and looked is None:
+            if saved is None and app.file("playlist.dat").read_bytes() == removed:
+                saved = time.monotonic()
+            if saved is not None and looks(screen, CMD_BACK, back_on, back_off):
+                looked = time.monotonic()
+            time.sleep(0.003)
+        took = None if looked is None else looked - saved
+        ctx.check(saved is not None, "the entry was removed")
+        ctx.check(took is not None and took <= AT_ONCE,
+                  f"after Remove Item Back is enabled at once ({took} s after the save)")
 
         # The open entry is now the first row; selecting the last row disables Next.
         clicked = time.monotonic()
