@@ -171,7 +171,10 @@ class Services:
         home = self.tmp / "pulse-home"
         home.mkdir()
         socket = self.tmp / "pulse-native"
-        env = dict(self.env, HOME=str(home))
+        # Off any session bus, where another sound server may hold PulseAudio's name.
+        env = {k: v for k, v in self.env.items()
+               if k not in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+        env["HOME"] = str(home)
         proc = subprocess.Popen(
             ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit=yes",
              "--use-pid-file=no", "-L", "module-null-sink sink_name=null",

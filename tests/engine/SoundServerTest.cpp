@@ -27,6 +27,9 @@ public:
         if (pid_ == 0) {
             ::setenv("HOME", dir_.path().c_str(), 1);
             ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+            // No session bus: the test's own sound server holds its D-Bus name there.
+            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            ::unsetenv("DISPLAY");
             const std::string socket =
                 "module-native-protocol-unix auth-anonymous=1 socket=" + socket_();
             ::execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no",
