@@ -76,8 +76,11 @@ void ToggleRepeat(AppContext& ctx) {
     ctx.main.mnuPlayRepeat.setChecked(!ctx.main.mnuPlayRepeat.checked());
 }
 
-void OnEngineStateChange(AppContext& ctx) {
+// The engine posts its reports, so those of an open's load arrive after the open has set its
+// look and enabled Repeat; read as a stop they would grey Repeat out on every open.
+void OnEngineStateChange(AppContext& ctx, std::int32_t oldState, std::int32_t newState) {
     if (ctx.engine.playState() != MediaEngine::kStopped) return;
+    if (newState != MediaEngine::kStopped || oldState == MediaEngine::kClosed) return;
     FrmMain& f = ctx.main;
     f.mnuPlayRepeat.setEnabled(false);
     SetTransportButton(ctx, f.imgPlay, "Play", true);
