@@ -301,6 +301,7 @@ struct GstMediaEngine::Impl : std::enable_shared_from_this<Impl> {
 
     bool autoStart = false;  // matches the options file a first start creates
     double rate = 1.0;
+    double segmentRate = 1.0;  // the rate of the pipeline's current segment
     std::int32_t volume = -275;  // the volume bar starts there
     std::int32_t balance = 0;
     bool mute = false;
@@ -528,6 +529,7 @@ void GstMediaEngine::Impl::load(const std::string& path)
 
 void GstMediaEngine::Impl::preroll(const std::string& path)
 {
+    segmentRate = 1.0;  // a stream starts at its own speed
     const GstStateChangeReturn ret = gst_element_set_state(playbin, GST_STATE_PAUSED);
     bool done = ret == GST_STATE_CHANGE_SUCCESS || ret == GST_STATE_CHANGE_NO_PREROLL;
     GstMessage* error = nullptr;
@@ -670,13 +672,19 @@ void GstMediaEngine::Impl::waitSettled() const
     gst_element_get_state(playbin, nullptr, nullptr, kSettleTimeout);
 }
 
+// The first buffers after a seek that changes the rate can leave scaletempo unstretched (it
+// passes 1x through untouched): at 2x a track then began with a few tens of milliseconds at
+// twice the pitch, or lost them. A second seek at the rate now set flushes those.
 void GstMediaEngine::Impl::seekTo(double seconds)
 {
     const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     const auto ns = gint64(std::llround(seconds * GST_SECOND));
-    gst_element_seek(playbin, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, ns,
-                     GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
-    waitSettled();
+    for (int pass = rate != segmentRate ? 2 : 1; pass > 0; --pass) {
+        gst_element_seek(playbin, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, ns,
+                         GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+        waitSettled();
+    }
+    segmentRate = rate;
     lastPosition = seconds;
     atEnd = false;
 }
