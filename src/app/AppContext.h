@@ -17,6 +17,7 @@ namespace quavero {
 struct Links {
     // Player
     std::function<void()> OpenMediaFile;
+    std::function<void(const std::string&)> OpenGivenMediaFile;
     std::function<void()> CloseMediaFile;
     std::function<void()> PlayTrack;
     std::function<void()> StopTrack;

@@ -23,6 +23,7 @@ Application::Application(Services s)
     subsystems_.push_back(MakeOptions(ctx_));
     subsystems_.push_back(MakeLyrics(ctx_));
     subsystems_.push_back(MakeAppearance(ctx_));
+    ctx_.trap.setOnIdle([this] { outside_.runWaiting(); });
 }
 
 Application::~Application() = default;

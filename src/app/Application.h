@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppContext.h"
+#include "app/OutsideRequests.h"
 
 #include <functional>
 #include <memory>
@@ -29,6 +30,8 @@ public:
     FrmMain& main() { return main_; }
     AppContext& context() { return ctx_; }
     AppState& state() { return state_; }
+    // Files handed over from outside the windows.
+    OutsideRequests& outside() { return outside_; }
 
     // The main window's Load event, run once at start.
     void load();
@@ -38,6 +41,7 @@ private:
     FrmMain main_;
     AppContext ctx_;
     std::vector<std::unique_ptr<Subsystem>> subsystems_;
+    OutsideRequests outside_{ctx_};
 };
 
 }  // namespace quavero

@@ -20,6 +20,20 @@ void ErrorReportBox(Dialogs& dialogs, const std::string& source, std::int32_t nu
 }
 
 bool ErrorTrap::run(const std::function<void()>& body) const {
+    ++depth_;
+    bool done = false;
+    try {
+        done = runBody(body);
+    } catch (...) {
+        --depth_;
+        throw;
+    }
+    --depth_;
+    if (depth_ == 0 && onIdle_) onIdle_();
+    return done;
+}
+
+bool ErrorTrap::runBody(const std::function<void()>& body) const {
     std::string source = kOwnSource;
     std::int32_t number = 0;
     std::string description;

@@ -27,8 +27,18 @@ public:
     // A handler that runs its body under this trap.
     std::function<void()> wrap(std::function<void()> body) const;
 
+    // Whether a handler is running. Events reach the program only from the event loop, so
+    // a request that arrives while one runs arrives during that handler's modal wait.
+    bool busy() const { return depth_ > 0; }
+    // Called each time the outermost handler has returned.
+    void setOnIdle(std::function<void()> onIdle) { onIdle_ = std::move(onIdle); }
+
 private:
+    bool runBody(const std::function<void()>& body) const;
+
     Dialogs& dialogs_;
+    mutable int depth_ = 0;
+    std::function<void()> onIdle_;
 };
 
 }  // namespace quavero

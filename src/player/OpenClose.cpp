@@ -31,7 +31,11 @@ void ShowNoFileLabels(FrmMain& f) {
     f.lblCurrent.setCaption("Current Position:");
 }
 
-void OpenMediaFile(AppContext& ctx) {
+namespace {
+
+// The open; with a given path, step 4 takes that path as the dialog's answer instead of
+// showing the dialog, and every other step runs as for a file chosen in the dialog.
+void Open(AppContext& ctx, const std::string* given) {
     FrmMain& f = ctx.main;
     CloseLyricsViewer(ctx);
     ctx.engine.stop();
@@ -44,7 +48,10 @@ void OpenMediaFile(AppContext& ctx) {
 
     // The dialog waits modally; timers and engine events run meanwhile, so everything
     // below reads the window afresh.
-    if (!f.OpenFromPlaylist) {
+    if (given) {
+        f.OpenFromPlaylist = false;
+        f.CommonDialog1.fileName = *given;
+    } else if (!f.OpenFromPlaylist) {
         ctx.dialogs.showOpen(f.CommonDialog1);
         if (f.CommonDialog1.fileName.empty()) {
             ctx.engine.setFileName("");
@@ -92,6 +99,12 @@ void OpenMediaFile(AppContext& ctx) {
     }
     ctx.links.PromptForLyrics();
 }
+
+}  // namespace
+
+void OpenMediaFile(AppContext& ctx) { Open(ctx, nullptr); }
+
+void OpenGivenMediaFile(AppContext& ctx, const std::string& path) { Open(ctx, &path); }
 
 void CloseMediaFile(AppContext& ctx) {
     FrmMain& f = ctx.main;

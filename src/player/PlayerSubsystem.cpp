@@ -14,6 +14,9 @@ public:
         FrmMain& f = ctx.main;
         const ErrorTrap& trap = ctx.trap;
         ctx.links.OpenMediaFile = [&ctx] { OpenMediaFile(ctx); };
+        ctx.links.OpenGivenMediaFile = [&ctx](const std::string& path) {
+            OpenGivenMediaFile(ctx, path);
+        };
         ctx.links.CloseMediaFile = [&ctx] { CloseMediaFile(ctx); };
         ctx.links.PlayTrack = [&ctx] { PlayTrack(ctx); };
         ctx.links.StopTrack = [&ctx] { StopTrack(ctx); };
@@ -38,8 +41,12 @@ public:
             });
         }
 
+        // Under the trap only so that the report's wait counts as a running handler: files
+        // handed over meanwhile wait until it is dismissed.
         ctx.engine.onError = [&ctx](const AppError& e) {
-            ErrorReportBox(ctx.dialogs, e.source(), e.number(), e.description());
+            ctx.trap.run([&ctx, &e] {
+                ErrorReportBox(ctx.dialogs, e.source(), e.number(), e.description());
+            });
         };
 
         auto previous = ctx.engine.onPlayStateChange;

@@ -3,23 +3,74 @@
 #include "app/Application.h"
 #include "core/AppFolder.h"
 #include "engine/gst/GstMediaEngine.h"
+#include "ui/CommandLine.h"
+#include "ui/DropTarget.h"
 #include "ui/GioShell.h"
 #include "ui/PositionSlider.h"
 #include "ui/QtDialogs.h"
 #include "ui/QtHost.h"
 #include "ui/QtPrinter.h"
 #include "ui/QtServices.h"
+#include "ui/SingleInstance.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QTimer>
+#include <QWindow>
 
 static void InitBuiltinPictures() { Q_INIT_RESOURCE(builtin); }
 
 namespace quavero {
 
+namespace {
+
+void NameTheApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("Quavero"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUAVERO_VERSION));
+}
+
+// The command line is read before the windowing system is reached, so --help and --version
+// work without a display.
+QStringList ReadCommandLine(int argc, char** argv) {
+    QCoreApplication core(argc, argv);
+    NameTheApplication();
+    return ParseCommandLine();
+}
+
+std::vector<std::string> ToPaths(const QStringList& files) {
+    std::vector<std::string> paths;
+    for (const QString& f : files) paths.push_back(f.toStdString());
+    return paths;
+}
+
+void BringToFront(QWidget* window) {
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+    // Under X this asks the window manager with _NET_ACTIVE_WINDOW.
+    if (QWindow* handle = window->windowHandle()) handle->requestActivate();
+}
+
+}  // namespace
+
 int RunQuavero(int argc, char** argv) {
     InitBuiltinPictures();
+    const QStringList files = ReadCommandLine(argc, argv);
     QApplication qapp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quavero"));
+    NameTheApplication();
+    // The compositor finds the window's icon through the desktop entry of this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quavero"));
+    const std::string dataFolder = ExecutableFolder();
+    SingleInstance instance(InstanceServerName(dataFolder));
+    switch (instance.start(files)) {
+    case SingleInstance::Outcome::HandedOver: return 0;
+    case SingleInstance::Outcome::Unanswered: return 1;
+    case SingleInstance::Outcome::Listening:
+    case SingleInstance::Outcome::Alone: break;
+    }
     QApplication::setQuitOnLastWindowClosed(false);
     UseWindowFont();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/builtin/quavero-48.png")));
@@ -36,7 +87,7 @@ int RunQuavero(int argc, char** argv) {
         return slider;
     });
 
-    Application app({engine, dialogs, printer, shell, screen, &host, ExecutableFolder(),
+    Application app({engine, dialogs, printer, shell, screen, &host, dataFolder,
                      [] { QCoreApplication::exit(0); }});
     // The position slider follows every state the engine reports.
     auto onState = engine.onPlayStateChange;
@@ -46,8 +97,25 @@ int RunQuavero(int argc, char** argv) {
     };
 
     app.main().attach();
+    FormView* window = host.viewOf(app.main());
+    OutsideRequests& outside = app.outside();
+    new DropTarget(window, [&outside](std::vector<DroppedItem> items) {
+        outside.dropOnMain(std::move(items));
+    });
+    if (auto* list = qobject_cast<QAbstractScrollArea*>(window->widgetFor(app.main().lstPlaylist)))
+        new DropTarget(list->viewport(), [&outside](std::vector<DroppedItem> items) {
+            outside.dropOnPlaylist(std::move(items));
+        });
+    QObject::connect(&instance, &SingleInstance::requested, window,
+                     [window, &outside](const QStringList& handed) {
+                         BringToFront(window);
+                         outside.openFiles(ToPaths(handed));
+                     });
+
     app.load();
     app.main().show();
+    // Files of the command line are opened once the window is up and the loop runs.
+    QTimer::singleShot(0, window, [&outside, files] { outside.openFiles(ToPaths(files)); });
     return QApplication::exec();
 }
 

@@ -1,0 +1,94 @@
+// The adapters of files from outside: command-line names, the hand-over message between two
+// starts and its endpoint, and what a drop carries.
+
+#include "ui/CommandLine.h"
+#include "ui/DropTarget.h"
+#include "ui/SingleInstance.h"
+
+#include <QDir>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace quavero {
+namespace {
+
+TEST(CommandLineFiles, BecomeAbsoluteLocalPaths) {
+    QTemporaryDir here;
+    QDir(here.path()).mkdir(QStringLiteral("live: take 2.mp3"));
+    const QString cwd = here.path();
+    const QStringList got = AbsoluteFileArguments(
+        {QStringLiteral("music/Café del mar.mp3"), QStringLiteral("../up/x.wav"),
+         QStringLiteral("/abs/./a b.mid"),
+         QStringLiteral("file:///m/Caf%C3%A9%20del%20mar.mp3"),
+         QStringLiteral("file:///m/Café 2.wav"), QStringLiteral("live: take 2.mp3"),
+         QStringLiteral("https://example.com/a.mp3"), QString()},
+        cwd);
+    EXPECT_EQ(got, (QStringList{cwd + QStringLiteral("/music/Café del mar.mp3"),
+                                QDir::cleanPath(cwd + QStringLiteral("/../up/x.wav")),
+                                QStringLiteral("/abs/a b.mid"),
+                                QStringLiteral("/m/Café del mar.mp3"),
+                                QStringLiteral("/m/Café 2.wav"),
+                                cwd + QStringLiteral("/live: take 2.mp3"),
+                                QStringLiteral("https://example.com/a.mp3")}));
+}
+
+TEST(HandOverRequest, RoundTripsPathsAndWaitsForTheWholeMessage) {
+    const QStringList files{QStringLiteral("/m/Café del mar.mp3"), QStringLiteral("/m/\"q\",x")};
+    const QByteArray bytes = EncodeRequest(files);
+    QByteArray buffer = bytes.left(bytes.size() - 1);
+    EXPECT_FALSE(TakeRequest(buffer).has_value());
+    buffer = bytes + EncodeRequest({});
+    EXPECT_EQ(TakeRequest(buffer), files);
+    EXPECT_EQ(TakeRequest(buffer), QStringList());
+    EXPECT_TRUE(buffer.isEmpty());
+}
+
+TEST(HandOverRequest, RefusesOversizedAndMalformedMessages) {
+    QByteArray tooLong("\x00\x10\x00\x01", 4);  // announces 1 MiB + 1
+    EXPECT_THROW(TakeRequest(tooLong), std::runtime_error);
+    for (const char* body : {"{\"a\":1}", "[1,2]", "not json"}) {
+        QByteArray msg(4, '\0');
+        msg[3] = static_cast<char>(qstrlen(body));
+        msg += body;
+        EXPECT_THROW(TakeRequest(msg), std::runtime_error) << body;
+    }
+}
+
+TEST(HandOverEndpoint, IsOnePerDataFolderAndPrivateToTheUser) {
+    QTemporaryDir a, b;
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", a.path().toUtf8());
+    const QString name = InstanceServerName(a.path().toStdString());
+    EXPECT_TRUE(name.startsWith(a.path() + QStringLiteral("/quavero-")));
+    EXPECT_EQ(name, InstanceServerName((a.path() + QStringLiteral("/./")).toStdString()));
+    EXPECT_NE(name, InstanceServerName(b.path().toStdString()));
+    if (saved.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+TEST(DroppedData, LocalFilesArePathsAndAnythingElseIsKeptAsText) {
+    QMimeData urls;
+    urls.setUrls({QUrl::fromLocalFile(QStringLiteral("/m/Café 1.wav")),
+                  QUrl(QStringLiteral("https://example.com/a.mp3"))});
+    const auto items = DroppedItems(urls);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].text, "/m/Café 1.wav");
+    EXPECT_TRUE(items[0].localFile);
+    EXPECT_EQ(items[1].text, "https://example.com/a.mp3");
+    EXPECT_FALSE(items[1].localFile);
+
+    QMimeData text;
+    text.setText(QStringLiteral("just words"));
+    const auto words = DroppedItems(text);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_FALSE(words[0].localFile);
+}
+
+}  // namespace
+}  // namespace quavero

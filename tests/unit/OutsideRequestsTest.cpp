@@ -1,0 +1,135 @@
+#include "support/Doubles.h"
+
+#include "player/MediaFormats.h"
+
+#include <gtest/gtest.h>
+
+namespace quavero::test {
+namespace {
+
+// Files handed over from outside the windows: the command line, a second start, drops.
+class OutsideRequestsTest : public ::testing::Test {
+protected:
+    void SetUp() override { fx.start(); }
+    FrmMain& f() { return fx.main(); }
+    OutsideRequests& outside() { return fx.app().outside(); }
+    std::string playlistFile() { return fx.folder.read("playlist.dat"); }
+    std::vector<std::string> loads() {
+        std::vector<std::string> out;
+        for (const std::string& c : fx.engine.calls)
+            if (c.rfind("FileName=", 0) == 0) out.push_back(c.substr(9));
+        return out;
+    }
+    // A real file in the test's folder (drops look at the file system).
+    std::string media(const std::string& name) {
+        fx.folder.write(name, "RIFF");
+        return fx.folder.file(name);
+    }
+
+    AppFixture fx;
+};
+
+TEST_F(OutsideRequestsTest, FirstFileOpensAsFromTheDialogAndTheOthersJoinThePlaylistOnce) {
+    outside().openFiles({"/m/first é.wav", "/m/second.mp3", "/m/second.mp3", "/m/third.wav"});
+    EXPECT_TRUE(fx.dialogs.dialogsShown.empty());
+    EXPECT_EQ(fx.state().MediaFilePath, "/m/first é.wav");
+    EXPECT_EQ(f().lblOpenFile.caption(), "Currently Open File: /m/first é.wav");
+    // The ready look of a dialog's open with AutoStart off: nothing plays by itself.
+    EXPECT_TRUE(f().mnuPlayPlay.enabled());
+    EXPECT_NE(fx.engine.playState(), MediaEngine::kPlaying);
+    EXPECT_TRUE(f().mnuFileClose.enabled());
+    EXPECT_TRUE(f().mnuFileLyrics.enabled());
+    EXPECT_TRUE(f().CommonDialog1.fileName.empty());
+    EXPECT_EQ(playlistFile(), "/m/second.mp3\r\n/m/third.wav\r\n");
+    EXPECT_TRUE(fx.dialogs.boxes.empty());
+}
+
+TEST_F(OutsideRequestsTest, AutoAddAndTheLyricsQuestionFollowTheOptionsAsAnyOpen) {
+    fx.state().AutoAddOnOpen = 1;
+    fx.folder.write("options.dat", " 0 \r\n 1 \r\n 1 \r\n");
+    fx.dialogs.answers.push_back(MsgResult::No);
+    outside().openFiles({"/m/a.wav", "/m/b.wav"});
+    EXPECT_EQ(playlistFile(), "/m/a.wav\r\n/m/b.wav\r\n");
+    ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(fx.dialogs.boxes[0].text, "Do you have lyrics?");
+}
+
+TEST_F(OutsideRequestsTest, AFileThatFailsToLoadIsReportedAndTheOthersAreStillAdded) {
+    fx.engine.failLoad = true;
+    outside().openFiles({"/m/missing.wav", "/m/other.wav"});
+    ASSERT_EQ(fx.dialogs.errorReports().size(), 1u);
+    EXPECT_NE(fx.dialogs.errorReports()[0].find("/m/missing.wav"), std::string::npos);
+    EXPECT_FALSE(f().mnuFileClose.enabled());
+    EXPECT_EQ(playlistFile(), "/m/other.wav\r\n");
+}
+
+// A request during a modal wait runs once the waiting handler has returned, never inside it.
+TEST_F(OutsideRequestsTest, ARequestDuringAModalWaitRunsAfterTheHandler) {
+    bool sent = false;
+    fx.dialogs.whileWaiting = [&] {
+        if (sent) return;
+        sent = true;
+        outside().openFiles({"/m/handed.wav"});
+        EXPECT_EQ(outside().waitingCount(), 1u);
+    };
+    fx.open("/m/chosen.wav");
+    EXPECT_EQ(loads(), (std::vector<std::string>{"/m/chosen.wav", "/m/handed.wav"}));
+    EXPECT_EQ(fx.state().MediaFilePath, "/m/handed.wav");
+    EXPECT_EQ(outside().waitingCount(), 0u);
+}
+
+TEST_F(OutsideRequestsTest, MediaFilesDroppedOnTheWindowOpenTheFirstAndAddTheRest) {
+    const std::string a = media("a.WAV"), b = media("b.mp3");
+    outside().dropOnMain({{a, true}, {b, true}});
+    EXPECT_EQ(fx.state().MediaFilePath, a);
+    EXPECT_EQ(playlistFile(), b + "\r\n");
+}
+
+TEST_F(OutsideRequestsTest, MediaFilesDroppedOnThePlaylistAreAllAddedAndNothingOpens) {
+    const std::string a = media("a.wav"), b = media("b.midi");
+    outside().dropOnPlaylist({{a, true}, {b, true}, {a, true}});
+    EXPECT_EQ(playlistFile(), a + "\r\n" + b + "\r\n");
+    EXPECT_TRUE(loads().empty());
+}
+
+TEST_F(OutsideRequestsTest, ADropHoldingAnythingElseIsRefusedWholeAndChangesNothing) {
+    const std::string song = media("song.wav");
+    fx.folder.write("notes.txt", "text");
+    std::filesystem::create_directory(fx.folder.file("folder.wav"));
+    const std::vector<DroppedItem> refused = {
+        {fx.folder.file("notes.txt"), true},
+        {fx.folder.file("folder.wav"), true},
+        {fx.folder.file("gone.wav"), true},
+        {"https://example.com/song.mp3", false},
+        {"some dragged text", false},
+    };
+    for (const DroppedItem& bad : refused) {
+        SCOPED_TRACE(bad.text);
+        fx.dialogs.boxes.clear();
+        outside().dropOnMain({{song, true}, bad});
+        outside().dropOnPlaylist({bad, {song, true}});
+        ASSERT_EQ(fx.dialogs.boxes.size(), 2u);
+        for (const auto& box : fx.dialogs.boxes) {
+            EXPECT_EQ(box.title, "Quavero");
+            // The list of formats is the dialog's, which grows with the formats played.
+            EXPECT_EQ(box.text.rfind("Only media files (*.mp3, *.wav, *.wma, *.mid, *.midi", 0),
+                      0u);
+            const std::string tail = ") can be dropped here, and nothing was opened or added. "
+                                     "This is not one:\r\n" + bad.text;
+            EXPECT_TRUE(box.text.ends_with(tail)) << box.text;
+        }
+    }
+    EXPECT_TRUE(loads().empty());
+    EXPECT_FALSE(fx.folder.exists("playlist.dat"));
+}
+
+TEST(MediaFormats, ExtensionsAreThoseOfTheDialogInAnyCase) {
+    EXPECT_TRUE(HasMediaExtension("/m/a.mp3"));
+    EXPECT_TRUE(HasMediaExtension("/m/B.MIDI"));
+    EXPECT_FALSE(HasMediaExtension("/m/a.txt"));
+    EXPECT_FALSE(HasMediaExtension("/m.wav/readme"));
+    EXPECT_FALSE(HasMediaExtension("/m/mp3"));
+}
+
+}  // namespace
+}  // namespace quavero::test
