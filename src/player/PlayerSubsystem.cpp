@@ -52,7 +52,7 @@ public:
         auto previous = ctx.engine.onPlayStateChange;
         ctx.engine.onPlayStateChange = [&ctx, trap = &ctx.trap, previous](int32_t o, int32_t n) {
             if (previous) previous(o, n);
-            trap->run([&ctx, o, n] { OnEngineStateChange(ctx, o, n); });
+            trap->run([&ctx] { OnEngineStateChange(ctx); });
         };
     }
 };

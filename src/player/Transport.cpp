@@ -76,12 +76,14 @@ void ToggleRepeat(AppContext& ctx) {
     ctx.main.mnuPlayRepeat.setChecked(!ctx.main.mnuPlayRepeat.checked());
 }
 
-// The engine posts its reports, so those of an open's load arrive after the open has set its
-// look and enabled Repeat; read as a stop they would grey Repeat out on every open.
-void OnEngineStateChange(AppContext& ctx, std::int32_t oldState, std::int32_t newState) {
+// The engine posts its reports, so the stop and load of an open are reported after the open
+// has given the ready look and enabled Repeat; taken as a new stop they would grey Repeat out
+// after every open. Pictures that show the ready look have taken the stop in already (an
+// open that left the track ready, a Stop, an earlier report), so nothing changes then.
+void OnEngineStateChange(AppContext& ctx) {
     if (ctx.engine.playState() != MediaEngine::kStopped) return;
-    if (newState != MediaEngine::kStopped || oldState == MediaEngine::kClosed) return;
     FrmMain& f = ctx.main;
+    if (f.imgPlay.enabled() && !f.imgPause.enabled() && !f.imgStop.enabled()) return;
     f.mnuPlayRepeat.setEnabled(false);
     SetTransportButton(ctx, f.imgPlay, "Play", true);
     SetTransportButton(ctx, f.imgStop, "Stop", false);

@@ -26,10 +26,9 @@ void PlayTrack(AppContext& ctx);
 void PauseTrack(AppContext& ctx);
 void StopTrack(AppContext& ctx);
 void ToggleRepeat(AppContext& ctx);
-// The engine's PlayStateChange: when a loaded track has come to a stop, the picture buttons
-// take the ready look and Repeat is disabled. The reports of a load (into closed, and from
-// closed into stopped) stop no track and change nothing.
-void OnEngineStateChange(AppContext& ctx, std::int32_t oldState, std::int32_t newState);
+// The engine's PlayStateChange: when it reports stopped, the picture buttons take the ready
+// look and Repeat is disabled, unless the pictures show the ready look already.
+void OnEngineStateChange(AppContext& ctx);
 
 // Sets a picture button's enabled state and loads the matching picture.
 void SetTransportButton(AppContext& ctx, ImageBox& box, const std::string& button,

@@ -62,9 +62,12 @@ TEST_F(TransportTest, OpenWithAutoStartPlaysAtOnce) {
 
 // What an open leaves once the engine's posted reports of its stop and load have arrived:
 // the look its steps give, and Repeat enabled with the check mark the user left on it.
+enum class OpenBy { Dialog, Playlist, Given };  // Given: a file handed over from outside
 struct OpenCase {
     const char* name;
-    bool autoStart, fromPlaylist, playingBefore;
+    bool autoStart;
+    OpenBy by;
+    bool playingBefore;
 };
 void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 
@@ -80,15 +83,18 @@ TEST_P(OpenEndStateTest, TheLookAndRepeatAreThoseOfTheOpensSteps) {
     }
     f().mnuPlayRepeat.click();
     fx.engine.setAutoStart(c.autoStart);
-    if (c.fromPlaylist) {
+    if (c.by == OpenBy::Playlist) {
         f().lstPlaylist.setListIndex(0);
         f().lstPlaylist.dblClick();
-        fx.runEvents();
+    } else if (c.by == OpenBy::Given) {
+        fx.ctx().links.OpenGivenMediaFile("/music/b.wav");
     } else {
-        fx.open("/music/b.wav");
+        fx.dialogs.willChoose("/music/b.wav");
+        f().mnuFileOpen.click();
     }
-    ASSERT_EQ(fx.engine.postedCount(), 0u);
-    const bool plays = c.autoStart || c.fromPlaylist;
+    fx.runEvents();
+    EXPECT_EQ(fx.engine.fileName(), "/music/b.wav");
+    const bool plays = c.autoStart || c.by == OpenBy::Playlist;
     expectLook(plays ? kPlaying : kReady);
     EXPECT_EQ(fx.engine.playState(), plays ? MediaEngine::kPlaying : MediaEngine::kStopped);
     EXPECT_TRUE(f().mnuPlayRepeat.enabled());
@@ -98,12 +104,14 @@ TEST_P(OpenEndStateTest, TheLookAndRepeatAreThoseOfTheOpensSteps) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OpenEndStateTest,
-    ::testing::Values(OpenCase{"DialogAfterStopped", false, false, false},
-                      OpenCase{"DialogAfterPlaying", false, false, true},
-                      OpenCase{"DialogAutoStart", true, false, true},
-                      OpenCase{"PlaylistAfterStopped", false, true, false},
-                      OpenCase{"PlaylistAfterPlaying", false, true, true},
-                      OpenCase{"PlaylistAutoStart", true, true, false}),
+    ::testing::Values(OpenCase{"DialogAfterStopped", false, OpenBy::Dialog, false},
+                      OpenCase{"DialogAfterPlaying", false, OpenBy::Dialog, true},
+                      OpenCase{"DialogAutoStart", true, OpenBy::Dialog, true},
+                      OpenCase{"PlaylistAfterStopped", false, OpenBy::Playlist, false},
+                      OpenCase{"PlaylistAfterPlaying", false, OpenBy::Playlist, true},
+                      OpenCase{"PlaylistAutoStart", true, OpenBy::Playlist, false},
+                      OpenCase{"GivenAfterStopped", false, OpenBy::Given, false},
+                      OpenCase{"GivenAfterPlaying", false, OpenBy::Given, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransportTest, OpenStopsThePlayingTrackBeforeTheDialog) {
