@@ -602,6 +602,11 @@ def build_table(r, quick):
     load = gb["BM_LoadPlaylist/100000/real_time"]["time"]
     t.add("LoadPlaylist of 100,000 entries into the list view (with its layout and paint)",
           "—", load.text(2), "", "≤ 100 ms", load.median <= 100)
+    for size, label in (("100", "100 MB"), ("1000", "1 GB")):
+        count = gb[f"BM_CountMpegFrames/{size}/real_time"]["time"]
+        t.add(f"opening a VBR MP3 without a length header: its frame count, {label} "
+              "(page cache warm)", "—", count.text(1), "", "≤ 100 ms",
+              count.median <= 100)
     for name, label in (("BM_PositionTick_Unchanged", "position tick, nothing changes"),
                         ("BM_PlaylistButtonTick_Unchanged",
                          "playlist-button tick, nothing changes")):

@@ -5,7 +5,7 @@ set -euo pipefail
 mode=${1:-run}
 
 build_pkgs=(cmake g++ make pkg-config qt6-base-dev libqt6printsupport6 libgl-dev
-  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev)
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libxcb1-dev)
 run_pkgs=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
   gstreamer1.0-plugins-bad gstreamer1.0-libav gstreamer1.0-pulseaudio gstreamer1.0-alsa
   fluid-soundfont-gm qt6-qpa-plugins libqt6gui6 xdg-utils qt6-wayland)

@@ -24,7 +24,8 @@ start_services
 status=0
 for script in "$repo"/tests/e2e/test_*.py; do
   name=$(basename "$script" .py)
-  if python3 "$script" --binary "$build/quavero" --assets "$repo/assets" \
+  # The interpreter ctest runs them with, whose modules (pyatspi) are Debian's.
+  if /usr/bin/python3 "$script" --binary "$build/quavero" --assets "$repo/assets" \
       >"$QUAVERO_TEST_ARTIFACTS/$name.out" 2>&1; then
     echo "screenshots: $name done"
   else

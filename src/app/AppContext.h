@@ -4,6 +4,7 @@
 #include "app/ErrorReport.h"
 #include "app/FrmMain.h"
 #include "core/AppFolder.h"
+#include "core/Picture.h"
 #include "core/Services.h"
 #include "engine/MediaEngine.h"
 
@@ -47,6 +48,8 @@ struct AppContext {
     std::string appFolder;
     ErrorTrap trap;
     Links links;
+    // The toolkit's picture decoder; without one, pictures are checked by their headers.
+    PictureDecoder* pictures = nullptr;
 
     std::string path(const std::string& name) const { return AppPath(appFolder, name); }
     MsgResult ask(const std::string& text, const std::string& title) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TextCodec.h"
+
 #include <cstdint>
 #include <string>
 
@@ -9,6 +11,8 @@ namespace quavero {
 struct AppState {
     std::string MediaFilePath;
     std::string LyricsFilePath;
+    // How the lyrics file was written, so saves and exports write the text the same way.
+    TextEncoding LyricsFileEncoding = TextEncoding::Utf8;
     std::string ButtonStyle;
     std::int16_t AutoAddOnOpen = 0;
     std::int16_t LyricsChangeCount = 0;

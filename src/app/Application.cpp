@@ -10,6 +10,7 @@ Application::Application(Services s)
       ctx_{state_, main_, s.engine, s.dialogs, s.printer, s.shell, s.screen, s.host,
            std::move(s.appFolder), ErrorTrap(s.dialogs), Links{}} {
     ctx_.links.EndProgram = std::move(s.endProgram);
+    ctx_.pictures = s.pictures;
     main_.mnuFileExit.onClick = ctx_.trap.wrap([this] { ExitCommand(ctx_); });
     // Closing the main window ends the program at once, without a question.
     main_.onUnload = [this] {

@@ -22,6 +22,8 @@ public:
         WindowHost* host = nullptr;
         std::string appFolder;
         std::function<void()> endProgram;
+        // The toolkit's picture decoder (none: pictures are checked by their headers).
+        PictureDecoder* pictures = nullptr;
     };
 
     explicit Application(Services services);

@@ -16,6 +16,8 @@ FrmMain::FrmMain(WindowHost* host) : Form("frmMain", "Quavero", 7935, 2970, host
     showInTaskbar = false;
 
     for (ImageBox* img : {&imgPlay, &imgPause, &imgStop}) img->setEnabled(false);
+    for (ImageBox* img : {&imgPlay, &imgPause, &imgStop}) img->actsAsButton = true;
+    lstPlaylist.spokenName = "Playlist";
     imgPlay.setToolTip("Play");
     imgPause.setToolTip("Pause");
     imgStop.setToolTip("Stop");

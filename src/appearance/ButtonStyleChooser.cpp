@@ -11,6 +11,10 @@ FrmBtnChoose::FrmBtnChoose(WindowHost* host)
     Label1.centred = true;
     Label1.fontSize = 18;
     for (const ButtonStyle& s : kButtonStyles) lstScheme.addItem(s.listEntry);
+    lstScheme.spokenName = "Button Styles";
+    Image1.spokenName = "Play Preview";
+    Image2.spokenName = "Pause Preview";
+    Image3.spokenName = "Stop Preview";
     controls = {&Label1, &lstScheme, &Image1, &Image2, &Image3, &cmdSelect};
 }
 
@@ -37,16 +41,17 @@ void WireButtonStyleChooser(AppContext& ctx, FrmBtnChoose& w) {
     w.lstScheme.onClick = trap.wrap([&ctx, &w] {
         const ButtonStyle* style = Selected(w);
         if (!style) return;
-        LoadInto(w.Image1, StylePicturePath(ctx, style->prefix, "Play", PictureState::Normal));
-        LoadInto(w.Image2, StylePicturePath(ctx, style->prefix, "Pause", PictureState::Normal));
-        LoadInto(w.Image3, StylePicturePath(ctx, style->prefix, "Stop", PictureState::Normal));
+        const PictureState normal = PictureState::Normal;
+        LoadInto(ctx, w.Image1, StylePicturePath(ctx, style->prefix, "Play", normal));
+        LoadInto(ctx, w.Image2, StylePicturePath(ctx, style->prefix, "Pause", normal));
+        LoadInto(ctx, w.Image3, StylePicturePath(ctx, style->prefix, "Stop", normal));
     });
     for (const Preview& p : previews) {
         ImageBox* box = &p.box;
         const std::string button = p.button;
         auto show = [&ctx, &w, box, button](PictureState state) {
             if (const ButtonStyle* style = Selected(w))
-                LoadInto(*box, StylePicturePath(ctx, style->prefix, button, state));
+                LoadInto(ctx, *box, StylePicturePath(ctx, style->prefix, button, state));
         };
         box->onMouseDown = trap.wrap([show] { show(PictureState::Down); });
         box->onMouseUp = trap.wrap([show] { show(PictureState::Normal); });

@@ -17,7 +17,7 @@ void ApplyButtonStyle(AppContext& ctx, const ButtonStyle& style) {
                      Button{f.imgStop, "Stop"}}) {
         const PictureState look = b.box.enabled() ? PictureState::Normal
                                                   : PictureState::Disabled;
-        LoadInto(b.box, StylePicturePath(ctx, style.prefix, b.name, look));
+        LoadInto(ctx, b.box, StylePicturePath(ctx, style.prefix, b.name, look));
     }
     ctx.state.ButtonStyle = style.prefix;
     for (const ButtonStyle& s : kButtonStyles)

@@ -12,6 +12,8 @@ FrmSchemeChoose::FrmSchemeChoose(WindowHost* host)
     Label1.centred = true;
     Label1.fontSize = 18;
     for (const ColorScheme& s : kColorSchemes) lstScheme.addItem(s.listEntry);
+    lstScheme.spokenName = "Color Schemes";
+    imgPreview.spokenName = "Preview";
     controls = {&Label1, &lstScheme, &imgPreview, &cmdSelect};
 }
 
@@ -25,7 +27,8 @@ void WireSchemeChooser(AppContext& ctx, FrmSchemeChoose& w) {
     w.lstScheme.onClick = trap.wrap([&ctx, &w] {
         const int i = w.lstScheme.listIndex();
         if (i < 0) return;
-        LoadInto(w.imgPreview, ctx.path(kColorSchemes[static_cast<std::size_t>(i)].previewFile));
+        const auto& scheme = kColorSchemes[static_cast<std::size_t>(i)];
+        LoadInto(ctx, w.imgPreview, ctx.path(scheme.previewFile));
     });
     w.cmdSelect.onClick = trap.wrap([&ctx, &w] {
         const int i = w.lstScheme.listIndex();

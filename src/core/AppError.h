@@ -33,6 +33,7 @@ namespace runtime_error_number {
 inline constexpr std::int32_t kOverflow = 6;
 inline constexpr std::int32_t kSubscriptOutOfRange = 9;
 inline constexpr std::int32_t kInputPastEndOfFile = 62;
+inline constexpr std::int32_t kPathFileAccessError = 75;
 inline constexpr std::int32_t kInvalidPropertyValue = 380;
 inline constexpr std::int32_t kInvalidPicture = 481;
 }  // namespace runtime_error_number

@@ -58,6 +58,10 @@ public:
 
     void setListener(Listener l) { listener_ = std::move(l); }
 
+    // What a screen reader calls a control that shows no caption of its own; its tool tip
+    // when empty.
+    std::string spokenName;
+
 protected:
     void changed(Prop p, int index = -1) {
         if (listener_) listener_(p, index);

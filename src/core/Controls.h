@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Control.h"
+#include "core/ShownText.h"
 
 #include <functional>
 #include <memory>
@@ -78,7 +79,16 @@ public:
         : Control(std::move(name), g), builtin_(std::move(builtinPicture)) {}
 
     const std::string& picture() const { return picture_; }
-    void setPicture(std::string path) { assign(picture_, std::move(path), Prop::Picture); }
+    // The picture file's bytes as they were read and checked; the widget shows these, so
+    // the file is opened once.
+    const std::shared_ptr<const std::string>& pictureBytes() const { return bytes_; }
+    void setPicture(std::string path, std::shared_ptr<const std::string> bytes = nullptr) {
+        const bool same = path == picture_ && (bytes == bytes_ || (bytes && bytes_ &&
+                                                                  *bytes == *bytes_));
+        picture_ = std::move(path);
+        bytes_ = std::move(bytes);
+        if (!same) changed(Prop::Picture);
+    }
     // The resource name of the picture stored with the window, shown until a file is loaded.
     const std::string& builtinPicture() const { return builtin_; }
 
@@ -95,9 +105,13 @@ public:
     std::function<void()> onMouseUp;
     std::function<void()> onClick;
 
+    // A picture that works as a push button: reached with Tab and pressed with Space.
+    bool actsAsButton = false;
+
 private:
     std::string builtin_;
     std::string picture_;
+    std::shared_ptr<const std::string> bytes_;
 };
 
 // A single-selection list; index -1 is "no selection".
@@ -182,9 +196,12 @@ public:
         changed(Prop::Text);
         Fire(onChange);
     }
-    // The user edited the widget's text; the widget already shows it.
-    void userEdit(std::string t) {
-        text_ = std::move(t);
+    // What the widget shows: one LF for each line end.
+    std::string shownText() const { return ShownText(text_); }
+    // The user edited the widget, which now shows `shown` (lines ended by LF or by U+2029,
+    // as the widget holds them). Every character outside the edited part stays as it was.
+    void userEdit(std::string_view shown) {
+        text_ = MergeShownEdit(text_, shown);
         Fire(onChange);
     }
     bool locked() const { return locked_; }

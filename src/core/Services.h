@@ -20,9 +20,11 @@ public:
     // Returns the typed text, or empty text when cancelled.
     virtual std::string inputBox(const std::string& prompt, const std::string& title,
                                  const std::string& proposed) = 0;
-    // On a choice the dialog's fileName takes the chosen path; on cancel it is unchanged.
-    virtual void showOpen(CommonDialog& dialog) = 0;
-    virtual void showSave(CommonDialog& dialog) = 0;
+    // On a choice the dialog's fileName takes the chosen path and the result is true; on
+    // cancel the name is kept (the next use offers it again) and the result is false, so
+    // that a kept name is never taken for a choice.
+    virtual bool showOpen(CommonDialog& dialog) = 0;
+    virtual bool showSave(CommonDialog& dialog) = 0;
 };
 
 // The system's default printer. Positions are layout units (1/1440 inch) from the top left

@@ -9,6 +9,7 @@ FrmLyrics::FrmLyrics(WindowHost* host)
     mnuLyrics.add(mnuLyricsEdit).add(mnuLyricsExport).add(mnuLyricsImport)
         .add(mnuLyricsSearch);
     menuBar = {&mnuFile, &mnuLyrics};
+    txtLyrics.spokenName = "Lyrics";
     controls = {&txtLyrics};
 }
 
@@ -17,6 +18,9 @@ FrmLyricsEdit::FrmLyricsEdit(WindowHost* host)
            host) {
     minButton = false;
     imgSave.setEnabled(false);
+    imgSave.actsAsButton = true;
+    imgSave.spokenName = "Save Lyrics";
+    txtLyrics.spokenName = "Lyrics";
     controls = {&txtLyrics, &imgSave};
 }
 

@@ -31,6 +31,7 @@ private:
     // Viewer.
     FrmLyrics& viewer();  // the open viewer, or a new hidden one
     void placeWindows(FrmLyrics& v);
+    void dropAnswer();
     void centreMainHorizontally();
     void viewerCloseStep();
     void closeCommand();
@@ -54,6 +55,7 @@ private:
     std::unique_ptr<FrmLyrics> viewer_;
     std::unique_ptr<FrmLyricsEdit> editor_;
     bool editsDropped_ = false;
+    bool asking_ = false;  // a PromptForLyrics waits for the user
     int busy_ = 0;
     std::vector<std::unique_ptr<Form>> retired_;
 };

@@ -54,7 +54,7 @@ void Lyrics::editorLoad() {
 void Lyrics::showSave(bool enabled) {
     ImageBox& box = editor_->imgSave;
     box.setEnabled(enabled);
-    LoadInto(box, ButtonPicturePath(ctx_, "Savelyrics",
+    LoadInto(ctx_, box, ButtonPicturePath(ctx_, "Savelyrics",
                                     enabled ? PictureState::Normal : PictureState::Disabled));
 }
 
@@ -67,13 +67,13 @@ void Lyrics::editorChange() {
 void Lyrics::saveMouseDown() {
     ImageBox& box = editor_->imgSave;
     if (box.enabled())
-        LoadInto(box, ButtonPicturePath(ctx_, "Savelyrics", PictureState::Down));
+        LoadInto(ctx_, box, ButtonPicturePath(ctx_, "Savelyrics", PictureState::Down));
 }
 
 void Lyrics::saveMouseUp() {
     ImageBox& box = editor_->imgSave;
     if (box.enabled())
-        LoadInto(box, ButtonPicturePath(ctx_, "Savelyrics", PictureState::Normal));
+        LoadInto(ctx_, box, ButtonPicturePath(ctx_, "Savelyrics", PictureState::Normal));
 }
 
 void Lyrics::saveCommand() {
@@ -81,7 +81,9 @@ void Lyrics::saveCommand() {
     if (!e || ctx_.dialogs.messageBox("Are you sure?", "Saving", MsgButtons::YesNo,
                                       MsgIcon::Information) != MsgResult::Yes)
         return;
-    WriteLyricsFile(ctx_.state.LyricsFilePath, e->txtLyrics.text());
+    ctx_.state.LyricsFileEncoding = WriteLyricsFile(ctx_.state.LyricsFilePath,
+                                                    e->txtLyrics.text(),
+                                                    ctx_.state.LyricsFileEncoding);
     ctx_.tell("Lyrics Saved");
     showSave(false);
     ctx_.state.LyricsChangeCount = 1;

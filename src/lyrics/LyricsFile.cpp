@@ -1,14 +1,17 @@
 #include "lyrics/LyricsFile.h"
 
 #include "core/AppError.h"
+#include "core/FileLimits.h"
 #include "core/TextFile.h"
 
 #include <cerrno>
 
 namespace quavero {
 
-std::string ReadLyricsFile(const std::string& path) {
-    const std::string bytes = ReadWholeFile(path);
+std::string ReadLyricsFile(const std::string& path, TextEncoding* encoding) {
+    DecodedText decoded = DecodeTextFile(ReadWholeFile(path, kLyricsFileLimit));
+    if (encoding) *encoding = decoded.encoding;
+    const std::string& bytes = decoded.text;
     std::string text;
     text.reserve(bytes.size() + bytes.size() / 16 + 2);
     for (std::string_view line : SplitLines(bytes)) {
@@ -18,12 +21,17 @@ std::string ReadLyricsFile(const std::string& path) {
     return text;
 }
 
-void WriteLyricsFile(const std::string& path, const std::string& text) {
+TextEncoding WriteLyricsFile(const std::string& path, const std::string& text,
+                             TextEncoding encoding) {
     if (path.empty()) throw FileSystemError(ENOENT, path);
-    std::string bytes;
-    bytes.reserve(text.size() + 2);
-    bytes.append(text).append("\r\n");
-    WriteFileAtomically(path, bytes);
+    std::optional<std::string> bytes = EncodeText(text, encoding);
+    if (!bytes) {
+        encoding = TextEncoding::Utf8;
+        bytes = text;
+    }
+    bytes->append("\r\n");
+    WriteFileAtomically(path, *bytes);
+    return encoding;
 }
 
 }  // namespace quavero

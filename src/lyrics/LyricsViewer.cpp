@@ -33,7 +33,18 @@ void RequireShowableLines(const std::string& text, const std::string& path) {
 
 }  // namespace
 
+// One question at a time. While the question or the chooser waits, the end of a track may
+// open the next one (engine events run inside the wait); that open asks nothing, and the
+// answer, when it comes, is for the track open then. An open that failed meanwhile leaves no
+// track to answer for.
 void Lyrics::PromptForLyrics() {
+    if (asking_) return;
+    asking_ = true;
+    struct Asked {
+        bool& flag;
+        ~Asked() { flag = false; }
+    } asked{asking_};
+
     FrmMain& m = ctx_.main;
     m.CommonDialog2.fileName.clear();
     const MsgResult answer = ctx_.ask("Do you have lyrics?", "Lyrics");
@@ -43,24 +54,39 @@ void Lyrics::PromptForLyrics() {
         v.close();
         m.mnuFileLyrics.setEnabled(true);
     };
+    // Close File is enabled exactly while a file is open; without a second open it is.
+    auto trackOpen = [&m] { return m.mnuFileClose.enabled(); };
     viewer();
+    if (!trackOpen()) return dropAnswer();
     if (answer != MsgResult::Yes) return noLyrics();
 
-    ctx_.dialogs.showOpen(m.CommonDialog2);
+    const bool chosen = ctx_.dialogs.showOpen(m.CommonDialog2);
     const std::string path = m.CommonDialog2.fileName;
-    if (path.empty()) return noLyrics();
+    if (!trackOpen()) return dropAnswer();
+    if (!chosen || path.empty()) return noLyrics();
 
     // Read first, so a file that cannot be read changes nothing.
-    std::string text = ReadLyricsFile(path);
+    TextEncoding encoding = TextEncoding::Utf8;
+    std::string text = ReadLyricsFile(path, &encoding);
     RequireShowableLines(text, path);
     // The wait in the dialog may have closed the viewer; this is the one in use now.
     FrmLyrics& v = viewer();
     v.txtLyrics.setText(std::move(text));
     ctx_.state.LyricsFilePath = path;
+    ctx_.state.LyricsFileEncoding = encoding;
     m.CommonDialog2.fileName.clear();
     placeWindows(v);
     v.show();
     m.mnuFileLyrics.setEnabled(false);
+}
+
+// As No, except that Open Lyrics stays disabled: no file is open.
+void Lyrics::dropAnswer() {
+    FrmLyrics& v = viewer();
+    v.txtLyrics.setText("");
+    v.close();
+    ctx_.main.mnuFileLyrics.setEnabled(false);
+    ctx_.main.CommonDialog2.fileName.clear();
 }
 
 void Lyrics::placeWindows(FrmLyrics& v) {
@@ -104,10 +130,10 @@ void Lyrics::exportCommand() {
     FrmLyrics* v = viewer_.get();
     if (!v) return;
     v->CommonDialog1.fileName.clear();
-    ctx_.dialogs.showSave(v->CommonDialog1);
+    const bool chosen = ctx_.dialogs.showSave(v->CommonDialog1);
     const std::string path = v->CommonDialog1.fileName;
-    if (path.empty()) return;
-    WriteLyricsFile(path, v->txtLyrics.text());
+    if (!chosen || path.empty()) return;
+    WriteLyricsFile(path, v->txtLyrics.text(), ctx_.state.LyricsFileEncoding);
     ctx_.tell("Lyrics Exported Successfully");
 }
 

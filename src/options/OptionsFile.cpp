@@ -1,6 +1,7 @@
 #include "options/OptionsFile.h"
 
 #include "core/AppError.h"
+#include "core/FileLimits.h"
 #include "core/TextFile.h"
 
 #include <cctype>
@@ -46,7 +47,7 @@ std::string TextItem(std::string_view line) {
 }
 
 std::vector<std::string> ReadOptionLines(const std::string& path, std::size_t count) {
-    const std::string bytes = ReadWholeFile(path);
+    const std::string bytes = ReadWholeFile(path, kOptionsFileLimit);
     auto lines = SplitLines(bytes);
     if (lines.size() < count)
         throw AppError(kOwnSource, runtime_error_number::kInputPastEndOfFile,
@@ -63,7 +64,7 @@ std::vector<std::int16_t> ReadIntegerItems(const std::string& path, std::size_t 
 
 void ReadIntegerItemsEach(const std::string& path, std::size_t count,
                           const std::function<void(std::size_t, std::int16_t)>& take) {
-    const std::string bytes = ReadWholeFile(path);
+    const std::string bytes = ReadWholeFile(path, kOptionsFileLimit);
     const auto lines = SplitLines(bytes);
     for (std::size_t i = 0; i < count; ++i) {
         if (i >= lines.size())

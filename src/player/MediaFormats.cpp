@@ -15,10 +15,11 @@ std::string Lower(std::string s) {
     return s;
 }
 
-// The patterns of the filter's last entry ("Description|*.a;*.b"), as "a", "b".
-std::vector<std::string> ExtensionsOfLastEntry(std::string_view filter) {
-    const std::size_t bar = filter.rfind('|');
+// The patterns of the filter's first entry ("Description|*.a;*.b|…"), as "a", "b".
+std::vector<std::string> ExtensionsOfFirstEntry(std::string_view filter) {
+    const std::size_t bar = filter.find('|');
     std::string_view patterns = bar == std::string_view::npos ? filter : filter.substr(bar + 1);
+    patterns = patterns.substr(0, patterns.find('|'));
     std::vector<std::string> out;
     while (!patterns.empty()) {
         const std::size_t semi = patterns.find(';');
@@ -33,7 +34,7 @@ std::vector<std::string> ExtensionsOfLastEntry(std::string_view filter) {
 }  // namespace
 
 const std::vector<std::string>& MediaFileExtensions() {
-    static const std::vector<std::string> extensions = ExtensionsOfLastEntry(kMediaFilter);
+    static const std::vector<std::string> extensions = ExtensionsOfFirstEntry(kMediaFilter);
     return extensions;
 }
 

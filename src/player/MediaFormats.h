@@ -6,8 +6,8 @@
 namespace quavero {
 
 // The extensions of the files the program plays, lower case without the dot, taken from the
-// media dialog's all-formats entry so that the dialog and the checks of files from outside
-// always agree.
+// media dialog's first entry (every format at once) so that the dialog and the checks of files
+// from outside always agree.
 const std::vector<std::string>& MediaFileExtensions();
 
 // Whether the name ends in one of those extensions (in any letter case).

@@ -52,8 +52,10 @@ void Open(AppContext& ctx, const std::string* given) {
         f.OpenFromPlaylist = false;
         f.CommonDialog1.fileName = *given;
     } else if (!f.OpenFromPlaylist) {
-        ctx.dialogs.showOpen(f.CommonDialog1);
-        if (f.CommonDialog1.fileName.empty()) {
+        // Cancel abandons the open even when the dialog still holds a name, such as that of
+        // an open that failed: only a choice opens a file.
+        const bool chosen = ctx.dialogs.showOpen(f.CommonDialog1);
+        if (!chosen || f.CommonDialog1.fileName.empty()) {
             ctx.engine.setFileName("");
             ShowNoFileLabels(f);
             ApplyNoFileLook(ctx);

@@ -34,10 +34,10 @@ public:
             std::string name = b.name;
             ImageBox* box = &b.box;
             box->onMouseDown = trap.wrap([&ctx, box, name] {
-                LoadInto(*box, ButtonPicturePath(ctx, name, PictureState::Down));
+                LoadInto(ctx, *box, ButtonPicturePath(ctx, name, PictureState::Down));
             });
             box->onMouseUp = trap.wrap([&ctx, box, name] {
-                LoadInto(*box, ButtonPicturePath(ctx, name, PictureState::Normal));
+                LoadInto(ctx, *box, ButtonPicturePath(ctx, name, PictureState::Normal));
             });
         }
 

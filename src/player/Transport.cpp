@@ -12,15 +12,17 @@ std::string ButtonPicturePath(const AppContext& ctx, const std::string& button,
     return ctx.path(ctx.state.ButtonStyle + button + suffix + ".gif");
 }
 
-void LoadInto(ImageBox& box, const std::string& path) {
-    LoadPicture(path);
-    box.setPicture(path);
+void LoadInto(AppContext& ctx, ImageBox& box, const std::string& path) {
+    const Rect& g = box.geometry();
+    const PictureSize place{g.width / kUnitsPerPixel, g.height / kUnitsPerPixel};
+    auto bytes = LoadPicture(path, place, ctx.pictures);
+    box.setPicture(path, std::move(bytes));
 }
 
 void SetTransportButton(AppContext& ctx, ImageBox& box, const std::string& button,
                         bool enabled) {
     box.setEnabled(enabled);
-    LoadInto(box, ButtonPicturePath(ctx, button,
+    LoadInto(ctx, box, ButtonPicturePath(ctx, button,
                                     enabled ? PictureState::Normal : PictureState::Disabled));
 }
 

@@ -1,5 +1,6 @@
 #include "playlist/PlaylistCommands.h"
 
+#include "core/FileLimits.h"
 #include "core/TextFile.h"
 #include "playlist/PlaylistFile.h"
 
@@ -38,7 +39,7 @@ void LoadPlaylist(AppContext& ctx) {
     const std::string path = PlaylistPath(ctx);
     if (!FileExists(path)) return;
     // One reset of the list, however long the file.
-    ctx.main.lstPlaylist.setItems(ParsePlaylist(ReadWholeFile(path)));
+    ctx.main.lstPlaylist.setItems(ParsePlaylist(ReadWholeFile(path, kPlaylistFileLimit)));
 }
 
 void SavePlaylist(AppContext& ctx) {
@@ -89,11 +90,10 @@ void UpdatePlaylistButtons(AppContext& ctx) {
 
 void AddItem(AppContext& ctx) {
     FrmMain& f = ctx.main;
-    ctx.dialogs.showOpen(f.CommonDialog1);
+    // Cancel adds nothing, whatever name the dialog still holds.
+    if (!ctx.dialogs.showOpen(f.CommonDialog1)) return;
     const std::string path = f.CommonDialog1.fileName;
     if (path.empty()) return;
-    // Taken: a later cancelled dialog must not find this name and add it again.
-    f.CommonDialog1.fileName.clear();
     if (RefuseMultiLinePath(ctx, path)) return;
     Append(ctx, path);
 }

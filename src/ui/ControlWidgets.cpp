@@ -1,23 +1,103 @@
 #include "ui/ControlWidgets.h"
 
+#include "core/ShownText.h"
+#include "core/TextCodec.h"
+#include "ui/AccessiblePicture.h"
+
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QPixmap>
+#include <QStyleOptionFocusRect>
+
+#include <algorithm>
 
 namespace quavero {
 
 PictureBox::PictureBox(ImageBox& box, QWidget* parent) : QLabel(parent), box_(box) {
+    InstallPictureAccessibility();
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setAccessibleName(QString::fromStdString(box.toolTip()));
     showPicture();
+    enabledChanged();
+}
+
+void PictureBox::enabledChanged() {
+    const bool reachable = box_.actsAsButton && box_.enabled();
+    setFocusPolicy(reachable ? Qt::StrongFocus : Qt::NoFocus);
+    if (!reachable && hasFocus()) focusNextChild();
+    QAccessible::State changed;
+    changed.disabled = true;
+    changed.focusable = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void PictureBox::press() {
+    box_.mouseDown();
+    box_.mouseUp();
+    box_.click();
+}
+
+void PictureBox::keyPressEvent(QKeyEvent* e) {
+    if (!box_.actsAsButton || e->key() != Qt::Key_Space || e->modifiers() != Qt::NoModifier) {
+        QLabel::keyPressEvent(e);
+        return;
+    }
+    if (!e->isAutoRepeat() && !spaceDown_) {
+        spaceDown_ = true;
+        box_.mouseDown();
+    }
+    e->accept();
+}
+
+void PictureBox::keyReleaseEvent(QKeyEvent* e) {
+    if (!box_.actsAsButton || e->key() != Qt::Key_Space) {
+        QLabel::keyReleaseEvent(e);
+        return;
+    }
+    if (!e->isAutoRepeat() && spaceDown_) {
+        spaceDown_ = false;
+        box_.mouseUp();
+        box_.click();
+    }
+    e->accept();
+}
+
+void PictureBox::focusOutEvent(QFocusEvent* e) {
+    // Space held while the focus leaves: released without a click, as a push button does.
+    if (spaceDown_) {
+        spaceDown_ = false;
+        box_.mouseUp();
+    }
+    QLabel::focusOutEvent(e);
+}
+
+void PictureBox::paintEvent(QPaintEvent* e) {
+    QLabel::paintEvent(e);
+    if (!hasFocus()) return;
+    QStylePainter p(this);
+    QStyleOptionFocusRect opt;
+    opt.initFrom(this);
+    opt.rect = rect().adjusted(1, 1, -1, -1);
+    p.drawPrimitive(QStyle::PE_FrameFocusRect, opt);
 }
 
 void PictureBox::showPicture() {
     const std::string& file = box_.picture();
-    QPixmap pm(file.empty() ? QStringLiteral(":/builtin/%1.png")
-                                  .arg(QString::fromStdString(box_.builtinPicture()))
-                            : QString::fromStdString(file));
+    QPixmap pm;
+    if (file.empty()) {
+        pm.load(QStringLiteral(":/builtin/%1.png")
+                    .arg(QString::fromStdString(box_.builtinPicture())));
+    } else if (const auto& bytes = box_.pictureBytes()) {
+        // The bytes the program read and checked: the file is not opened again.
+        pm.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),
+                        static_cast<uint>(bytes->size()));
+    } else {
+        pm.load(QString::fromStdString(file));
+    }
     setPixmap(pm);
 }
 
@@ -46,22 +126,6 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const {
 
 namespace {
 
-// Length of the valid UTF-8 sequence at i, or 0.
-std::size_t Utf8Length(std::string_view t, std::size_t i) {
-    auto at = [&](std::size_t k) { return static_cast<unsigned char>(t[k]); };
-    const unsigned c = at(i);
-    if (c < 0x80) return 1;
-    std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                  : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    if (n == 0 || i + n > t.size()) return 0;
-    const unsigned lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
-    const unsigned hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
-    if (at(i + 1) < lo || at(i + 1) > hi) return 0;
-    for (std::size_t k = 2; k < n; ++k)
-        if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
-    return n;
-}
-
 // A byte that is not part of UTF-8 text read as the Windows Western code page, in which
 // older text files were written; its five unused codes as Latin-1.
 QChar LegacyChar(unsigned char b) {
@@ -72,15 +136,16 @@ QChar LegacyChar(unsigned char b) {
     return b >= 0x80 && b < 0xA0 ? QChar(k80[b - 0x80]) : QChar(b);
 }
 
-// UTF-8 text as it is; any other byte shown as its character, never as a replacement mark.
+// UTF-8 text as it is; any other byte (a path's, say) shown as its character, never as a
+// replacement mark.
 QString DecodeText(std::string_view t) {
     std::size_t i = 0;
-    while (i < t.size() && Utf8Length(t, i) > 0) i += Utf8Length(t, i);
+    while (i < t.size() && Utf8SequenceLength(t, i) > 0) i += Utf8SequenceLength(t, i);
     if (i == t.size()) return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
     QString s = QString::fromUtf8(t.data(), static_cast<qsizetype>(i));
     while (i < t.size()) {
         const std::size_t start = i;
-        while (i < t.size() && Utf8Length(t, i) > 0) i += Utf8Length(t, i);
+        while (i < t.size() && Utf8SequenceLength(t, i) > 0) i += Utf8SequenceLength(t, i);
         s += QString::fromUtf8(t.data() + start, static_cast<qsizetype>(i - start));
         if (i < t.size()) s += LegacyChar(static_cast<unsigned char>(t[i++]));
     }
@@ -88,6 +153,17 @@ QString DecodeText(std::string_view t) {
 }
 
 }  // namespace
+
+int WrappingCheckBox::heightForWidth(int width) const {
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    opt.rect = QRect(0, 0, width, sizeHint().height());
+    const QRect textRect = style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, this);
+    const QRect need = fontMetrics().boundingRect(QRect(0, 0, textRect.width(), 1 << 16),
+                                                  Qt::TextWordWrap, opt.text);
+    return std::max(style()->pixelMetric(QStyle::PM_IndicatorHeight, &opt, this),
+                    need.height());
+}
 
 void WrappingCheckBox::paintEvent(QPaintEvent*) {
     QStylePainter p(this);
@@ -102,17 +178,22 @@ void WrappingCheckBox::paintEvent(QPaintEvent*) {
                    Qt::TextWordWrap, palette(), isEnabled(), caption, QPalette::WindowText);
 }
 
-QString ToWidgetText(const std::string& text) {
-    QString s = DecodeText(text);
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    s.replace(QChar('\r'), QChar('\n'));
-    return s;
+bool TextBoxEdit::event(QEvent* e) {
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool tab = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
+        if (tab && (k->modifiers() & Qt::ControlModifier)) {
+            const bool back = k->key() == Qt::Key_Backtab ||
+                              (k->modifiers() & Qt::ShiftModifier);
+            QWidget::focusNextPrevChild(!back);  // the text edit's own refuses while editable
+            return true;
+        }
+    }
+    return QPlainTextEdit::event(e);
 }
 
-std::string FromWidgetText(const QString& text) {
-    QString s = text;
-    s.replace(QChar('\n'), QStringLiteral("\r\n"));
-    return s.toStdString();
+QString ToWidgetText(const std::string& text) {
+    return DecodeText(ShownText(text));
 }
 
 }  // namespace quavero

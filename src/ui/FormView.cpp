@@ -2,8 +2,10 @@
 
 #include "ui/ControlWidgets.h"
 #include "ui/SystemColors.h"
+#include "ui/WindowFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeySequence>
@@ -16,7 +18,10 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSlider>
+#include <QTextDocument>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace quavero {
 
@@ -32,6 +37,37 @@ void PaintColours(QWidget* w, QPalette::ColorRole backRole, Color back, Color fo
     p.setColor(backRole, ToQColor(back, desktop));
     p.setColor(QPalette::WindowText, ToQColor(fore, desktop));
     w->setPalette(p);
+}
+
+// The room a control's caption needs at a width: a label's text, a check box's caption,
+// a list's longest row. Empty for controls whose caption is not theirs to show.
+QSize CaptionSize(QWidget* w, int width) {
+    if (qobject_cast<PictureBox*>(w)) return {};
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->text().isEmpty()) return {};
+        return l->wordWrap() ? QSize(0, l->heightForWidth(width)) : l->sizeHint();
+    }
+    if (auto* b = qobject_cast<WrappingCheckBox*>(w)) return QSize(0, b->heightForWidth(width));
+    if (auto* v = qobject_cast<QListView*>(w)) {
+        if (!v->model() || v->model()->rowCount() == 0) return {};
+        return QSize(v->sizeHintForColumn(0) + 2 * v->frameWidth(), 0);
+    }
+    return {};
+}
+
+// A control draws in its own colours, never in its window's: the desktop's, all of them
+// fixed on the control so a window's colour cannot seep in, over a background of its own.
+// Labels then keep the two colours they name.
+void ShowOwnColours(QWidget* w, bool isLabel) {
+    QPalette own = QApplication::palette(w);
+    own.setResolveMask(~QPalette::ResolveMask(0));
+    if (isLabel) {
+        const QPalette named = w->palette();
+        own.setColor(QPalette::Window, named.color(QPalette::Window));
+        own.setColor(QPalette::WindowText, named.color(QPalette::WindowText));
+    }
+    w->setPalette(own);
+    w->setAutoFillBackground(true);
 }
 
 }  // namespace
@@ -69,6 +105,8 @@ FormView::FormView(Form& form, bool isMainWindow, const SpecialWidget& special)
     observed_.push_back(&form);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
+    // Placed by its outer size, so the frame must be known before the window appears.
+    expectedFrame_ = ExpectedFrame(this);
     reportGeometry();
 }
 
@@ -215,12 +253,14 @@ void FormView::buildControl(Control& c, const SpecialWidget& special) {
         };
     } else if (auto* list = dynamic_cast<ListBox*>(&c)) {
         auto* view = new QListView(client_);
+        auto* rowStyle = new NarrowRowStyle;
+        rowStyle->setParent(view);
+        view->setStyle(rowStyle);
         auto* model = new ListBoxModel(*list, view);
         view->setModel(model);
         view->setUniformItemSizes(true);
         view->setSelectionMode(QAbstractItemView::SingleSelection);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        view->setAccessibleName(Q(c.name()));
         w = view;
         auto showSelection = [this, view, model, list] {
             syncing_ = true;
@@ -254,19 +294,22 @@ void FormView::buildControl(Control& c, const SpecialWidget& special) {
         };
         if (list->count() > 0) model->itemsReset();
     } else if (auto* text = dynamic_cast<TextBox*>(&c)) {
-        auto* edit = new QPlainTextEdit(client_);
+        auto* edit = new TextBoxEdit(client_);
         w = edit;
         edit->setReadOnly(text->locked());
+        edit->setTabChangesFocus(text->locked());
         edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        edit->setPlainText(ToWidgetText(text->text()));
+        edit->setPlainText(QString::fromStdString(text->shownText()));
+        // The raw text keeps what the user sees (no-break spaces, line separators); the
+        // object keeps every character outside the edited part as it was.
         connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, text] {
             if (!form_ || syncing_) return;
-            text->userEdit(FromWidgetText(edit->toPlainText()));
+            text->userEdit(edit->document()->toRawText().toStdString());
         });
         mirror = [this, edit, text](Prop p, int) {
             if (p != Prop::Text) return;
             syncing_ = true;
-            edit->setPlainText(ToWidgetText(text->text()));
+            edit->setPlainText(QString::fromStdString(text->shownText()));
             syncing_ = false;
         };
     } else if (auto* check = dynamic_cast<CheckBox*>(&c)) {
@@ -316,11 +359,11 @@ void FormView::buildControl(Control& c, const SpecialWidget& special) {
     }
 
     w->setObjectName(Q(c.name()));
-    // Controls reaching past the client area are cut at its edge, as the window shows them.
-    QRect r = PxRect(c.geometry()).intersected(QRect(QPoint(0, 0), client_->size()));
-    w->setGeometry(r);
+    ShowOwnColours(w, dynamic_cast<Label*>(&c) != nullptr);
+    place(c, w);
     w->setToolTip(Q(c.toolTip()));
-    if (!c.toolTip().empty() && w->accessibleName().isEmpty())
+    if (!c.spokenName.empty()) w->setAccessibleName(Q(c.spokenName));
+    else if (!c.toolTip().empty() && w->accessibleName().isEmpty())
         w->setAccessibleName(Q(c.toolTip()));
     w->setVisible(c.visible());
     if (!dynamic_cast<ImageBox*>(&c)) w->setEnabled(c.enabled());
@@ -330,18 +373,43 @@ void FormView::buildControl(Control& c, const SpecialWidget& special) {
     c.setListener([this, w, &c, mirror](Prop p, int index) {
         switch (p) {
         case Prop::Enabled:
-            if (!dynamic_cast<ImageBox*>(&c)) w->setEnabled(c.enabled());
+            if (auto* pb = qobject_cast<PictureBox*>(w)) pb->enabledChanged();
+            else w->setEnabled(c.enabled());
             break;
         case Prop::Visible: w->setVisible(c.visible()); break;
         case Prop::ToolTip: w->setToolTip(Q(c.toolTip())); break;
-        case Prop::Geometry:
-            w->setGeometry(
-                PxRect(c.geometry()).intersected(QRect(QPoint(0, 0), client_->size())));
-            break;
+        case Prop::Geometry: place(c, w); break;
         default: break;
         }
         if (mirror) mirror(p, index);
+        if (p == Prop::Caption) place(c, w);
     });
+}
+
+void FormView::place(const Control& c, QWidget* w) {
+    // Controls reaching past the client area are cut at its edge, as the window shows them.
+    const QRect area(QPoint(0, 0), client_->size());
+    QRect r = PxRect(c.geometry()).intersected(area);
+    const QSize need = CaptionSize(w, r.width());
+    if (need.height() > r.height() || need.width() > r.width()) {
+        // The desktop's face is wider than the one the layout was drawn for: a caption that
+        // needs more room takes it below (or right of) its place, up to the next control.
+        int bottom = area.bottom() + 1;
+        int right = area.right() + 1;
+        for (const Control* o : form_->controls) {
+            const QRect q = PxRect(o->geometry());
+            if (o == &c || q.isEmpty()) continue;
+            const bool besideColumn = q.left() <= r.right() && q.right() >= r.left();
+            const bool besideRow = q.top() <= r.bottom() && q.bottom() >= r.top();
+            if (besideColumn && q.bottom() > r.bottom())
+                bottom = std::min(bottom, std::max(q.top(), r.bottom() + 1));
+            if (besideRow && q.right() > r.right())
+                right = std::min(right, std::max(q.left(), r.right() + 1));
+        }
+        r.setHeight(std::clamp(need.height(), r.height(), bottom - r.top()));
+        r.setWidth(std::clamp(need.width(), r.width(), right - r.left()));
+    }
+    w->setGeometry(r);
 }
 
 void FormView::mirrorForm(Prop p) {
@@ -372,15 +440,25 @@ void FormView::mirrorForm(Prop p) {
     }
 }
 
+QMargins FormView::outerMargins() const {
+    const QRect f = frameGeometry();
+    const QRect g = geometry();
+    const QMargins real(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
+                        f.bottom() - g.bottom());
+    // Until the window manager has framed the shown window, the frame it announced.
+    return isVisible() && !real.isNull() ? real : expectedFrame_;
+}
+
 void FormView::reportGeometry() {
     if (!form_) return;
-    const QRect frame = frameGeometry();
-    const QSize outer = isVisible() ? frame.size() : sizeHint();
+    const QMargins m = outerMargins();
+    const QSize outer = (isVisible() ? size() : sizeHint()).grownBy(m);
     syncing_ = true;
     Rect r = form_->geometry();
     r.width = outer.width() * kUnitsPerPixel;
     r.height = outer.height() * kUnitsPerPixel;
     if (isVisible()) {
+        const QRect frame = frameGeometry();
         r.left = frame.left() * kUnitsPerPixel;
         r.top = frame.top() * kUnitsPerPixel;
     }

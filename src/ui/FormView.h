@@ -3,6 +3,7 @@
 #include "core/Form.h"
 
 #include <QMainWindow>
+#include <QMargins>
 #include <functional>
 #include <map>
 #include <vector>
@@ -38,16 +39,19 @@ protected:
 
 private:
     void buildControl(Control& c, const SpecialWidget& special);
+    void place(const Control& c, QWidget* w);
     void buildMenu(QMenu* menu, MenuItem& item, MenuItem* parent);
     void mirrorForm(Prop p);
     void syncMenuItem(MenuItem& item);
     void reportGeometry();
+    QMargins outerMargins() const;
     bool effectivelyEnabled(const MenuItem& item) const;
 
     Form* form_;
     QWidget* client_;
     bool isMain_;
     bool syncing_ = false;
+    QMargins expectedFrame_;
     std::vector<Control*> observed_;
     std::map<const Control*, QWidget*> widgets_;
     std::map<const MenuItem*, QAction*> actions_;

@@ -13,18 +13,23 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-void ShowFileDialog(CommonDialog& d, QFileDialog::AcceptMode mode) {
+bool ShowFileDialog(CommonDialog& d, QFileDialog::AcceptMode mode) {
     QFileDialog dialog(nullptr, Q(d.dialogTitle));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                        : QFileDialog::AnyFile);
-    dialog.setNameFilters(ToNameFilters(d.filter));
+    const QStringList filters = ToNameFilters(d.filter);
+    dialog.setNameFilters(filters);
+    // The first entry is the one shown: for media files, every format at once.
+    if (!filters.isEmpty()) dialog.selectNameFilter(filters.first());
     if (!d.defaultExt.empty()) dialog.setDefaultSuffix(Q(d.defaultExt));
     if (!d.fileName.empty()) dialog.selectFile(Q(d.fileName));
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (dialog.exec() != QDialog::Accepted) return false;
     const QStringList files = dialog.selectedFiles();
-    if (!files.isEmpty()) d.fileName = files.first().toStdString();
+    if (files.isEmpty() || files.first().isEmpty()) return false;
+    d.fileName = files.first().toStdString();
+    return true;
 }
 
 }  // namespace
@@ -40,9 +45,8 @@ QStringList ToNameFilters(const std::string& filter) {
     return out;
 }
 
-MsgResult QtDialogs::messageBox(const std::string& text, const std::string& title,
-                                MsgButtons buttons, MsgIcon icon) {
-    QMessageBox box;
+void SetUpMessageBox(QMessageBox& box, const std::string& text, const std::string& title,
+                     MsgButtons buttons, MsgIcon icon) {
     box.setWindowTitle(Q(title));
     box.setText(ToWidgetText(text));
     box.setTextFormat(Qt::PlainText);
@@ -53,10 +57,18 @@ MsgResult QtDialogs::messageBox(const std::string& text, const std::string& titl
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
-        return box.exec() == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
     }
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+}
+
+MsgResult QtDialogs::messageBox(const std::string& text, const std::string& title,
+                                MsgButtons buttons, MsgIcon icon) {
+    QMessageBox box;
+    SetUpMessageBox(box, text, title, buttons, icon);
+    const int pressed = box.exec();
+    if (buttons == MsgButtons::YesNo)
+        return pressed == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
     return MsgResult::Ok;
 }
 
@@ -68,8 +80,12 @@ std::string QtDialogs::inputBox(const std::string& prompt, const std::string& ti
     return ok ? text.toStdString() : std::string();
 }
 
-void QtDialogs::showOpen(CommonDialog& dialog) { ShowFileDialog(dialog, QFileDialog::AcceptOpen); }
+bool QtDialogs::showOpen(CommonDialog& dialog) {
+    return ShowFileDialog(dialog, QFileDialog::AcceptOpen);
+}
 
-void QtDialogs::showSave(CommonDialog& dialog) { ShowFileDialog(dialog, QFileDialog::AcceptSave); }
+bool QtDialogs::showSave(CommonDialog& dialog) {
+    return ShowFileDialog(dialog, QFileDialog::AcceptSave);
+}
 
 }  // namespace quavero

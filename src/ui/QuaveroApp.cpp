@@ -10,6 +10,7 @@
 #include "ui/QtDialogs.h"
 #include "ui/QtHost.h"
 #include "ui/QtPrinter.h"
+#include "ui/QtPictureDecoder.h"
 #include "ui/QtServices.h"
 #include "ui/SingleInstance.h"
 
@@ -80,6 +81,7 @@ int RunQuavero(int argc, char** argv) {
     QtPrinter printer;
     GioShell shell;
     QtScreen screen;
+    QtPictureDecoder pictures;
     PositionSlider* slider = nullptr;
     QtHost host([&engine, &slider](Control& c, QWidget* parent) -> QWidget* {
         if (c.name() != "MediaPlayer1") return nullptr;
@@ -88,7 +90,7 @@ int RunQuavero(int argc, char** argv) {
     });
 
     Application app({engine, dialogs, printer, shell, screen, &host, dataFolder,
-                     [] { QCoreApplication::exit(0); }});
+                     [] { QCoreApplication::exit(0); }, &pictures});
     // The position slider follows every state the engine reports.
     auto onState = engine.onPlayStateChange;
     engine.onPlayStateChange = [onState, &slider](std::int32_t o, std::int32_t n) {

@@ -142,6 +142,43 @@ def geometry(wid):
             field("Width"), field("Height"))
 
 
+class on_display:
+    """Runs the helpers (and programs started meanwhile) on another X display."""
+
+    def __init__(self, display):
+        self.display, self.saved = display, None
+
+    def __enter__(self):
+        self.saved = os.environ.get("DISPLAY")
+        os.environ["DISPLAY"] = self.display
+        return self
+
+    def __exit__(self, *exc):
+        os.environ["DISPLAY"] = self.saved
+        return False
+
+
+def frame_extents(wid):
+    """(left, right, top, bottom): the frame the window manager drew around the window;
+    zeros without a window manager."""
+    out = run(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"], check=False)
+    m = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
+    return tuple(int(v) for v in m.groups()) if m else (0, 0, 0, 0)
+
+
+def frame_geometry(wid):
+    """(x, y, width, height) of the window with its frame: what the user sees on the screen."""
+    x, y, width, height = geometry(wid)
+    left, right, top, bottom = frame_extents(wid)
+    return x - left, y - top, width + left + right, height + top + bottom
+
+
+def frame_centre(wid):
+    """The centre of the window with its frame, and the screen's centre."""
+    x, y, width, height = frame_geometry(wid)
+    return (x + width / 2, y + height / 2), (SCREEN[0] / 2, SCREEN[1] / 2)
+
+
 def focus(wid):
     """Gives the window the keyboard focus (there is no window manager to do it)."""
     run(["xdotool", "windowraise", str(wid)], check=False)

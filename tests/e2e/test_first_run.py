@@ -3,6 +3,7 @@
 python3 test_first_run.py --binary PATH --assets DIR
 """
 
+import os
 import time
 
 import harness
@@ -19,16 +20,13 @@ def test(ctx):
         app.start()
         main = app.wait_window("Quavero")
 
-        # Centred on the screen, by its real outer size: client area plus the menu bar above.
-        x, y, width, height = harness.geometry(main)
-        print(f"main window at {x},{y} size {width}x{height}")
-        ctx.check(abs(width - CLIENT_WIDTH) <= 1, f"window width {width} is {CLIENT_WIDTH}")
-        ctx.check(CLIENT_HEIGHT < height <= CLIENT_HEIGHT + 40,
-                  f"window height {height} is {CLIENT_HEIGHT} plus a menu bar")
-        cx, cy = x + width / 2, y + height / 2
-        sx, sy = harness.SCREEN[0] / 2, harness.SCREEN[1] / 2
-        ctx.check(abs(cx - sx) <= 3 and abs(cy - sy) <= 3,
-                  f"window centre ({cx}, {cy}) is the screen's ({sx}, {sy})")
+        # Centred on the screen by its outer size: the frame the window manager drew
+        # around the client area and the menu bar above it.
+        check_size(ctx, main)
+        left, right, top_frame, bottom = harness.frame_extents(main)
+        ctx.check(top_frame > 0,
+                  f"the window manager framed the window {(left, right, top_frame, bottom)}")
+        check_centred(ctx, main)
 
         options = app.file("options.dat")
         try:
@@ -43,7 +41,7 @@ def test(ctx):
         start = harness.shoot(ctx, "main-window-start.png", main)
         # The start state as seen: the Plain window colour, no file, and the three picture
         # buttons showing their built-in pictures until a file is opened.
-        top = height - CLIENT_HEIGHT
+        top = harness.geometry(main)[3] - CLIENT_HEIGHT
         ctx.check(harness.pixel(start, 4, top + 4) == (239, 239, 239),
                   f"the window has the plain colour {harness.pixel(start, 4, top + 4)}")
         builtin = ctx.assets / "builtin"
@@ -85,6 +83,31 @@ def test(ctx):
         print(f"after Stop: RMS {left} dB left, {right} dB right")
         ctx.check(left < SILENT_DB and right < SILENT_DB, "Stop silences the sound")
         app.check_alive()
+
+    # Without a window manager there is no frame: the window itself is centred.
+    bare = os.environ.get("QUAVERO_TEST_BARE_DISPLAY")
+    ctx.check(bare is not None, "a display without a window manager is there")
+    if bare:
+        with harness.on_display(bare), ctx.app() as app:
+            app.start()
+            main = app.wait_window("Quavero")
+            ctx.check(harness.frame_extents(main) == (0, 0, 0, 0), "no frame on the bare display")
+            check_size(ctx, main)
+            check_centred(ctx, main)
+
+
+def check_size(ctx, main):
+    _, _, width, height = harness.geometry(main)
+    ctx.check(abs(width - CLIENT_WIDTH) <= 1, f"window width {width} is {CLIENT_WIDTH}")
+    ctx.check(CLIENT_HEIGHT < height <= CLIENT_HEIGHT + 40,
+              f"window height {height} is {CLIENT_HEIGHT} plus a menu bar")
+
+
+def check_centred(ctx, main):
+    print(f"main window with its frame at {harness.frame_geometry(main)}")
+    (cx, cy), (sx, sy) = harness.frame_centre(main)
+    ctx.check(abs(cx - sx) <= 1 and abs(cy - sy) <= 1,
+              f"window centre ({cx}, {cy}) is the screen's ({sx}, {sy})")
 
 
 if __name__ == "__main__":

@@ -28,6 +28,9 @@ def test(ctx):
         time.sleep(0.5)
 
         options = open_options_window(app, main)
+        (cx, cy), (sx, sy) = harness.frame_centre(options)
+        ctx.check(abs(cx - sx) <= 1 and abs(cy - sy) <= 1,
+                  f"the Options window with its frame is centred ({cx}, {cy})")
         for name in ("chkAuto", "chkLyrics", "chkPlaylist"):
             harness.click(options, *OPTIONS_BOXES[name])
             time.sleep(0.2)

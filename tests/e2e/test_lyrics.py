@@ -49,16 +49,18 @@ def test(ctx):
         choose_file(app, "Select Lyrics", lyrics)
         viewer = app.wait_window("Lyrics Viewer", timeout=10)
         harness.wait_until(lambda: harness.geometry(viewer)[1] > 0, 5, what="the viewer placed")
-        mx, my, mw, mh = harness.geometry(main)
-        vx, vy, vw, vh = harness.geometry(viewer)
-        print(f"main at {mx},{my} {mw}x{mh}; viewer at {vx},{vy} {vw}x{vh}")
+        # Placed by their frames: what the user sees of each window on the screen.
+        mx, my, mw, mh = harness.frame_geometry(main)
+        vx, vy, vw, vh = harness.frame_geometry(viewer)
+        print(f"with their frames: main at {mx},{my} {mw}x{mh}; viewer at {vx},{vy} {vw}x{vh}")
         ctx.check(abs(my + mh - harness.SCREEN[1] / 2) <= 2,
                   f"the main window's bottom {my + mh} lies on the screen's centre line")
         ctx.check(abs(vy - (my + mh)) <= 2, f"the viewer hangs below the main window ({vy})")
         ctx.check(abs(vx - (harness.SCREEN[0] - mw) / 2) <= 2,
                   f"the viewer starts where a centred main window would ({vx})")
-        ctx.check(abs(vw - 282) <= 1 and 207 < vh <= 207 + 40,
-                  f"the viewer is 282 x 207 plus a menu bar ({vw} x {vh})")
+        _, _, cw, ch = harness.geometry(viewer)
+        ctx.check(abs(cw - 282) <= 1 and 207 < ch <= 207 + 40,
+                  f"the viewer is 282 x 207 plus a menu bar ({cw} x {ch})")
         harness.shoot(ctx, "lyrics-viewer.png", viewer)
 
         # File > Print Lyrics: the whole text reaches the print queue.
@@ -115,7 +117,7 @@ def test(ctx):
         # Ctrl+C is Close, even with the text box focused.
         harness.key(viewer, "ctrl+c")
         harness.wait_window_gone(viewer)
-        x, _, w, _ = harness.geometry(main)
+        x, _, w, _ = harness.frame_geometry(main)
         ctx.check(abs(x - (harness.SCREEN[0] - w) / 2) <= 2,
                   f"closing the viewer centres the main window again ({x})")
 
@@ -146,9 +148,9 @@ def edit_and_save(ctx, app, main, viewer, lyrics):
     """Adds a line in the editor, saves it, closes the editor; returns the expected file."""
     harness.key(viewer, "ctrl+a")
     editor = app.wait_window("Lyrics Editor", timeout=10)
-    vx, vy, _, _ = harness.geometry(viewer)
-    ex, ey, _, _ = harness.geometry(editor)
-    mx, _, mw, _ = harness.geometry(main)
+    vx, vy, _, _ = harness.frame_geometry(viewer)
+    ex, ey, _, _ = harness.frame_geometry(editor)
+    mx, _, mw, _ = harness.frame_geometry(main)
     ctx.check(ey == vy and ex == mx + mw,
               f"the editor stands right of the main window, level with the viewer ({ex},{ey})")
     harness.key(editor, "ctrl+End")

@@ -85,6 +85,10 @@ public:
         test::Encode(tone(2.0) + "lamemp3enc target=quality quality=2" + sink("vbr.mp3"));
         test::Encode(tone(2.0) + "avenc_wmav2 bitrate=128000 ! asfmux" + sink("tone.wma"));
         writeBytes(media("note.mid"), midiNote());
+        test::Encode(tone(2.0) + "flacenc" + sink("tone.flac"));
+        test::Encode(tone(2.0) + "vorbisenc ! oggmux" + sink("tone.ogg"));
+        test::Encode(tone(2.0) + "audioresample ! opusenc ! oggmux" + sink("tone.opus"));
+        test::Encode(tone(2.0) + "avenc_aac ! mp4mux" + sink("tone.m4a"));
     }
 
     void TearDown() override
@@ -209,6 +213,10 @@ TEST_F(EngineTest, LoadsAndPlaysEachFormat)
         {"tone.wma", 2.0, 0.1, -1.5},
         // fluiddec's default gain leaves a piano note near -30 dB; the engine raises it.
         {"note.mid", 1.0, 0.1, -20.0},
+        {"tone.flac", 2.0, 0.01, -1.0},
+        {"tone.ogg", 2.0, 0.1, -1.5},
+        {"tone.opus", 2.0, 0.1, -1.5},
+        {"tone.m4a", 2.0, 0.1, -1.5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -231,6 +239,33 @@ TEST_F(EngineTest, LoadsAndPlaysEachFormat)
         EXPECT_GT(h.leftDb, c.minLevelDb);
         EXPECT_GT(h.rightDb, c.minLevelDb);
     }
+}
+
+// A VBR MP3 without a length header larger than memory should hold: 300 MB of the short VBR
+// tone's frames, over and over. Its length is the count of all its frames.
+TEST_F(EngineTest, ALargeMp3WithoutALengthHeaderShowsItsWholeLength)
+{
+    engine->setFileName(media("vbr.mp3").string());
+    const double one = engine->duration();
+    ASSERT_GT(one, 1.9);
+    engine->setFileName("");
+
+    const std::string frames = test::ReadBytes(media("vbr.mp3").string());
+    const fs::path big = media("big-vbr.mp3");
+    std::string block;
+    while (block.size() < (8u << 20)) block += frames;
+    const std::size_t copies = block.size() / frames.size();
+    std::size_t blocks = 0;
+    {
+        std::ofstream out(big, std::ios::binary);
+        for (; blocks * block.size() < (300u << 20); ++blocks) out << block;
+    }
+    engine->setFileName(big.string());
+    EXPECT_NEAR(engine->duration(), one * double(copies * blocks), 1e-6);
+    std::cout << "[ length  ] " << fs::file_size(big) / 1e6 << " MB: " << engine->duration()
+              << " s\n";
+    engine->setFileName("");
+    fs::remove(big);
 }
 
 TEST_F(EngineTest, LoadsAPathWithAnyBytes)

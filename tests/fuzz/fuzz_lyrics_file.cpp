@@ -1,4 +1,4 @@
-// Any lyrics file: read line by line into CR LF text, opened through "Do you have lyrics?",
+// Any lyrics file: read line by line into CR LF text in its encoding, opened through "Do you have lyrics?",
 // and written back; the file the user picked is never changed by reading it.
 
 #include "fuzz/FuzzApp.h"
@@ -38,17 +38,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string lyrics = fx.file("song.txt");
     fuzz::WriteRaw(lyrics, bytes);
 
-    const std::string text = ReadLyricsFile(lyrics);
+    TextEncoding encoding = TextEncoding::Utf8;
+    const std::string text = ReadLyricsFile(lyrics, &encoding);
+    const DecodedText decoded = DecodeTextFile(bytes);
+    FUZZ_CHECK(encoding == decoded.encoding);
     FUZZ_CHECK(OnlyCrLfLineEnds(text));
-    FUZZ_CHECK(WithoutLineBreaks(text) == WithoutLineBreaks(bytes), "a byte was lost");
+    FUZZ_CHECK(WithoutLineBreaks(text) == WithoutLineBreaks(decoded.text),
+               "a character was lost");
     FUZZ_CHECK(SplitLines(text).size() == SplitLines(bytes).size());
 
-    // Saving writes the text and one CR LF, byte for byte; reading that again gives it back
-    // with the one empty line more.
+    // Saving in the file's encoding writes its own bytes back (only its line ends become
+    // CR LF) and one CR LF; reading that again gives the text with the one empty line more.
     const std::string saved = fx.file("saved.txt");
-    WriteLyricsFile(saved, text);
-    FUZZ_CHECK(fuzz::ReadRaw(saved) == text + "\r\n");
-    FUZZ_CHECK(ReadLyricsFile(saved) == text + "\r\n");
+    FUZZ_CHECK(WriteLyricsFile(saved, text, encoding) == encoding);
+    const std::string written = fuzz::ReadRaw(saved);
+    FUZZ_CHECK(WithoutLineBreaks(written) == WithoutLineBreaks(bytes), "a byte was changed");
+    FUZZ_CHECK(written.ends_with("\r\n"));
+    TextEncoding again = TextEncoding::Utf8;
+    FUZZ_CHECK(ReadLyricsFile(saved, &again) == text + "\r\n");
+    FUZZ_CHECK(again == encoding);
 
     // Through the viewer: shown, or refused with a report, and the file left as it was.
     fx.start(kOptionsFileName, OptionsFileBytes({false, true, false}));

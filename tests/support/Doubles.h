@@ -187,8 +187,8 @@ public:
         if (!inputs.empty()) inputs.pop_front();
         return r;
     }
-    void showOpen(CommonDialog& d) override { choose(d, "open"); }
-    void showSave(CommonDialog& d) override { choose(d, "save"); }
+    bool showOpen(CommonDialog& d) override { return choose(d, "open"); }
+    bool showSave(CommonDialog& d) override { return choose(d, "save"); }
 
     // The next file dialog picks this path; an empty text cancels.
     void willChoose(std::string path) { files.push_back(std::move(path)); }
@@ -216,13 +216,16 @@ private:
             fn();
         }
     }
-    void choose(CommonDialog& d, const char* kind) {
+    // Like the real dialog: a choice replaces the name, a cancel keeps it.
+    bool choose(CommonDialog& d, const char* kind) {
         dialogsShown.push_back(std::string(kind) + ":" + d.dialogTitle);
         offeredNames.push_back(d.fileName);
         runWhileWaiting();
         std::string path = files.empty() ? std::string() : files.front();
         if (!files.empty()) files.pop_front();
-        if (!path.empty()) d.fileName = path;
+        if (path.empty()) return false;
+        d.fileName = path;
+        return true;
     }
 };
 
@@ -340,7 +343,7 @@ public:
     Application& start() {
         app_ = std::make_unique<Application>(Application::Services{
             engine, dialogs, printer, shell, screen, host, folder.path(),
-            [this] { ++endedCount; }});
+            [this] { ++endedCount; }, pictures});
         app_->main().setOuterSize(529 * 15 + 30, 198 * 15 + 400);
         app_->load();
         return *app_;
@@ -368,6 +371,8 @@ public:
     FakeScreen screen;
     // Set before start() to see the windows the program creates.
     WindowHost* host = nullptr;
+    // Set before start() to check pictures with the toolkit's decoder.
+    PictureDecoder* pictures = nullptr;
     int endedCount = 0;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSlider>
 
@@ -38,6 +39,76 @@ TEST_F(AccessibilityTest, PictureButtonsAndSlidersHaveNames) {
     }
     EXPECT_EQ(widget(f().vscVolume)->focusPolicy(), Qt::StrongFocus);
     EXPECT_EQ(widget(f().sldBalance)->focusPolicy(), Qt::StrongFocus);
+}
+
+// The picture buttons are push buttons to a screen reader, in their real state: disabled
+// in the no-file look, Play enabled once a file is open; Tab reaches an enabled one and
+// Space presses it.
+TEST_F(AccessibilityTest, PictureButtonsArePushButtonsInTheirRealState) {
+    const Control* pictures[] = {&f().imgPlay, &f().imgPause, &f().imgStop};
+    for (const Control* c : pictures) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget(*c));
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->role(), QAccessible::Button) << c->name();
+        EXPECT_TRUE(face->state().disabled) << c->name();
+        EXPECT_EQ(widget(*c)->focusPolicy(), Qt::NoFocus) << c->name();
+    }
+    dialogs.willChoose("/music/song.mp3");
+    action(f().mnuFileOpen)->trigger();
+    QAccessibleInterface* play = QAccessible::queryAccessibleInterface(widget(f().imgPlay));
+    EXPECT_FALSE(play->state().disabled);
+    EXPECT_TRUE(play->state().focusable);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(widget(f().imgPause))->state().disabled);
+    EXPECT_EQ(widget(f().imgPlay)->focusPolicy(), Qt::StrongFocus);
+
+    press(widget(f().imgPlay), Qt::Key_Space);
+    EXPECT_EQ(engine.playState(), MediaEngine::kPlaying);
+    EXPECT_TRUE(play->state().disabled);  // playing: Play is disabled again
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(widget(f().imgPause))->state().disabled);
+    // Its press action is what a screen reader's "activate" does.
+    QAccessibleInterface* stop = QAccessible::queryAccessibleInterface(widget(f().imgStop));
+    ASSERT_NE(stop->actionInterface(), nullptr);
+    stop->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(engine.playState(), MediaEngine::kStopped);
+}
+
+// The editor's Save picture is reached from its text box with Ctrl+Tab (Tab stays a
+// character there) and pressed with Space.
+TEST_F(AccessibilityTest, TheEditorsSavePictureIsReachedFromItsText) {
+    folder.write("song.txt", "Words\n");
+    dialogs.willChoose("/music/song.mp3");
+    action(f().mnuFileOpen)->trigger();
+    dialogs.answers = {MsgResult::Yes};
+    dialogs.willChoose(folder.file("song.txt"));
+    action(f().mnuFileLyrics)->trigger();
+    FormView* viewer = window("frmLyrics");
+    ASSERT_NE(viewer, nullptr);
+    for (QAction* a : viewer->findChildren<QAction*>())
+        if (a->text() == QLatin1String("Add/Edit Lyrics")) a->trigger();
+    FormView* editor = window("frmLyricsEdit");
+    ASSERT_NE(editor, nullptr);
+    auto* text = editor->findChild<QPlainTextEdit*>("txtLyrics");
+    QWidget* save = editor->findChild<QWidget*>("imgSave");
+    ASSERT_TRUE(text && save);
+    EXPECT_EQ(save->focusPolicy(), Qt::NoFocus);  // nothing to save yet
+    text->setFocus();
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    QApplication::sendEvent(text, &tab);
+    EXPECT_TRUE(text->toPlainText().contains(QChar('\t')));
+    EXPECT_EQ(save->focusPolicy(), Qt::StrongFocus);
+    QKeyEvent ctrlTab(QEvent::KeyPress, Qt::Key_Tab, Qt::ControlModifier);
+    QApplication::sendEvent(text, &ctrlTab);
+    EXPECT_EQ(editor->focusWidget(), save);
+    dialogs.answers = {MsgResult::No};
+    press(save, Qt::Key_Space);
+    ASSERT_FALSE(dialogs.boxes.empty());
+    EXPECT_EQ(dialogs.boxes.back().title, "Saving");
+}
+
+TEST_F(AccessibilityTest, ThePlaylistIsNamedAsItsLabelSays) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget(f().lstPlaylist));
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->text(QAccessible::Name).toStdString(), "Playlist");
 }
 
 // Arrow keys step by the small change, page keys by the large one, Home and End go to the

@@ -32,6 +32,8 @@ Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int 
 namespace quavero::test {
 namespace {
 
+using namespace std::string_literals;
+
 // The lyrics windows of the whole application, on doubles, with the real binding.
 class LyricsWindowsTest : public ::testing::Test {
 protected:
@@ -167,25 +169,31 @@ TEST_F(LyricsWindowsTest, EditorLayoutPicturesAndTyping) {
     EXPECT_EQ(fx.folder.read("song.txt"), "First line\r\nSecond line\r\nThird line\r\n");
 }
 
-// Older files in the Windows code page, mixed with UTF-8 and NUL bytes: every character as
-// it was meant, none replaced; the window's object keeps the bytes.
+// Older files in the Windows code page, with NUL bytes: every character as it was meant,
+// none replaced. A file that is not UTF-8 throughout is read as Windows-1252, every byte.
 TEST_F(LyricsWindowsTest, TextThatIsNotUtf8IsShownAsItsCharacters) {
-    const std::string bytes("caf\xe9 \x93quoted\x94 na\xc3\xafve\0end\n", 25);
+    const std::string bytes("caf\xe9 \x93quoted\x94 na\xefve\0end \xc3\xa9\n", 27);
     fx.folder.write("song.txt", bytes);
     FormView* v = showViewer();
     ASSERT_NE(v, nullptr);
     auto* text = child<QPlainTextEdit>(v, "txtLyrics");
     EXPECT_EQ(text->toPlainText(), QString::fromUtf8("caf\u00e9 \u201cquoted\u201d "
-                                                     "na\u00efve") + QChar(0) + "end\n");
+                                                     "na\u00efve") + QChar(0) +
+                                       QString::fromUtf8("end \u00c3\u00a9\n"));
     EXPECT_EQ(static_cast<FrmLyrics*>(v->form())->txtLyrics.text(),
-              bytes.substr(0, 24) + "\r\n");
+              "caf\u00e9 \u201cquoted\u201d na\u00efve\0end \u00c3\u00a9\r\n"s);
 }
 
-// Ten megabytes of lyrics are shown whole.
+// Ten megabytes of lyrics are shown whole, and a character typed into them is taken in one
+// pass over the text. QUAVERO_LYRICS_MB sets another size (the README gives the times).
 TEST_F(LyricsWindowsTest, AHugeFileIsShownWhole) {
+    const char* mb = std::getenv("QUAVERO_LYRICS_MB");
+    const std::size_t size = (mb ? std::strtoul(mb, nullptr, 10) : 10) * 1024 * 1024;
     std::string bytes;
-    for (int i = 0; bytes.size() < 10 * 1024 * 1024; ++i)
+    bytes.reserve(size + 64);
+    for (int i = 0; bytes.size() < size; ++i)
         bytes += "word" + std::to_string(i) + (i % 8 == 7 ? '\n' : ' ');
+    bytes.back() = '\n';
     fx.folder.write("song.txt", bytes);
     QElapsedTimer t;
     t.start();
@@ -193,10 +201,26 @@ TEST_F(LyricsWindowsTest, AHugeFileIsShownWhole) {
     ASSERT_NE(v, nullptr);
     v->grab();  // lay out and paint once
     QApplication::processEvents();
-    std::printf("a 10 MB file shown in %lld ms\n", static_cast<long long>(t.elapsed()));
+    std::printf("a %zu MB file shown in %lld ms\n", size >> 20,
+                static_cast<long long>(t.elapsed()));
     auto* text = child<QPlainTextEdit>(v, "txtLyrics");
     // Every character, one block per line and the document's own end.
     EXPECT_EQ(text->document()->characterCount(), static_cast<int>(bytes.size()) + 1);
+
+    static_cast<FrmLyrics*>(v->form())->mnuLyricsEdit.click();
+    FormView* e = view("frmLyricsEdit");
+    ASSERT_NE(e, nullptr);
+    auto* edit = child<QPlainTextEdit>(e, "txtLyrics");
+    t.restart();
+    edit->moveCursor(QTextCursor::Start);
+    edit->insertPlainText("x");
+    std::printf("a character typed into it taken in %lld ms\n",
+                static_cast<long long>(t.elapsed()));
+    const std::string& held = static_cast<FrmLyricsEdit*>(e->form())->txtLyrics.text();
+    EXPECT_EQ(held.size(), bytes.size() + 1 +
+                               static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(),
+                                                                   '\n')));
+    EXPECT_EQ(held.substr(0, 7), "xword0 ");
 }
 
 // The search's shell service on a desktop of its own: a stand-in browser that takes two

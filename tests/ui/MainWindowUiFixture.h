@@ -5,7 +5,9 @@
 
 #include "support/Doubles.h"
 #include "ui/FormView.h"
+#include "ui/PositionSlider.h"
 #include "ui/QtHost.h"
+#include "ui/QtPictureDecoder.h"
 #include "ui/QtPrinter.h"
 
 #include <QAction>
@@ -48,7 +50,7 @@ protected:
     void SetUp() override {
         CopyPictures(QUAVERO_ASSET_DIR, folder.path());
         app = std::make_unique<Application>(Application::Services{
-            engine, dialogs, printer, shell, screen, &host, folder.path(), [] {}});
+            engine, dialogs, printer, shell, screen, &host, folder.path(), [] {}, &pictures});
         f().attach();
         app->load();
         f().show();
@@ -87,7 +89,11 @@ protected:
     QtPrinter printer{folder.file("print.pdf")};
     FakeShell shell;
     FakeScreen screen;
-    QtHost host{nullptr};  // outlives the windows
+    QtPictureDecoder pictures;
+    // Outlives the windows; the engine's position slider as the program builds it.
+    QtHost host{[this](Control& c, QWidget* parent) -> QWidget* {
+        return c.name() == "MediaPlayer1" ? new PositionSlider(engine, parent) : nullptr;
+    }};
     std::unique_ptr<Application> app;
 };
 

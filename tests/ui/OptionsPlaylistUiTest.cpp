@@ -57,7 +57,8 @@ TEST_F(UiFixture, OptionsWindowLayoutAndTexts) {
         {"lblOptions", {8, 8, 297, 33}, "Options"},
         {"chkAuto", {8, 56, 145, 17}, "Auto-Play on Open"},
         {"lbl1Descrip", {16, 80, 137, 41}, "You must press Play to start the music playing."},
-        {"chkLyrics", {160, 56, 145, 25}, "Automatically Ask for Lyrics"},
+        // One pixel taller than drawn: its two lines of the desktop's face need it.
+        {"chkLyrics", {160, 56, 145, 26}, "Automatically Ask for Lyrics"},
         {"lbl2Descrip", {168, 88, 137, 41}, "You must manually open lyrics from the menu."},
         {"chkPlaylist", {8, 128, 145, 17}, "Auto-Add on Open"},
         {"lbl3Descrip", {16, 152, 137, 41}, "You must manually add the track to the playlist."},

@@ -195,7 +195,7 @@ void KillDuringSaves(const std::string& what, const std::string& file,
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        const std::string now = ReadWholeFile(file);
+        const std::string now = ReadWholeFile(file, 1 << 20);
         ASSERT_TRUE(now == first || now == second)
             << what << ": round " << round << " left " << now.size() << " bytes";
         (now == first ? sawFirst : sawSecond)++;

@@ -32,7 +32,8 @@ TEST(LyricsFileTest, ReadRebuildsEveryLineWithCrLf) {
         {"a\r\n\r\n\r\nb", "a\r\n\r\n\r\nb\r\n"},    // empty lines stay
         {"  \"Hey\", Jude, \"don't\"  \n", "  \"Hey\", Jude, \"don't\"  \r\n"},
         {"nul\0inside\n"s, "nul\0inside\r\n"s},
-        {"caf\xe9 \xff\xfe\n", "caf\xe9 \xff\xfe\r\n"},  // not UTF-8: bytes kept
+        {"caf\xe9 \x80\x81\n", "caf\u00e9 \u20ac\u0081\r\n"},  // not UTF-8: Windows-1252
+        {"caf\u00e9 \u2028\n", "caf\u00e9 \u2028\r\n"},  // UTF-8 as it is
     };
     TempDir dir;
     for (const Row& r : rows) {

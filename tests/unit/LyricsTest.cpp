@@ -205,7 +205,7 @@ TEST_F(LyricsTest, AnEmptyFileOpensAnEmptyViewer) {
     EXPECT_EQ(fx.state().LyricsFilePath, fx.folder.file("empty.txt"));
 }
 
-// Ten megabytes with NUL bytes and bytes that are not UTF-8 are shown as they are; a line
+// Ten megabytes with NUL bytes and bytes that are not UTF-8 are shown; a line
 // too long to lay out is refused with a report. Nothing is written either way.
 TEST_F(LyricsTest, HugeAndOddFilesAreShownOrRefusedAndNothingIsWritten) {
     std::string lines;
@@ -230,9 +230,10 @@ TEST_F(LyricsTest, HugeAndOddFilesAreShownOrRefusedAndNothingIsWritten) {
     openLyrics(MsgResult::Yes, fx.folder.file("lines.txt"));
     ASSERT_NE(viewer(), nullptr);
     EXPECT_TRUE(viewer()->visible());
-    EXPECT_EQ(viewer()->txtLyrics.text().substr(0, 26),
-              "la la\0\xff\xfe la\r\nla la\0\xff\xfe la\r\n"s);
-    EXPECT_EQ(viewer()->txtLyrics.text().size(), lines.size() / 12 * 13);
+    // Not UTF-8 throughout, so read as Windows-1252: FF and FE are y and thorn.
+    EXPECT_EQ(viewer()->txtLyrics.text().substr(0, 30),
+              "la la\0\u00ff\u00fe la\r\nla la\0\u00ff\u00fe la\r\n"s);
+    EXPECT_EQ(viewer()->txtLyrics.text().size(), lines.size() / 12 * 15);
     viewer()->mnuFileClose.click();
     EXPECT_EQ(fs::last_write_time(fx.folder.file("lines.txt")), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(fx.folder.path()), fs::directory_iterator{}),

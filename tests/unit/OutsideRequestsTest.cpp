@@ -126,6 +126,9 @@ TEST_F(OutsideRequestsTest, ADropHoldingAnythingElseIsRefusedWholeAndChangesNoth
 TEST(MediaFormats, ExtensionsAreThoseOfTheDialogInAnyCase) {
     EXPECT_TRUE(HasMediaExtension("/m/a.mp3"));
     EXPECT_TRUE(HasMediaExtension("/m/B.MIDI"));
+    for (const char* path : {"/m/a.flac", "/m/a.ogg", "/m/a.oga", "/m/a.OPUS", "/m/a.m4a",
+                             "/m/a.aac", "/m/a.wma"})
+        EXPECT_TRUE(HasMediaExtension(path)) << path;
     EXPECT_FALSE(HasMediaExtension("/m/a.txt"));
     EXPECT_FALSE(HasMediaExtension("/m.wav/readme"));
     EXPECT_FALSE(HasMediaExtension("/m/mp3"));

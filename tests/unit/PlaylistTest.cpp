@@ -131,9 +131,10 @@ TEST_F(PlaylistTest, AddItemAppendsEvenADuplicateAndSelectsIt) {
     EXPECT_EQ(fx.dialogs.dialogsShown.back(), "open:Select Media File");
     EXPECT_EQ(file(), "/m/a.mp3\r\n/m/b.mp3\r\n/m/a.mp3\r\n");
     EXPECT_EQ(list().listIndex(), 2);
-    // A cancelled dialog afterwards adds nothing, although the dialog kept no name.
+    // A cancelled dialog afterwards adds nothing, although the dialog still offers the name.
     fx.dialogs.willChoose("");
     f().mnuPlaylistAdd.click();
+    EXPECT_EQ(fx.dialogs.offeredNames.back(), "/m/a.mp3");
     EXPECT_EQ(list().count(), 3);
     EXPECT_EQ(file(), "/m/a.mp3\r\n/m/b.mp3\r\n/m/a.mp3\r\n");
 }

@@ -150,6 +150,31 @@ TEST_F(TransportTest, EngineFailureIsReportedWithTheEnginesWords) {
     EXPECT_FALSE(f().mnuFileClose.enabled());
 }
 
+// The failed open leaves its name in the media dialog, which offers it next time; Cancel
+// there must neither open it nor add it.
+TEST_F(TransportTest, CancelAfterAFailedOpenOpensAndAddsNothing) {
+    fx.engine.failLoad = true;
+    fx.open("/music/broken.mp3");
+    ASSERT_EQ(fx.dialogs.errorReports().size(), 1u);
+    fx.engine.failLoad = false;
+    fx.engine.calls.clear();
+
+    fx.open("");  // File > Open, cancelled
+    EXPECT_EQ(fx.dialogs.offeredNames.back(), "/music/broken.mp3");
+    EXPECT_EQ(fx.engine.calls, (std::vector<std::string>{"Stop", "CurrentPosition=-1.000000",
+                                                         "FileName="}));
+    EXPECT_EQ(fx.dialogs.errorReports().size(), 1u);
+    EXPECT_EQ(f().lblOpenFile.caption(), "Currently Open File: None");
+    expectLook(kNoFile);
+    EXPECT_FALSE(f().mnuFileClose.enabled());
+
+    fx.dialogs.willChoose("");  // Playlist > Add Item, cancelled
+    f().mnuPlaylistAdd.click();
+    EXPECT_EQ(fx.dialogs.offeredNames.back(), "/music/broken.mp3");
+    EXPECT_EQ(f().lstPlaylist.count(), 0);
+    EXPECT_FALSE(fx.folder.exists("playlist.dat"));
+}
+
 TEST_F(TransportTest, AnEmptyPlaylistLineIsReportedNotPlayed) {
     f().lstPlaylist.setItems({""});
     f().lstPlaylist.setListIndex(0);

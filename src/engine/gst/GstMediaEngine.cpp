@@ -1,6 +1,7 @@
 #include "engine/gst/GstMediaEngine.h"
 
 #include "core/AppError.h"
+#include "media/MpegFrames.h"
 
 #include <gst/gst.h>
 #include <gst/pbutils/pbutils.h>
@@ -12,7 +13,6 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -115,66 +115,6 @@ std::string factoryName(GstElement* element)
 {
     GstElementFactory* factory = gst_element_get_factory(element);
     return factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : "";
-}
-
-// Counts the frames of an MPEG audio file, the only common format that GStreamer may load
-// without a length (VBR without a Xing/VBRI header). Returns seconds, or 0 when the file is
-// not a clean run of frames from its start.
-double countMpegAudioSeconds(const std::string& path)
-{
-    static const int kBitrates[2][3][15] = {
-        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
-        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
-    static const int kRates[3] = {44100, 48000, 32000};
-    constexpr std::size_t kMaxBytes = 256u << 20;
-
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> data(std::istreambuf_iterator<char>(in), {});
-    if (data.size() > kMaxBytes)
-        return 0.0;
-    std::size_t pos = 0;
-    if (data.size() >= 10 && std::memcmp(data.data(), "ID3", 3) == 0) {
-        pos = 10 + ((data[6] & 0x7F) << 21 | (data[7] & 0x7F) << 14 | (data[8] & 0x7F) << 7
-                    | (data[9] & 0x7F));
-        if (data[5] & 0x10)
-            pos += 10;
-    }
-    double seconds = 0.0;
-    int frames = 0;
-    while (pos + 4 <= data.size()) {
-        const unsigned char* h = &data[pos];
-        const int version = (h[1] >> 3) & 3;  // 0: 2.5, 2: 2, 3: 1
-        const int layer = 4 - ((h[1] >> 1) & 3);
-        const int bitrateIndex = h[2] >> 4;
-        const int rateIndex = (h[2] >> 2) & 3;
-        if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0 || version == 1 || layer == 4
-            || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) {
-            break;
-        }
-        const bool mpeg1 = version == 3;
-        const int bitrate = kBitrates[mpeg1 ? 0 : 1][layer - 1][bitrateIndex] * 1000;
-        const int rate = kRates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
-        const int padding = (h[2] >> 1) & 1;
-        int samples = 1152;
-        std::size_t length = 0;
-        if (layer == 1) {
-            samples = 384;
-            length = std::size_t((12 * bitrate / rate + padding) * 4);
-        } else if (layer == 3 && !mpeg1) {
-            samples = 576;
-            length = std::size_t(72 * bitrate / rate + padding);
-        } else {
-            length = std::size_t(144 * bitrate / rate + padding);
-        }
-        seconds += double(samples) / rate;
-        ++frames;
-        pos += length;
-    }
-    return frames >= 8 ? seconds : 0.0;
 }
 
 // midiparse never returns from a file whose track length runs past the end of the 32-bit
@@ -645,7 +585,8 @@ void GstMediaEngine::Impl::readDuration(const std::string& path)
     // A VBR MP3 without a Xing header announces no length until a good part of it has been
     // parsed. Counting its frames is exact; failing that, its size over its bitrate is close
     // enough until DURATION_CHANGED refines it.
-    duration = countMpegAudioSeconds(path);
+    const std::optional<MpegAudioLength> counted = CountMpegAudioFrames(path);
+    duration = counted ? counted->seconds() : 0.0;
     if (duration > 0.0) {
         durationSource = DurationSource::Counted;
         return;

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+
+namespace quavero {
+
+// The most the program reads of each of its files. A file over its limit is refused before
+// any of it is read, so a link to a huge file or a device can never fill the memory.
+// options.dat holds 15 bytes; 64 KiB leaves room for any hand edit.
+inline constexpr std::size_t kOptionsFileLimit = 64 * 1024;
+// A 100,000-entry playlist.dat is about 7 MB; 64 MiB holds about 900,000 such entries.
+inline constexpr std::size_t kPlaylistFileLimit = 64 * 1024 * 1024;
+// Real lyrics are a few kilobytes; 64 MiB still shows at once in the text box (the timings
+// are in the README) while the text, its decoded copy and the widget's copy stay well under
+// a gigabyte.
+inline constexpr std::size_t kLyricsFileLimit = 64 * 1024 * 1024;
+// The program's pictures are a few kilobytes (the largest, a preview, about 190 KB).
+inline constexpr std::size_t kPictureFileLimit = 16 * 1024 * 1024;
+
+}  // namespace quavero
