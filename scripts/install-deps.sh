@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs from Debian's packages whatever the build, the player or the tests still lack.
-# Usage: scripts/install-deps.sh [run|test|bench]
+# Usage: scripts/install-deps.sh [run|test|bench|package]
 set -euo pipefail
 mode=${1:-run}
 
@@ -8,7 +8,7 @@ build_pkgs=(cmake g++ make pkg-config qt6-base-dev libqt6printsupport6 libgl-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libxcb1-dev)
 run_pkgs=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
   gstreamer1.0-plugins-bad gstreamer1.0-libav gstreamer1.0-pulseaudio gstreamer1.0-alsa
-  fluid-soundfont-gm qt6-qpa-plugins libqt6gui6 xdg-utils qt6-wayland)
+  fluid-soundfont-gm qt6-qpa-plugins libqt6gui6 libqt6dbus6 xdg-utils qt6-wayland)
 test_pkgs=(googletest libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils x11-apps imagemagick
   pulseaudio pulseaudio-utils sox libsox-fmt-all lame gstreamer1.0-tools
   cups cups-client cups-bsd printer-driver-cups-pdf cups-filters cups-filters-core-drivers
@@ -22,9 +22,14 @@ test_pkgs=(googletest libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils x11
 bench_pkgs=(libbenchmark-dev libx11-dev xvfb xdotool pulseaudio pulseaudio-utils sox lame
   gstreamer1.0-tools python3 hyperfine time linux-perf)
 
+# scripts/make-deb.sh: CPack's Debian generator reads the libraries' dependencies with
+# dpkg-shlibdeps and finds the programs with file.
+package_pkgs=(dpkg-dev file)
+
 pkgs=("${build_pkgs[@]}" "${run_pkgs[@]}")
 [ "$mode" = test ] && pkgs+=("${test_pkgs[@]}")
 [ "$mode" = bench ] && pkgs+=("${bench_pkgs[@]}")
+[ "$mode" = package ] && pkgs+=("${package_pkgs[@]}")
 
 missing=()
 for p in "${pkgs[@]}"; do

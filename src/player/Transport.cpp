@@ -9,7 +9,7 @@ std::string ButtonPicturePath(const AppContext& ctx, const std::string& button,
     const char* suffix = state == PictureState::Down       ? "_down"
                          : state == PictureState::Disabled ? "_disabled"
                                                            : "";
-    return ctx.path(ctx.state.ButtonStyle + button + suffix + ".gif");
+    return ctx.picture(ctx.state.ButtonStyle + button + suffix + ".gif");
 }
 
 void LoadInto(AppContext& ctx, ImageBox& box, const std::string& path) {

@@ -1,11 +1,13 @@
 #include "ui/QuaveroApp.h"
 
 #include "app/Application.h"
-#include "core/AppFolder.h"
+#include "app/MediaControls.h"
+#include "core/ProgramFolders.h"
 #include "engine/gst/GstMediaEngine.h"
 #include "ui/CommandLine.h"
 #include "ui/DropTarget.h"
 #include "ui/GioShell.h"
+#include "ui/MprisService.h"
 #include "ui/PositionSlider.h"
 #include "ui/QtDialogs.h"
 #include "ui/QtHost.h"
@@ -64,8 +66,16 @@ int RunQuavero(int argc, char** argv) {
     NameTheApplication();
     // The compositor finds the window's icon through the desktop entry of this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("quavero"));
-    const std::string dataFolder = ExecutableFolder();
-    SingleInstance instance(InstanceServerName(dataFolder));
+    // Where this build's form finds its pictures and keeps its data files; one program runs
+    // per data folder.
+    const ProgramFolders folders = FoldersOfThisBuild();
+    // The endpoint is named after the data folder's real path: the installed form's first
+    // start makes the folder before naming it. A failure is reported by the start-up itself.
+    try {
+        EnsureDataFolder(folders);
+    } catch (const std::exception&) {
+    }
+    SingleInstance instance(InstanceServerName(folders.data));
     switch (instance.start(files)) {
     case SingleInstance::Outcome::HandedOver: return 0;
     case SingleInstance::Outcome::Unanswered: return 1;
@@ -89,7 +99,7 @@ int RunQuavero(int argc, char** argv) {
         return slider;
     });
 
-    Application app({engine, dialogs, printer, shell, screen, &host, dataFolder,
+    Application app({engine, dialogs, printer, shell, screen, &host, folders,
                      [] { QCoreApplication::exit(0); }, &pictures});
     // The position slider follows every state the engine reports.
     auto onState = engine.onPlayStateChange;
@@ -118,6 +128,13 @@ int RunQuavero(int argc, char** argv) {
     app.main().show();
     // Files of the command line are opened once the window is up and the loop runs.
     QTimer::singleShot(0, window, [&outside, files] { outside.openFiles(ToPaths(files)); });
+
+    MediaControls mediaControls(app.context(), outside);
+    MprisService mpris(mediaControls);
+    mpris.setRaise([window] { BringToFront(window); });
+    if (slider)
+        QObject::connect(slider, &PositionSlider::seeked, &mpris, &MprisService::positionJumped);
+    mpris.start();
     return QApplication::exec();
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ public:
         setState(autoStart_ ? kPlaying : kStopped);
     }
     std::string fileName() const override { return file_; }
+    MediaTags tags() const override { return file_.empty() ? MediaTags{} : fileTags; }
     double duration() const override { return file_.empty() ? 0 : durationSeconds; }
     double currentPosition() const override { return position_; }
     void setCurrentPosition(double s) override {
@@ -133,6 +135,7 @@ public:
 
     std::vector<std::string> calls;
     double durationSeconds = 187;
+    MediaTags fileTags;  // what every loaded file's tags say
     bool failLoad = false;
     bool failSet = false;
     bool deliverEvents = true;
@@ -342,8 +345,9 @@ public:
     // Builds the application and runs the main window's Load.
     Application& start() {
         app_ = std::make_unique<Application>(Application::Services{
-            engine, dialogs, printer, shell, screen, host, folder.path(),
-            [this] { ++endedCount; }, pictures});
+            engine, dialogs, printer, shell, screen, host,
+            folders ? *folders : ProgramFolders(folder.path()), [this] { ++endedCount; },
+            pictures});
         app_->main().setOuterSize(529 * 15 + 30, 198 * 15 + 400);
         app_->load();
         return *app_;
@@ -371,6 +375,9 @@ public:
     FakeScreen screen;
     // Set before start() to see the windows the program creates.
     WindowHost* host = nullptr;
+    // Set before start() for the installed form's two folders; unset, `folder` is the
+    // portable form's AppFolder.
+    std::optional<ProgramFolders> folders;
     // Set before start() to check pictures with the toolkit's decoder.
     PictureDecoder* pictures = nullptr;
     int endedCount = 0;
