@@ -162,6 +162,7 @@ protected:
         case Kind::Rate: fx.engine.setRate(s.value); break;
         case Kind::PlayFor: break;
         }
+        fx.runEvents();  // the event loop's turn: the engine's reports are delivered
     }
 
     // Time passes: while the engine plays the position moves at the rate; the timers fire
@@ -247,7 +248,8 @@ TEST_F(FollowingTest, AStateThatCannotBeReadIsPolledAndReportedOnEveryTick) {
     apply(Items(3));
     apply(State(2));
     fx.engine.failState = true;
-    fx.engine.setCurrentPosition(4.0);  // a report: the failure shows at once
+    fx.engine.setCurrentPosition(4.0);  // a report: the failure shows when it arrives
+    fx.runEvents();
     EXPECT_EQ(f().tmrOnOffCurrent.interval(), kTickSwitchPollMs);
     EXPECT_EQ(fx.dialogs.errorReports().size(), 1u);
     apply(Select(1));

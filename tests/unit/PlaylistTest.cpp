@@ -296,6 +296,7 @@ TEST_P(PlaylistStepTest, StepsFromTheOpenFilesEntry) {
     startWith(bytes);
     fx.open(c.open);
     f().mnuPlayPlay.click();
+    fx.runEvents();  // the playing report enables the buttons
     // The selection is not where the steps start from; with none, both buttons stay enabled.
     list().userSelect(-1);
     const std::size_t mark = fx.engine.calls.size();
