@@ -135,7 +135,7 @@ def perf_stat_read(proc, out):
 # ---- services ------------------------------------------------------------------------------
 
 class Services:
-    """A private Xvfb and a private PulseAudio server with a null sink."""
+    """A private session bus, Xvfb and PulseAudio server with a null sink, as a desktop has."""
 
     def __init__(self, tmp):
         self.tmp = tmp
@@ -147,9 +147,22 @@ class Services:
         self.env.pop("WAYLAND_DISPLAY", None)
 
     def start(self):
+        self._start_bus()
         self._start_x()
         self._start_pulse()
         return self
+
+    def _start_bus(self):
+        # Every desktop session has one; without it libdbus would start a bus of its own for
+        # each program that asks (dbus-launch --autolaunch) and the start-ups would time that.
+        proc = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=open(self.tmp / "dbus.log", "wb"), text=True)
+        self.procs.append(proc)
+        address = proc.stdout.readline().strip()
+        if not address:
+            raise BenchError("dbus-daemon did not start")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
     def _start_x(self):
         read_fd, write_fd = os.pipe()

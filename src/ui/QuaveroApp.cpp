@@ -139,7 +139,8 @@ int RunQuavero(int argc, char** argv) {
     mpris.setRaise([window] { BringToFront(window); });
     if (slider)
         QObject::connect(slider, &PositionSlider::seeked, &mpris, &MprisService::positionJumped);
-    mpris.start();
+    // On the bus once the window is up: connecting must not hold back its first picture.
+    QTimer::singleShot(0, window, [&mpris] { mpris.start(); });
     return QApplication::exec();
 }
 
