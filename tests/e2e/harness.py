@@ -611,7 +611,7 @@ def menu(wid, *keys):
     keys."""
     before = app_windows(wid)
     key(wid, keys[0])
-    wait_new_window(wid, before)
+    wait_painted(wait_new_window(wid, before))
     if len(keys) > 1:
         key(wid, *keys[1:])
 
@@ -620,7 +620,7 @@ def submenu(wid, *keys):
     """Presses keys into an open menu and waits for the submenu the last of them opens."""
     before = app_windows(wid)
     key(wid, *keys)
-    wait_new_window(wid, before)
+    wait_painted(wait_new_window(wid, before))
 
 
 def answer(app, title, keys=("Return",), timeout=10):
