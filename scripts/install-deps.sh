@@ -8,7 +8,7 @@ build_pkgs=(cmake g++ make pkg-config qt6-base-dev libqt6printsupport6 libgl-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libxcb1-dev)
 run_pkgs=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
   gstreamer1.0-plugins-bad gstreamer1.0-libav gstreamer1.0-pulseaudio gstreamer1.0-alsa
-  fluid-soundfont-gm qt6-qpa-plugins libqt6gui6 xdg-utils qt6-wayland)
+  fluid-soundfont-gm qt6-qpa-plugins libqt6gui6 libqt6dbus6 xdg-utils qt6-wayland)
 test_pkgs=(googletest libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils x11-apps imagemagick
   pulseaudio pulseaudio-utils sox libsox-fmt-all lame gstreamer1.0-tools
   cups cups-client cups-bsd printer-driver-cups-pdf cups-filters cups-filters-core-drivers

@@ -31,12 +31,15 @@ public:
     // Media files dropped on the playlist: all added.
     void dropOnPlaylist(std::vector<DroppedItem> items);
 
+    // Any other request from outside (the desktop's media controls): runs now, or once the
+    // handler that is waiting in a modal box has returned.
+    void submit(std::function<void()> request);
+
     // Runs the requests that waited, unless a handler is still running.
     void runWaiting();
     std::size_t waitingCount() const { return waiting_.size(); }
 
 private:
-    void submit(std::function<void()> request);
     void open(const std::vector<std::string>& paths);
     void add(const std::vector<std::string>& paths, std::size_t from);
     // The dropped items' paths when every one is a media file; otherwise says why not.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Signal.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,8 +34,8 @@ struct Rect {
 
 inline constexpr int kUnitsPerPixel = 15;
 
-// The base of every control: a name, the common state, and one change listener that the
-// binding installs to mirror the control onto its widget.
+// The base of every control: a name, the common state, and its changes, which any number of
+// observers follow (the binding that mirrors the control onto its widget is one).
 class Control {
 public:
     using Listener = std::function<void(Prop, int index)>;
@@ -56,16 +58,19 @@ public:
     const std::string& toolTip() const { return toolTip_; }
     void setToolTip(std::string t) { assign(toolTip_, std::move(t), Prop::ToolTip); }
 
-    void setListener(Listener l) { listener_ = std::move(l); }
+    // Every change of a property, for any observer.
+    Signal<Prop, int> changes;
+    // The binding's own observer; setting another replaces it, an empty one removes it.
+    void setListener(Listener l) {
+        listener_ = l ? changes.connect(std::move(l)) : Connection{};
+    }
 
     // What a screen reader calls a control that shows no caption of its own; its tool tip
     // when empty.
     std::string spokenName;
 
 protected:
-    void changed(Prop p, int index = -1) {
-        if (listener_) listener_(p, index);
-    }
+    void changed(Prop p, int index = -1) { changes.notify(p, index); }
     // Stores a value and announces it only when it differs, so nothing is redrawn for a
     // write that changes nothing.
     template <class T>
@@ -82,7 +87,7 @@ private:
     bool enabled_ = true;
     bool visible_ = true;
     std::string toolTip_;
-    Listener listener_;
+    Connection listener_;
 };
 
 // Runs an event handler if one is wired.

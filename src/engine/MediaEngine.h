@@ -8,6 +8,14 @@
 
 namespace quavero {
 
+// What a file's own tags say about it; a text is empty where they say nothing.
+struct MediaTags {
+    std::string title;
+    std::string artist;
+    std::string album;
+    bool operator==(const MediaTags&) const = default;
+};
+
 // The playback component as the program uses it. Every member that fails throws AppError
 // with the engine's own source, number and words.
 //
@@ -48,6 +56,9 @@ public:
     virtual void setBalance(std::int32_t hundredthsOfDb) = 0;
     virtual bool mute() const = 0;
     virtual void setMute(bool on) = 0;
+
+    // The tags of the loaded file as its load found them; none while closed.
+    virtual MediaTags tags() const { return {}; }
 
     virtual void play() = 0;
     virtual void pause() = 0;

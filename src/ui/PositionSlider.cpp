@@ -92,6 +92,7 @@ void PositionSlider::seekToSlider()
         return;
     engine_.setCurrentPosition(ms / 1000.0);
     showPosition();
+    emit seeked();
 }
 
 // A click on the groove jumps there (rather than paging) and can be dragged on from there.

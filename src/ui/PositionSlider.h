@@ -19,6 +19,10 @@ public:
 public slots:
     void refresh();
 
+signals:
+    // The user moved the track's position.
+    void seeked();
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
 

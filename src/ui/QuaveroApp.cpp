@@ -1,11 +1,13 @@
 #include "ui/QuaveroApp.h"
 
 #include "app/Application.h"
+#include "app/MediaControls.h"
 #include "core/AppFolder.h"
 #include "engine/gst/GstMediaEngine.h"
 #include "ui/CommandLine.h"
 #include "ui/DropTarget.h"
 #include "ui/GioShell.h"
+#include "ui/MprisService.h"
 #include "ui/PositionSlider.h"
 #include "ui/QtDialogs.h"
 #include "ui/QtHost.h"
@@ -118,6 +120,13 @@ int RunQuavero(int argc, char** argv) {
     app.main().show();
     // Files of the command line are opened once the window is up and the loop runs.
     QTimer::singleShot(0, window, [&outside, files] { outside.openFiles(ToPaths(files)); });
+
+    MediaControls mediaControls(app.context(), outside);
+    MprisService mpris(mediaControls);
+    mpris.setRaise([window] { BringToFront(window); });
+    if (slider)
+        QObject::connect(slider, &PositionSlider::seeked, &mpris, &MprisService::positionJumped);
+    mpris.start();
     return QApplication::exec();
 }
 

@@ -29,6 +29,7 @@ ASSET_PATTERNS = ("*.gif", "*.bmp", "*.png")
 SERVICE_VARS = {
     "x": ("DISPLAY",),
     "sound": ("PULSE_SERVER",),
+    "bus": ("DBUS_SESSION_BUS_ADDRESS",),
     "print": ("CUPS_SERVER", "QUAVERO_TEST_PRINT_DIR"),
     "browser": ("QUAVERO_TEST_BROWSER_LOG",),
 }
@@ -66,7 +67,8 @@ def wait_until(predicate, timeout, interval=0.1, what="condition"):
 
 
 def require(*services):
-    """Skips the test unless each named service ("x", "sound", "print", "browser") is set up."""
+    """Skips the test unless each named service ("x", "sound", "bus", "print", "browser") is
+    set up."""
     missing = [v for s in services for v in SERVICE_VARS[s] if not os.environ.get(v)]
     if missing:
         raise Skip("not set: " + ", ".join(missing) + " (run the tests through ./test)")

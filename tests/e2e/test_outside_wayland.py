@@ -90,6 +90,15 @@ def test(ctx):
             ctx.check(status == 0 and outside.wait_hears(ctx, "wayland-handed.wav", 660),
                       "a second start hands its file over under Wayland too")
             ctx.check(outside.processes_of(app.exe) == [app.proc.pid], "one process runs")
+            if os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+                # Under Wayland the desktop's media controls are the way in from outside.
+                subprocess.run(["playerctl", "-p", "quavero", "pause"], timeout=15, check=True)
+                time.sleep(0.5)
+                paused = harness.rms_db(harness.record(0.5, ctx.artifacts / "wayland-paused.wav"))
+                ctx.check(max(paused) < -70, f"playerctl pause silences it ({max(paused):.1f} dB)")
+                subprocess.run(["playerctl", "-p", "quavero", "play"], timeout=15, check=True)
+                ctx.check(outside.wait_hears(ctx, "wayland-mpris-play.wav", 660),
+                          "playerctl play plays again")
             app.check_alive()
         finally:
             os.killpg(weston.pid, 9)

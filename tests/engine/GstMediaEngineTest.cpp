@@ -67,6 +67,22 @@ std::string midiNote()
     return file + track;
 }
 
+// An ID3v2.3 tag with text frames (Latin-1), as taggers write it in front of MP3 frames.
+std::string id3Tag(const std::vector<std::pair<std::string, std::string>>& frames)
+{
+    std::string body;
+    for (const auto& [id, text] : frames) {
+        const auto n = text.size() + 1;
+        body += id + std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n), 0, 0};
+        body += '\0' + text;
+    }
+    const auto n = body.size();  // a syncsafe size: seven bits a byte
+    return std::string("ID3\x03\x00\x00", 6)
+           + std::string{char(n >> 21 & 0x7F), char(n >> 14 & 0x7F), char(n >> 7 & 0x7F),
+                         char(n & 0x7F)}
+           + body;
+}
+
 class MediaEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
@@ -89,6 +105,9 @@ public:
         test::Encode(tone(2.0) + "vorbisenc ! oggmux" + sink("tone.ogg"));
         test::Encode(tone(2.0) + "audioresample ! opusenc ! oggmux" + sink("tone.opus"));
         test::Encode(tone(2.0) + "avenc_aac ! mp4mux" + sink("tone.m4a"));
+        writeBytes(media("tagged.mp3"),
+                   id3Tag({{"TIT2", "A Title"}, {"TPE1", "An Artist"}, {"TALB", "An Album"}})
+                       + test::ReadBytes(media("tone.mp3").string()));
     }
 
     void TearDown() override
@@ -239,6 +258,19 @@ TEST_F(EngineTest, LoadsAndPlaysEachFormat)
         EXPECT_GT(h.leftDb, c.minLevelDb);
         EXPECT_GT(h.rightDb, c.minLevelDb);
     }
+}
+
+// The file's own tags are known once it has loaded, and forgotten with it.
+TEST_F(EngineTest, TagsOfTheLoadedFile)
+{
+    engine->setFileName(media("tagged.mp3").string());
+    EXPECT_EQ(engine->tags(), (MediaTags{"A Title", "An Artist", "An Album"}));
+    EXPECT_NEAR(engine->duration(), 2.0, 0.1);
+    engine->setFileName(media("tone.wav").string());
+    EXPECT_EQ(engine->tags(), MediaTags{});
+    engine->setFileName(media("tagged.mp3").string());
+    engine->setFileName("");
+    EXPECT_EQ(engine->tags(), MediaTags{});
 }
 
 // A VBR MP3 without a length header larger than memory should hold: 300 MB of the short VBR

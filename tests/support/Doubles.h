@@ -40,6 +40,7 @@ public:
         if (autoStart_) setState(kPlaying);
     }
     std::string fileName() const override { return file_; }
+    MediaTags tags() const override { return file_.empty() ? MediaTags{} : fileTags; }
     double duration() const override { return file_.empty() ? 0 : durationSeconds; }
     double currentPosition() const override { return position_; }
     void setCurrentPosition(double s) override {
@@ -98,6 +99,7 @@ public:
 
     std::vector<std::string> calls;
     double durationSeconds = 187;
+    MediaTags fileTags;  // what every loaded file's tags say
     bool failLoad = false;
     bool failSet = false;
     bool deliverEvents = true;

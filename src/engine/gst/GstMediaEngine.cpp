@@ -223,6 +223,7 @@ struct GstMediaEngine::Impl : std::enable_shared_from_this<Impl> {
     GstBus* bus = nullptr;
 
     std::string fileName;
+    MediaTags tags;
     double duration = 0.0;
     enum class DurationSource { Reported, Counted, Estimated };
     DurationSource durationSource = DurationSource::Reported;
@@ -255,6 +256,7 @@ struct GstMediaEngine::Impl : std::enable_shared_from_this<Impl> {
     void preroll(const std::string& path);
     void checkSoundOutput(const std::vector<std::string>& warnings, const std::string& path);
     void readDuration(const std::string& path);
+    void readTags();
     void seekTo(double seconds);
     void waitSettled() const;
     AppError takeBusError(const std::string& fallback);
@@ -383,6 +385,7 @@ void GstMediaEngine::Impl::resetPipeline()
     ++busContext->generation;
     busContext->pumpPending = false;
     fileName.clear();
+    tags = {};
     duration = 0.0;
     durationSource = DurationSource::Reported;
     lastPosition = 0.0;
@@ -436,6 +439,7 @@ void GstMediaEngine::Impl::load(const std::string& path)
     try {
         preroll(path);
         readDuration(path);
+        readTags();
         fileName = path;
         if (rate != 1.0)
             seekTo(0.0);
@@ -451,6 +455,26 @@ void GstMediaEngine::Impl::load(const std::string& path)
         resetPipeline();
         throw;
     }
+}
+
+// The prerolled stream's tags, merged by playbin from every element that found some.
+void GstMediaEngine::Impl::readTags()
+{
+    GstTagList* list = nullptr;
+    g_signal_emit_by_name(playbin, "get-audio-tags", 0, &list);
+    if (!list)
+        return;
+    auto text = [list](const char* tag) {
+        gchar* value = nullptr;
+        std::string out;
+        if (gst_tag_list_get_string(list, tag, &value)) {
+            out = value;
+            g_free(value);
+        }
+        return out;
+    };
+    tags = {text(GST_TAG_TITLE), text(GST_TAG_ARTIST), text(GST_TAG_ALBUM)};
+    gst_tag_list_unref(list);
 }
 
 void GstMediaEngine::Impl::preroll(const std::string& path)
@@ -790,6 +814,11 @@ void GstMediaEngine::setFileName(const std::string& path)
 std::string GstMediaEngine::fileName() const
 {
     return d->fileName;
+}
+
+MediaTags GstMediaEngine::tags() const
+{
+    return d->tags;
 }
 
 double GstMediaEngine::duration() const

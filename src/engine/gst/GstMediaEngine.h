@@ -39,6 +39,8 @@ public:
     bool mute() const override;
     void setMute(bool on) override;
 
+    MediaTags tags() const override;
+
     void play() override;
     void pause() override;
     void stop() override;

@@ -1,0 +1,42 @@
+#include "ui/MprisService.h"
+
+#include <QDBusObjectPath>
+#include <gtest/gtest.h>
+
+namespace quavero::test {
+namespace {
+
+// What the desktop's media panel is told about a track.
+TEST(MprisMetadata, DescribesTheTrackWithItsAddressByteForByte) {
+    TrackInfo t;
+    QVariantMap m = MprisService::Metadata(t);
+    EXPECT_EQ(m.size(), 1);
+    EXPECT_EQ(m.value("mpris:trackid").value<QDBusObjectPath>().path(),
+              "/org/mpris/MediaPlayer2/TrackList/NoTrack");
+
+    t = {true, 7, "/music/a b/t\xC3\xB6n #1 %.mp3", 187'250'000, "Title", "Artist", ""};
+    m = MprisService::Metadata(t);
+    EXPECT_EQ(m.value("mpris:trackid").value<QDBusObjectPath>().path(),
+              "/org/mpris/MediaPlayer2/quavero/track/7");
+    EXPECT_EQ(m.value("mpris:length").toLongLong(), 187'250'000);
+    EXPECT_EQ(m.value("xesam:url").toString(), "file:///music/a%20b/t%C3%B6n%20%231%20%25.mp3");
+    EXPECT_EQ(m.value("xesam:title").toString(), "Title");
+    EXPECT_EQ(m.value("xesam:artist").toStringList(), QStringList{"Artist"});
+    EXPECT_FALSE(m.contains("xesam:album")) << "no tag, no entry";
+}
+
+TEST(MprisMetadata, FileAddressesGiveBackTheirPathsAndOthersNone) {
+    for (std::string path : {"/music/a b/t\xC3\xB6n #1 %.mp3", "/odd/\xFF\xFE.wav", "/x.mp3"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(MprisService::PathOfFileUri(MprisService::FileUri(path)), path);
+    }
+    EXPECT_EQ(MprisService::PathOfFileUri("file://localhost/x%20y.mp3"), "/x y.mp3");
+    for (const char* other : {"http://example.com/a.mp3", "file://otherhost/a.mp3", "a.mp3",
+                              ""}) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(MprisService::PathOfFileUri(other), "");
+    }
+}
+
+}  // namespace
+}  // namespace quavero::test
