@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs from Debian's packages whatever the build, the player or the tests still lack.
-# Usage: scripts/install-deps.sh [run|test|bench]
+# Usage: scripts/install-deps.sh [run|test|bench|package]
 set -euo pipefail
 mode=${1:-run}
 
@@ -22,9 +22,14 @@ test_pkgs=(googletest libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils x11
 bench_pkgs=(libbenchmark-dev libx11-dev xvfb xdotool pulseaudio pulseaudio-utils sox lame
   gstreamer1.0-tools python3 hyperfine time linux-perf)
 
+# scripts/make-deb.sh: CPack's Debian generator reads the libraries' dependencies with
+# dpkg-shlibdeps and finds the programs with file.
+package_pkgs=(dpkg-dev file)
+
 pkgs=("${build_pkgs[@]}" "${run_pkgs[@]}")
 [ "$mode" = test ] && pkgs+=("${test_pkgs[@]}")
 [ "$mode" = bench ] && pkgs+=("${bench_pkgs[@]}")
+[ "$mode" = package ] && pkgs+=("${package_pkgs[@]}")
 
 missing=()
 for p in "${pkgs[@]}"; do

@@ -3,8 +3,8 @@
 #include "app/AppState.h"
 #include "app/ErrorReport.h"
 #include "app/FrmMain.h"
-#include "core/AppFolder.h"
 #include "core/Picture.h"
+#include "core/ProgramFolders.h"
 #include "core/Services.h"
 #include "engine/MediaEngine.h"
 
@@ -45,13 +45,16 @@ struct AppContext {
     ShellService& shell;
     Screen& screen;
     WindowHost* host;
-    std::string appFolder;
+    ProgramFolders folders;
     ErrorTrap trap;
     Links links;
     // The toolkit's picture decoder; without one, pictures are checked by their headers.
     PictureDecoder* pictures = nullptr;
 
-    std::string path(const std::string& name) const { return AppPath(appFolder, name); }
+    // A picture of the program's own, e.g. picture("standardPlay.gif").
+    std::string picture(const std::string& name) const { return folders.picture(name); }
+    // One of the data files, e.g. dataFile(kOptionsFileName).
+    std::string dataFile(const std::string& name) const { return folders.dataFile(name); }
     MsgResult ask(const std::string& text, const std::string& title) const {
         return dialogs.messageBox(text, title, MsgButtons::YesNo, MsgIcon::Question);
     }

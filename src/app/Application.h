@@ -20,7 +20,9 @@ public:
         ShellService& shell;
         Screen& screen;
         WindowHost* host = nullptr;
-        std::string appFolder;
+        // Where the pictures and the data files are; a single folder is the portable form's
+        // AppFolder.
+        ProgramFolders folders;
         std::function<void()> endProgram;
         // The toolkit's picture decoder (none: pictures are checked by their headers).
         PictureDecoder* pictures = nullptr;

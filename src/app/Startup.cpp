@@ -20,7 +20,9 @@ void RunStartup(AppContext& ctx) {
     ctx.trap.run([&ctx] {
         ctx.state.ButtonStyle = "standard";
         CentreMainWindow(ctx);
-        const std::string options = ctx.path(kOptionsFileName);
+        // The installed form's first start makes the user's data folder.
+        EnsureDataFolder(ctx.folders);
+        const std::string options = ctx.dataFile(kOptionsFileName);
         if (FileExists(options)) {
             const std::string first = TextItem(ReadOptionLines(options, 1)[0]);
             ctx.engine.setAutoStart(first == "1");

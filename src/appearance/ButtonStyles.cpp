@@ -7,7 +7,7 @@ std::string StylePicturePath(const AppContext& ctx, const std::string& prefix,
     const char* suffix = state == PictureState::Down       ? "_down"
                          : state == PictureState::Disabled ? "_disabled"
                                                            : "";
-    return ctx.path(prefix + button + suffix + ".gif");
+    return ctx.picture(prefix + button + suffix + ".gif");
 }
 
 void ApplyButtonStyle(AppContext& ctx, const ButtonStyle& style) {

@@ -27,8 +27,8 @@ void WireSchemeChooser(AppContext& ctx, FrmSchemeChoose& w) {
     w.lstScheme.onClick = trap.wrap([&ctx, &w] {
         const int i = w.lstScheme.listIndex();
         if (i < 0) return;
-        const auto& scheme = kColorSchemes[static_cast<std::size_t>(i)];
-        LoadInto(ctx, w.imgPreview, ctx.path(scheme.previewFile));
+        const ColorScheme& scheme = kColorSchemes[static_cast<std::size_t>(i)];
+        LoadInto(ctx, w.imgPreview, ctx.picture(scheme.previewFile));
     });
     w.cmdSelect.onClick = trap.wrap([&ctx, &w] {
         const int i = w.lstScheme.listIndex();

@@ -22,7 +22,7 @@ void OptionsWindow::wire(FrmOptions& w) {
 void OptionsWindow::load(FrmOptions& w) {
     CheckBox* boxes[] = {&w.chkAuto, &w.chkLyrics, &w.chkPlaylist};
     ctx_.trap.run([this, &boxes] {
-        ReadIntegerItemsEach(ctx_.path(kOptionsFileName), 3,
+        ReadIntegerItemsEach(ctx_.dataFile(kOptionsFileName), 3,
                              [&boxes](std::size_t i, std::int16_t value) {
                                  boxes[i]->setChecked(value == 1);
                              });
@@ -36,7 +36,7 @@ void OptionsWindow::save(FrmOptions& w) {
     flags.autoPlay = w.chkAuto.checked();
     flags.askForLyrics = w.chkLyrics.checked();
     flags.autoAdd = w.chkPlaylist.checked();
-    WriteOptionsFile(ctx_.path(kOptionsFileName), flags);
+    WriteOptionsFile(ctx_.dataFile(kOptionsFileName), flags);
     ctx_.engine.setAutoStart(flags.autoPlay);
     ctx_.state.AutoAddOnOpen = flags.autoAdd ? 1 : 0;
 }

@@ -18,7 +18,7 @@ void CloseLyricsViewer(AppContext& ctx) {
 
 // Whether the options ask for lyrics on every open; no options file means ask.
 bool AskForLyrics(AppContext& ctx) {
-    const std::string options = ctx.path(kOptionsFileName);
+    const std::string options = ctx.dataFile(kOptionsFileName);
     if (!FileExists(options)) return true;
     return ReadIntegerItems(options, 2)[1] != 0;
 }

@@ -9,7 +9,7 @@ std::string ButtonPicturePath(const AppContext& ctx, const std::string& button,
     const char* suffix = state == PictureState::Down       ? "_down"
                          : state == PictureState::Disabled ? "_disabled"
                                                            : "";
-    return ctx.path(ctx.state.ButtonStyle + button + suffix + ".gif");
+    return ctx.picture(ctx.state.ButtonStyle + button + suffix + ".gif");
 }
 
 void LoadInto(AppContext& ctx, ImageBox& box, const std::string& path) {
@@ -78,9 +78,14 @@ void ToggleRepeat(AppContext& ctx) {
     ctx.main.mnuPlayRepeat.setChecked(!ctx.main.mnuPlayRepeat.checked());
 }
 
+// The engine posts its reports, so the stop and load of an open are reported after the open
+// has given the ready look and enabled Repeat; taken as a new stop they would grey Repeat out
+// after every open. Pictures that show the ready look have taken the stop in already (an
+// open that left the track ready, a Stop, an earlier report), so nothing changes then.
 void OnEngineStateChange(AppContext& ctx) {
     if (ctx.engine.playState() != MediaEngine::kStopped) return;
     FrmMain& f = ctx.main;
+    if (f.imgPlay.enabled() && !f.imgPause.enabled() && !f.imgStop.enabled()) return;
     f.mnuPlayRepeat.setEnabled(false);
     SetTransportButton(ctx, f.imgPlay, "Play", true);
     SetTransportButton(ctx, f.imgStop, "Stop", false);

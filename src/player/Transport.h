@@ -26,8 +26,8 @@ void PlayTrack(AppContext& ctx);
 void PauseTrack(AppContext& ctx);
 void StopTrack(AppContext& ctx);
 void ToggleRepeat(AppContext& ctx);
-// The engine's PlayStateChange: when it reports stopped, the picture buttons take the
-// ready look and Repeat is disabled.
+// The engine's PlayStateChange: when it reports stopped, the picture buttons take the ready
+// look and Repeat is disabled, unless the pictures show the ready look already.
 void OnEngineStateChange(AppContext& ctx);
 
 // Sets a picture button's enabled state and loads the matching picture.

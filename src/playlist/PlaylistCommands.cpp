@@ -10,7 +10,7 @@ namespace quavero {
 
 namespace {
 
-std::string PlaylistPath(const AppContext& ctx) { return ctx.path(kPlaylistFileName); }
+std::string PlaylistPath(const AppContext& ctx) { return ctx.dataFile(kPlaylistFileName); }
 
 // A path with a line break would come back as two entries; it is refused before anything
 // changes.

@@ -2,7 +2,7 @@
 
 #include "app/Application.h"
 #include "app/MediaControls.h"
-#include "core/AppFolder.h"
+#include "core/ProgramFolders.h"
 #include "engine/gst/GstMediaEngine.h"
 #include "ui/CommandLine.h"
 #include "ui/DropTarget.h"
@@ -66,8 +66,16 @@ int RunQuavero(int argc, char** argv) {
     NameTheApplication();
     // The compositor finds the window's icon through the desktop entry of this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("quavero"));
-    const std::string dataFolder = ExecutableFolder();
-    SingleInstance instance(InstanceServerName(dataFolder));
+    // Where this build's form finds its pictures and keeps its data files; one program runs
+    // per data folder.
+    const ProgramFolders folders = FoldersOfThisBuild();
+    // The endpoint is named after the data folder's real path: the installed form's first
+    // start makes the folder before naming it. A failure is reported by the start-up itself.
+    try {
+        EnsureDataFolder(folders);
+    } catch (const std::exception&) {
+    }
+    SingleInstance instance(InstanceServerName(folders.data));
     switch (instance.start(files)) {
     case SingleInstance::Outcome::HandedOver: return 0;
     case SingleInstance::Outcome::Unanswered: return 1;
@@ -91,7 +99,7 @@ int RunQuavero(int argc, char** argv) {
         return slider;
     });
 
-    Application app({engine, dialogs, printer, shell, screen, &host, dataFolder,
+    Application app({engine, dialogs, printer, shell, screen, &host, folders,
                      [] { QCoreApplication::exit(0); }, &pictures});
     // The position slider follows every state the engine reports.
     auto onState = engine.onPlayStateChange;

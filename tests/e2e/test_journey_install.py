@@ -10,6 +10,7 @@ import os
 import re
 import shlex
 import shutil
+import subprocess
 import tempfile
 import time
 from pathlib import Path
@@ -20,6 +21,7 @@ import harness
 def test(ctx):
     build = ctx.binary.parent
     prefix = Path(tempfile.mkdtemp(prefix="quavero-install-")) / "Quavero folder"
+    target = Path("/opt/quavero-e2e-" + prefix.parent.name + "/Quavero folder")
     try:
         harness.run(["cmake", "--install", str(build), "--prefix", str(prefix)], timeout=120)
         program = prefix / "quavero"
@@ -39,11 +41,25 @@ def test(ctx):
             ctx.check(done.strip() == "", f"desktop-file-validate accepts it: {done.strip()!r}")
             text = entry.read_text()
             exec_line = re.search(r"^Exec=(.*)$", text, re.M).group(1)
-            ctx.check(shlex.split(exec_line)[0] == str(program),
-                      f"its Exec is the installed program, quoted ({exec_line})")
+            ctx.check(shlex.split(exec_line) == [str(program), "%U"],
+                      f"its Exec is the installed program, quoted, given the files ({exec_line})")
             icon = re.search(r"^Icon=(.*)$", text, re.M).group(1)
             icons = list((prefix / "share/icons/hicolor").glob(f"*/apps/{icon}.*"))
             ctx.check(len(icons) >= 1, f"the icon {icon} it names is installed: {icons}")
+
+        # Staged below DESTDIR (as a packager does): every file lands there, the entry too,
+        # and its Exec names the program where it will run.
+        stage = prefix.parent / "stage"
+        done = subprocess.run(["cmake", "--install", str(build), "--prefix", str(target)],
+                              env=dict(os.environ, DESTDIR=str(stage)), capture_output=True,
+                              text=True, timeout=120)
+        staged = stage / target.relative_to("/") / "share/applications/quavero.desktop"
+        ctx.check(done.returncode == 0 and staged.is_file() and not target.exists(),
+                  f"with DESTDIR everything lands below it ({done.stderr.strip()})")
+        if staged.is_file():
+            exec_line = re.search(r"^Exec=(.*)$", staged.read_text(), re.M).group(1)
+            ctx.check(shlex.split(exec_line) == [str(target / "quavero"), "%U"],
+                      f"the staged entry's Exec is the final place ({exec_line})")
 
         # Run it from elsewhere, as the desktop entry does; its files appear beside it.
         if not os.environ.get("DISPLAY"):
@@ -62,6 +78,8 @@ def test(ctx):
             ctx.check(harness.find_windows("Quavero") == [main], "it starts without an error")
     finally:
         shutil.rmtree(prefix.parent, ignore_errors=True)
+        if target.parent.exists():   # only if an install wrote past DESTDIR
+            shutil.rmtree(target.parent, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -130,5 +130,29 @@ TEST_F(PlaylistPlaythroughTest, RepeatPlaysTheTrackOnceMoreBeforeGoingOn) {
     EXPECT_TRUE(dialogs.errorReports().empty());
 }
 
+// With auto-start off the engine posts its reports of the load after the open has finished;
+// once they have arrived, the track is ready, Repeat can be ticked, and the track then plays
+// twice before the playlist goes on.
+TEST_F(PlaylistPlaythroughTest, AnOpenFromTheDialogLeavesRepeatEnabled) {
+    FrmMain& f = app->main();
+    ASSERT_FALSE(engine->autoStart());
+    dialogs.willChoose(tracks[2]);
+    f.mnuFileOpen.click();
+    queue.pumpFor(300ms);
+    EXPECT_EQ(engine->playState(), MediaEngine::kStopped);
+    EXPECT_TRUE(f.imgPlay.enabled());
+    EXPECT_TRUE(f.mnuPlayPlay.enabled());
+    EXPECT_TRUE(f.mnuPlayRepeat.enabled());
+    f.mnuPlayRepeat.click();
+    EXPECT_TRUE(f.mnuPlayRepeat.checked());
+
+    f.imgPlay.click();
+    const auto start = std::chrono::steady_clock::now();
+    const auto opened = playUntil(2);
+    EXPECT_EQ(opened, (std::vector<std::string>{tracks[2], tracks[0]}));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1100ms);
+    EXPECT_TRUE(dialogs.errorReports().empty());
+}
+
 }  // namespace
 }  // namespace quavero::test

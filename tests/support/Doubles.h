@@ -7,10 +7,12 @@
 #include "core/AppError.h"
 
 #include <csignal>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,25 +21,26 @@
 
 namespace quavero::test {
 
-// An engine that records what it is told and can fail on request.
+// An engine that records what it is told and can fail on request. Like the real one, it
+// posts its events: each state change, end of media and failure while playing waits in a
+// queue until runPosted() delivers it, in the order the real engine posts them, as the event
+// loop does between other events. A report stays as it was posted: the handler reads the
+// state afresh when it runs. An end or failure posted for media that has been replaced or
+// stopped since is dropped, as the real engine drops the messages of an earlier media.
 class FakeEngine : public MediaEngine {
 public:
     void setFileName(const std::string& path) override {
         calls.push_back("FileName=" + path);
-        if (path.empty()) {
-            file_.clear();
-            setState(kClosed);
-            return;
-        }
-        if (failLoad) {
-            file_.clear();
-            setState(kClosed);
+        ++generation_;
+        atEnd_ = false;
+        file_.clear();
+        setState(kClosed);
+        if (path.empty()) return;
+        if (failLoad)
             throw AppError("GStreamer", 3, "Could not open resource for reading: " + path);
-        }
         file_ = path;
         position_ = 0;
-        setState(kStopped);
-        if (autoStart_) setState(kPlaying);
+        setState(autoStart_ ? kPlaying : kStopped);
     }
     std::string fileName() const override { return file_; }
     MediaTags tags() const override { return file_.empty() ? MediaTags{} : fileTags; }
@@ -66,7 +69,9 @@ public:
     }
     void play() override {
         calls.push_back("Play");
-        if (!file_.empty()) setState(kPlaying);
+        if (file_.empty()) return;
+        atEnd_ = false;
+        setState(kPlaying);
     }
     void pause() override {
         calls.push_back("Pause");
@@ -75,27 +80,58 @@ public:
     void stop() override {
         calls.push_back("Stop");
         if (!file_.empty()) {
+            if (state_ != kStopped) ++generation_;
+            atEnd_ = false;
             position_ = 0;
             setState(kStopped);
         }
     }
 
     // Test controls.
+    // The engine's state changes now; its report is posted (unless deliverEvents is false).
     void setState(std::int32_t s) {
         if (s == state_) return;
         std::int32_t old = state_;
         state_ = s;
-        if (deliverEvents && onPlayStateChange) onPlayStateChange(old, s);
+        if (deliverEvents)
+            post([this, old, s] {
+                if (onPlayStateChange) onPlayStateChange(old, s);
+            });
     }
+    // The media has played to its end: the end is posted. Delivered while the track still
+    // plays, it is told; a handler that neither loads, plays nor stops leaves the track at
+    // its end, and the engine then reports stopped.
     void endOfStream() {
-        if (onEndOfStream) onEndOfStream(0);
+        post(forThisMedia([this] {
+            if (state_ != kPlaying || atEnd_) return;
+            atEnd_ = true;
+            const std::uint64_t generation = generation_;
+            if (onEndOfStream) onEndOfStream(0);
+            if (generation == generation_ && atEnd_ && state_ == kPlaying) {
+                ++generation_;
+                setState(kStopped);
+            }
+        }));
     }
-    // A failure while playing: the track stops, then the error is told.
+    // A failure while playing is posted: when delivered, the track stops (its report is
+    // posted), then the error is told.
     void failWhilePlaying(const AppError& e) {
-        setState(kStopped);
-        if (onError) onError(e);
+        post(forThisMedia([this, e] {
+            ++generation_;
+            setState(kStopped);
+            if (onError) onError(e);
+        }));
     }
     void setPosition(double s) { position_ = s; }
+    // Delivers every posted event, and those that handlers post meanwhile, in order.
+    void runPosted() {
+        while (!posted_.empty()) {
+            auto event = std::move(posted_.front());
+            posted_.pop_front();
+            event();
+        }
+    }
+    std::size_t postedCount() const { return posted_.size(); }
 
     std::vector<std::string> calls;
     double durationSeconds = 187;
@@ -105,6 +141,16 @@ public:
     bool deliverEvents = true;
 
 private:
+    void post(std::function<void()> event) { posted_.push_back(std::move(event)); }
+    std::function<void()> forThisMedia(std::function<void()> event) {
+        return [this, event = std::move(event), generation = generation_] {
+            if (generation == generation_) event();
+        };
+    }
+
+    std::deque<std::function<void()>> posted_;
+    std::uint64_t generation_ = 0;  // moves on with every load and every stop of a track
+    bool atEnd_ = false;
     std::string file_;
     double position_ = 0;
     std::int32_t state_ = kClosed;
@@ -115,8 +161,9 @@ private:
     bool mute_ = false;
 };
 
-// Dialogs that answer from a script and record every box shown. Each answer may also run a
-// function "while the box waits", as timer ticks and engine events do.
+// Dialogs that answer from a script and record every box shown. While a box waits, the
+// event loop delivers what is posted (eventLoop), and a test may run a function of its own
+// "while the box waits", as timer ticks do.
 class ScriptedDialogs : public Dialogs {
 public:
     struct Box {
@@ -162,9 +209,11 @@ public:
     std::vector<std::string> dialogsShown;  // "open:Title" or "save:Title"
     std::vector<std::string> offeredNames;
     std::function<void()> whileWaiting;
+    std::function<void()> eventLoop;
 
 private:
     void runWhileWaiting() {
+        if (eventLoop) eventLoop();
         if (whileWaiting) {
             auto fn = whileWaiting;
             fn();
@@ -288,13 +337,17 @@ private:
 // The whole application on doubles, in an AppFolder holding copies of the real pictures.
 class AppFixture {
 public:
-    AppFixture() { copyPictures(); }
+    AppFixture() {
+        copyPictures();
+        dialogs.eventLoop = [this] { engine.runPosted(); };
+    }
 
     // Builds the application and runs the main window's Load.
     Application& start() {
         app_ = std::make_unique<Application>(Application::Services{
-            engine, dialogs, printer, shell, screen, host, folder.path(),
-            [this] { ++endedCount; }, pictures});
+            engine, dialogs, printer, shell, screen, host,
+            folders ? *folders : ProgramFolders(folder.path()), [this] { ++endedCount; },
+            pictures});
         app_->main().setOuterSize(529 * 15 + 30, 198 * 15 + 400);
         app_->load();
         return *app_;
@@ -305,11 +358,14 @@ public:
     AppContext& ctx() { return app_->context(); }
     std::string picture(const std::string& name) const { return folder.file(name); }
 
-    // Opens a file through the media dialog.
+    // Opens a file through the media dialog; the events the open caused are then delivered.
     void open(const std::string& path) {
         dialogs.willChoose(path);
         main().mnuFileOpen.click();
+        runEvents();
     }
+    // The event loop's turn after a command: the engine's posted events are delivered.
+    void runEvents() { engine.runPosted(); }
 
     TempDir folder;
     FakeEngine engine;
@@ -319,6 +375,9 @@ public:
     FakeScreen screen;
     // Set before start() to see the windows the program creates.
     WindowHost* host = nullptr;
+    // Set before start() for the installed form's two folders; unset, `folder` is the
+    // portable form's AppFolder.
+    std::optional<ProgramFolders> folders;
     // Set before start() to check pictures with the toolkit's decoder.
     PictureDecoder* pictures = nullptr;
     int endedCount = 0;

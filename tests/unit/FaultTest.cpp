@@ -83,7 +83,7 @@ void ExpectEverySaveRefused(AppFixture& fx, int errnoValue, const char* what) {
     fx.dialogs.willChoose("/music/new.mp3");
     fx.main().mnuPlaylistAdd.click();
     EXPECT_FALSE(ctx.trap.run([&] {
-        WriteOptionsFile(ctx.path(kOptionsFileName), {true, true, true});
+        WriteOptionsFile(ctx.dataFile(kOptionsFileName), {true, true, true});
     }));
     EXPECT_FALSE(ctx.trap.run([&] { WriteLyricsFile(fx.folder.file("song.txt"), "New"); }));
     const auto reports = fx.dialogs.errorReports();
@@ -160,7 +160,7 @@ TEST(FaultTest, FullDisk) {
             ExpectEverySaveRefused(fx, EFBIG, "full disk (file size limit)");
         }
         EXPECT_TRUE(fx.ctx().trap.run([&] {
-            WriteOptionsFile(fx.ctx().path(kOptionsFileName), {true, false, true});
+            WriteOptionsFile(fx.ctx().dataFile(kOptionsFileName), {true, false, true});
         }));
         EXPECT_EQ(fx.folder.read(kOptionsFileName), OptionsFileBytes({true, false, true}));
         if (mounted) ::umount(dir.c_str());

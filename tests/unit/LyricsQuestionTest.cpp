@@ -38,13 +38,17 @@ public:
         fx.folder.write("lyrics.txt", "la la\n");
     }
     // While the first question waits, `ends` tracks come to their end, each opening the next
-    // entry; when the wait is over the scripted answer is given.
+    // entry (the wait's event loop delivers each end); when the wait is over the scripted
+    // answer is given.
     void playFirstEntryWhileTracksEnd(int ends) {
         fx.dialogs.whileWaiting = [this, ends] {
             const auto& boxes = fx.dialogs.boxes;
             if (delivered_ || boxes.empty() || boxes.back().text != kQuestion) return;
             delivered_ = true;
-            for (int i = 0; i < ends; ++i) fx.engine.endOfStream();
+            for (int i = 0; i < ends; ++i) {
+                fx.engine.endOfStream();
+                fx.runEvents();
+            }
         };
         fx.main().lstPlaylist.setListIndex(0);
         fx.main().lstPlaylist.dblClick();
@@ -87,6 +91,7 @@ TEST_F(LyricsQuestionTest, TracksThatEndWhileTheQuestionWaitsAskNothingAndYesIsF
     fx.dialogs.whileWaiting = nullptr;
     fx.dialogs.answers = {MsgResult::No};
     fx.engine.endOfStream();
+    fx.runEvents();
     EXPECT_EQ(questions(), 2);
     EXPECT_EQ(windows.viewer(), nullptr);
     EXPECT_TRUE(fx.main().mnuFileLyrics.enabled());
@@ -112,6 +117,7 @@ TEST_F(LyricsQuestionTest, TracksThatEndWhileTheChooserWaitsGetTheChosenLyrics) 
             return;
         ended = true;
         fx.engine.endOfStream();
+        fx.runEvents();
     };
     fx.main().lstPlaylist.setListIndex(0);
     fx.main().lstPlaylist.dblClick();
@@ -130,6 +136,7 @@ TEST_F(LyricsQuestionTest, AnOpenThatFailsWhileTheQuestionWaitsDropsTheAnswer) {
         if (fx.engine.failLoad || fx.dialogs.boxes.back().text != kQuestion) return;
         fx.engine.failLoad = true;
         fx.engine.endOfStream();
+        fx.runEvents();
     };
     fx.main().lstPlaylist.setListIndex(0);
     fx.main().lstPlaylist.dblClick();

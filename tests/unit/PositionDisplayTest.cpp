@@ -131,11 +131,11 @@ TEST_F(EndOfTrackTest, RepeatPlaysOnceMoreThenThePlaylistGoesOn) {
     f().mnuPlayPlay.click();
     f().mnuPlayRepeat.click();
     ASSERT_TRUE(f().mnuPlayRepeat.checked());
-    fx.engine.setState(MediaEngine::kStopped);  // as the end leaves it, menus untouched
     const bool playItem = f().mnuPlayPlay.enabled();
     const std::size_t loadsBefore = loads();
 
     fx.engine.endOfStream();
+    fx.runEvents();
     EXPECT_EQ(fx.engine.calls.back(), "Play");
     EXPECT_EQ(loads(), loadsBefore);
     EXPECT_FALSE(f().mnuPlayRepeat.checked());
@@ -149,6 +149,7 @@ TEST_F(EndOfTrackTest, RepeatPlaysOnceMoreThenThePlaylistGoesOn) {
     EXPECT_EQ(f().mnuPlayPlay.enabled(), playItem);
 
     fx.engine.endOfStream();  // the second end: nothing selected, so the first entry
+    fx.runEvents();
     EXPECT_EQ(loads(), loadsBefore + 1);
     EXPECT_EQ(fx.engine.fileName(), "/m/a");
     EXPECT_EQ(fx.engine.playState(), MediaEngine::kPlaying);
@@ -172,6 +173,7 @@ TEST_P(AdvanceTest, GoesOnFromTheSelectedEntryWrappingToTheFirst) {
     f().mnuPlayPlay.click();
     if (GetParam().selected >= 0) f().lstPlaylist.userSelect(GetParam().selected);
     fx.engine.endOfStream();
+    fx.runEvents();
     EXPECT_EQ(fx.engine.fileName(), GetParam().next);
     EXPECT_EQ(fx.engine.playState(), MediaEngine::kPlaying);
     EXPECT_EQ(fx.state().MediaFilePath, GetParam().next);
@@ -190,8 +192,8 @@ TEST_F(EndOfTrackTest, AnEmptyPlaylistOpensNothing) {
     fx.open("/m/a");
     f().mnuPlayPlay.click();
     const std::size_t loadsBefore = loads();
-    fx.engine.endOfStream();
-    fx.engine.setState(MediaEngine::kStopped);  // the engine's own stop report
+    fx.engine.endOfStream();  // then the engine's own stop report
+    fx.runEvents();
     EXPECT_EQ(loads(), loadsBefore);
     EXPECT_EQ(fx.engine.fileName(), "/m/a");
     EXPECT_TRUE(f().imgPlay.enabled());
@@ -206,6 +208,7 @@ TEST_F(EndOfTrackTest, ANextEntryThatCannotBeLoadedIsReported) {
     f().lstPlaylist.userSelect(0);
     fx.engine.failLoad = true;
     fx.engine.endOfStream();
+    fx.runEvents();
     ASSERT_EQ(fx.dialogs.errorReports().size(), 1u);
     EXPECT_NE(fx.dialogs.errorReports()[0].find("Error Source: GStreamer"), std::string::npos);
     EXPECT_EQ(f().lstPlaylist.count(), 2);

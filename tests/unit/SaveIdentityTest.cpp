@@ -42,7 +42,7 @@ std::vector<Save> Saves() {
         {"options.dat", OptionsFileBytes({}), OptionsFileBytes({true, true, true}),
          [](AppFixture& fx) {
              fx.ctx().trap.run([&] {
-                 WriteOptionsFile(fx.ctx().path(kOptionsFileName), {true, true, true});
+                 WriteOptionsFile(fx.ctx().dataFile(kOptionsFileName), {true, true, true});
              });
          }},
         {"song.txt", "Old words\r\n", "New words, longer than the old ones\r\n\r\n",

@@ -60,6 +60,60 @@ TEST_F(TransportTest, OpenWithAutoStartPlaysAtOnce) {
     EXPECT_EQ(fx.engine.playState(), MediaEngine::kPlaying);
 }
 
+// What an open leaves once the engine's posted reports of its stop and load have arrived:
+// the look its steps give, and Repeat enabled with the check mark the user left on it.
+enum class OpenBy { Dialog, Playlist, Given };  // Given: a file handed over from outside
+struct OpenCase {
+    const char* name;
+    bool autoStart;
+    OpenBy by;
+    bool playingBefore;
+};
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+
+class OpenEndStateTest : public TransportTest, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(OpenEndStateTest, TheLookAndRepeatAreThoseOfTheOpensSteps) {
+    const OpenCase& c = GetParam();
+    f().lstPlaylist.setItems({"/music/b.wav"});
+    fx.open("/music/a.wav");
+    if (c.playingBefore) {
+        f().mnuPlayPlay.click();
+        fx.runEvents();
+    }
+    f().mnuPlayRepeat.click();
+    fx.engine.setAutoStart(c.autoStart);
+    if (c.by == OpenBy::Playlist) {
+        f().lstPlaylist.setListIndex(0);
+        f().lstPlaylist.dblClick();
+    } else if (c.by == OpenBy::Given) {
+        fx.ctx().links.OpenGivenMediaFile("/music/b.wav");
+    } else {
+        fx.dialogs.willChoose("/music/b.wav");
+        f().mnuFileOpen.click();
+    }
+    fx.runEvents();
+    EXPECT_EQ(fx.engine.fileName(), "/music/b.wav");
+    const bool plays = c.autoStart || c.by == OpenBy::Playlist;
+    expectLook(plays ? kPlaying : kReady);
+    EXPECT_EQ(fx.engine.playState(), plays ? MediaEngine::kPlaying : MediaEngine::kStopped);
+    EXPECT_TRUE(f().mnuPlayRepeat.enabled());
+    EXPECT_TRUE(f().mnuPlayRepeat.checked());
+    EXPECT_TRUE(fx.dialogs.errorReports().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenEndStateTest,
+    ::testing::Values(OpenCase{"DialogAfterStopped", false, OpenBy::Dialog, false},
+                      OpenCase{"DialogAfterPlaying", false, OpenBy::Dialog, true},
+                      OpenCase{"DialogAutoStart", true, OpenBy::Dialog, true},
+                      OpenCase{"PlaylistAfterStopped", false, OpenBy::Playlist, false},
+                      OpenCase{"PlaylistAfterPlaying", false, OpenBy::Playlist, true},
+                      OpenCase{"PlaylistAutoStart", true, OpenBy::Playlist, false},
+                      OpenCase{"GivenAfterStopped", false, OpenBy::Given, false},
+                      OpenCase{"GivenAfterPlaying", false, OpenBy::Given, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TransportTest, OpenStopsThePlayingTrackBeforeTheDialog) {
     fx.open("/music/a.wav");
     f().mnuPlayPlay.click();
@@ -181,12 +235,11 @@ TEST_F(TransportTest, PressFeedbackShowsDownThenNormalThenTheNewState) {
 TEST_F(TransportTest, EngineStopReportSetsThePicturesButNotTheMenus) {
     fx.open("/music/a.wav");
     f().mnuPlayPlay.click();
-    f().mnuPlayRepeat.click();
-    fx.engine.setState(MediaEngine::kStopped);  // played to its end
+    fx.engine.endOfStream();  // played to its end; the playlist is empty
+    fx.runEvents();
     EXPECT_TRUE(f().imgPlay.enabled());
     EXPECT_FALSE(f().imgStop.enabled());
     EXPECT_FALSE(f().mnuPlayRepeat.enabled());
-    EXPECT_TRUE(f().mnuPlayRepeat.checked());
     EXPECT_FALSE(f().mnuPlayPlay.enabled());
     EXPECT_TRUE(f().mnuPlayStop.enabled());
     f().mnuPlayStop.click();  // F4 brings the items in line
@@ -233,13 +286,17 @@ TEST_F(TransportTest, CloseAsksThenReturnsToTheNoFileState) {
 TEST_F(TransportTest, AFailureWhilePlayingIsReportedAndThePicturesShowStopped) {
     fx.open("/music/a.wav");
     f().mnuPlayPlay.click();
+    f().mnuPlayRepeat.click();
     fx.engine.failWhilePlaying(AppError("GStreamer (resource)", 6, "Output lost: /music/a.wav"));
+    fx.runEvents();
     auto reports = fx.dialogs.errorReports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], "Error Source: GStreamer (resource)\r\nError Number: 6\r\n"
                           "Error Description: \r\nOutput lost: /music/a.wav");
     EXPECT_TRUE(f().imgPlay.enabled());
     EXPECT_FALSE(f().imgPause.enabled());
+    EXPECT_FALSE(f().mnuPlayRepeat.enabled());
+    EXPECT_TRUE(f().mnuPlayRepeat.checked());  // the engine's stop keeps the check mark
     f().imgPlay.click();  // playing again is up to the engine
     EXPECT_EQ(fx.engine.playState(), MediaEngine::kPlaying);
 }

@@ -204,11 +204,11 @@ void onElementSetup(GstElement*, GstElement* element, gpointer)
 struct BusContext {
     PostToUiThread post;
     std::weak_ptr<GstMediaEngine::Impl> owner;
-    // Counts pipeline resets; work posted for an earlier media is dropped.
+    // Counts pipeline resets; a message posted for an earlier media is dropped.
     std::atomic<std::uint64_t> generation{0};
-    // One pending pump drains any number of messages.
-    std::atomic<bool> pumpPending{false};
 };
+
+using MessageRef = std::shared_ptr<GstMessage>;
 
 struct GstMediaEngine::Impl : std::enable_shared_from_this<Impl> {
     GstMediaEngine* q = nullptr;
@@ -236,9 +236,13 @@ struct GstMediaEngine::Impl : std::enable_shared_from_this<Impl> {
     // holds no stream; and after a failure while playing the output must be found afresh.
     bool idle = false;
     bool rebuild = false;
+    // The ERROR that a load or Play waited for and raised itself; its posted copy is not
+    // reported a second time.
+    guint32 raisedError = GST_SEQNUM_INVALID;
 
     bool autoStart = false;  // matches the options file a first start creates
     double rate = 1.0;
+    double segmentRate = 1.0;  // the rate of the pipeline's current segment
     std::int32_t volume = -275;  // the volume bar starts there
     std::int32_t balance = 0;
     bool mute = false;
@@ -265,42 +269,48 @@ struct GstMediaEngine::Impl : std::enable_shared_from_this<Impl> {
     void applyBalance() const;
     void report(std::int32_t newState);
 
-    void pumpBus(std::uint64_t generation);
+    void deliver(GstMessage* msg, std::uint64_t generation);
     void handleMessage(GstMessage* msg);
     void handleEndOfStream();
     void breakDown();
+    void dropPipeline();
     void goIdle();
     void revive();
 
     static GstBusSyncReply onBusSync(GstBus*, GstMessage* msg, gpointer data);
 };
 
+// The end, a failure and a new length reach the user-interface thread as posted messages of
+// their own. The bus runs this handler before it queues a message, so a wake-up that went on
+// to read the bus could find it still empty and leave the message there unseen for good.
+// What a load or Play waits for on the spot (ASYNC_DONE, ERROR, WARNING, ELEMENT) stays on
+// the bus for that wait; every reset of the pipeline flushes what no wait took.
 GstBusSyncReply GstMediaEngine::Impl::onBusSync(GstBus*, GstMessage* msg, gpointer data)
 {
-    switch (GST_MESSAGE_TYPE(msg)) {
-    case GST_MESSAGE_EOS:
+    auto& ctx = *static_cast<std::shared_ptr<BusContext>*>(data);
+    const auto type = GST_MESSAGE_TYPE(msg);
+    if (type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR
+        || type == GST_MESSAGE_DURATION_CHANGED) {
+        const MessageRef ref(gst_message_ref(msg), &gst_message_unref);
+        const std::uint64_t generation = ctx->generation.load();
+        std::weak_ptr<Impl> owner = ctx->owner;
+        ctx->post([owner, ref, generation] {
+            if (auto self = owner.lock())
+                self->deliver(ref.get(), generation);
+        });
+    }
+    switch (type) {
     case GST_MESSAGE_ERROR:
     case GST_MESSAGE_WARNING:
     case GST_MESSAGE_ELEMENT:
     case GST_MESSAGE_ASYNC_DONE:
-    case GST_MESSAGE_DURATION_CHANGED:
-        break;
+        return GST_BUS_PASS;
     default:
         // A dropped message is the handler's to release; kept, it would hold its source
         // element and with it the decoders of every file ever loaded.
         gst_message_unref(msg);
         return GST_BUS_DROP;
     }
-    auto& ctx = *static_cast<std::shared_ptr<BusContext>*>(data);
-    if (!ctx->pumpPending.exchange(true)) {
-        const std::uint64_t generation = ctx->generation.load();
-        std::weak_ptr<Impl> owner = ctx->owner;
-        ctx->post([owner, generation] {
-            if (auto self = owner.lock())
-                self->pumpBus(generation);
-        });
-    }
-    return GST_BUS_PASS;
 }
 
 void GstMediaEngine::Impl::ensurePipeline()
@@ -374,8 +384,8 @@ void GstMediaEngine::Impl::shutdown()
 }
 
 // Back to NULL: no streaming thread is left afterwards, so clearing the bus and moving the
-// generation on leaves no message of the old media behind.
-void GstMediaEngine::Impl::resetPipeline()
+// generation on leaves no message of the old media behind, on the bus or posted.
+void GstMediaEngine::Impl::dropPipeline()
 {
     if (playbin) {
         gst_element_set_state(playbin, GST_STATE_NULL);
@@ -383,7 +393,11 @@ void GstMediaEngine::Impl::resetPipeline()
         gst_bus_set_flushing(bus, FALSE);
     }
     ++busContext->generation;
-    busContext->pumpPending = false;
+}
+
+void GstMediaEngine::Impl::resetPipeline()
+{
+    dropPipeline();
     fileName.clear();
     tags = {};
     duration = 0.0;
@@ -479,6 +493,7 @@ void GstMediaEngine::Impl::readTags()
 
 void GstMediaEngine::Impl::preroll(const std::string& path)
 {
+    segmentRate = 1.0;  // a stream starts at its own speed
     const GstStateChangeReturn ret = gst_element_set_state(playbin, GST_STATE_PAUSED);
     bool done = ret == GST_STATE_CHANGE_SUCCESS || ret == GST_STATE_CHANGE_NO_PREROLL;
     GstMessage* error = nullptr;
@@ -504,6 +519,7 @@ void GstMediaEngine::Impl::preroll(const std::string& path)
             break;
         case GST_MESSAGE_ERROR:
             error = gst_message_ref(msg);
+            raisedError = gst_message_get_seqnum(msg);
             break;
         case GST_MESSAGE_WARNING: {
             GError* err = nullptr;
@@ -621,13 +637,19 @@ void GstMediaEngine::Impl::waitSettled() const
     gst_element_get_state(playbin, nullptr, nullptr, kSettleTimeout);
 }
 
+// The first buffers after a seek that changes the rate can leave scaletempo unstretched (it
+// passes 1x through untouched): at 2x a track then began with a few tens of milliseconds at
+// twice the pitch, or lost them. A second seek at the rate now set flushes those.
 void GstMediaEngine::Impl::seekTo(double seconds)
 {
     const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     const auto ns = gint64(std::llround(seconds * GST_SECOND));
-    gst_element_seek(playbin, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, ns,
-                     GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
-    waitSettled();
+    for (int pass = rate != segmentRate ? 2 : 1; pass > 0; --pass) {
+        gst_element_seek(playbin, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, ns,
+                         GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+        waitSettled();
+    }
+    segmentRate = rate;
     lastPosition = seconds;
     atEnd = false;
 }
@@ -637,6 +659,7 @@ AppError GstMediaEngine::Impl::takeBusError(const std::string& fallback)
     GstMessage* msg = gst_bus_timed_pop_filtered(bus, kErrorTimeout, GST_MESSAGE_ERROR);
     if (!msg)
         return AppError("GStreamer (core)", GST_CORE_ERROR_STATE_CHANGE, fallback);
+    raisedError = gst_message_get_seqnum(msg);
     AppError e = errorFromMessage(msg, fileName);
     gst_message_unref(msg);
     return e;
@@ -677,19 +700,15 @@ void GstMediaEngine::Impl::report(std::int32_t newState)
     });
 }
 
-void GstMediaEngine::Impl::pumpBus(std::uint64_t generation)
+void GstMediaEngine::Impl::deliver(GstMessage* msg, std::uint64_t generation)
 {
-    if (generation != busContext->generation || !bus)
+    if (!q || generation != busContext->generation)
         return;
-    busContext->pumpPending = false;
-    GstBus* b = GST_BUS(gst_object_ref(bus));
-    while (GstMessage* msg = gst_bus_pop(b)) {
-        handleMessage(msg);
-        gst_message_unref(msg);
-        if (!q || generation != busContext->generation)
-            break;
+    if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR
+        && gst_message_get_seqnum(msg) == raisedError) {
+        return;
     }
-    gst_object_unref(b);
+    handleMessage(msg);
 }
 
 void GstMediaEngine::Impl::handleMessage(GstMessage* msg)
@@ -725,11 +744,7 @@ void GstMediaEngine::Impl::handleMessage(GstMessage* msg)
 
 void GstMediaEngine::Impl::goIdle()
 {
-    gst_element_set_state(playbin, GST_STATE_NULL);
-    gst_bus_set_flushing(bus, TRUE);
-    gst_bus_set_flushing(bus, FALSE);
-    ++busContext->generation;
-    busContext->pumpPending = false;
+    dropPipeline();
     idle = true;
     atEnd = false;
     lastPosition = 0.0;
@@ -754,7 +769,7 @@ void GstMediaEngine::Impl::revive()
     try {
         preroll(fileName);
     } catch (...) {
-        gst_element_set_state(playbin, GST_STATE_NULL);  // still stopped, still chosen
+        dropPipeline();  // still stopped, still chosen
         throw;
     }
     idle = false;

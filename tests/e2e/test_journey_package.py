@@ -1,0 +1,213 @@
+"""The Debian package, built by scripts/make-deb.sh, installed into this machine with apt-get
+and run as an ordinary user made for the test: lintian finds no errors, the desktop entry and
+the AppStream metainfo validate, the first start makes the user's data files in
+~/.config/quavero and writes nothing under /usr, a file plays, a second start through the
+installed desktop entry (gio launch) hands its file to the running program, and removing the
+package leaves nothing under /usr. The package is purged and the user removed on every way out.
+
+Needs root (the test machine) or sudo without a password; skips otherwise.
+python3 test_journey_package.py --binary PATH --assets DIR   (the package is built in
+PATH's folder, in package/)
+"""
+
+import os
+import re
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+import harness
+import installed
+
+HEARD_DB = -40.0
+TONE = 440
+SECOND_TONE = 660
+FORMATS = ("audio/mpeg", "audio/x-wav", "audio/x-ms-wma", "audio/midi", "audio/flac",
+           "audio/ogg", "audio/x-vorbis+ogg", "audio/x-opus+ogg", "audio/mp4", "audio/aac",
+           "audio/x-m4a")
+# Caches that the desktop's package triggers rebuild for every package with such files.
+TRIGGER_CACHES = ("mimeinfo.cache", "icon-theme.cache")
+
+
+def check_package_file(ctx, deb):
+    size = deb.stat().st_size
+    print(f"package: {deb.name}, {size / 1024:.0f} KiB", flush=True)
+    report = harness.run(["lintian", str(deb)], check=False, timeout=120)
+    errors = [line for line in report.splitlines() if line.startswith("E:")]
+    print("lintian:\n" + (report.strip() or "(nothing)"), flush=True)
+    ctx.check(not errors, f"lintian finds no errors: {errors}")
+
+
+def check_installed_files(ctx, pkg):
+    files = set(pkg.files())
+    program = Path("/usr/bin/quavero")
+    ctx.check(str(program) in files and program.stat().st_mode & stat.S_IXOTH,
+              "the program is /usr/bin/quavero")
+    pictures = sorted(p.name for pattern in harness.ASSET_PATTERNS
+                      for p in ctx.assets.glob(pattern))
+    share = Path("/usr/share/quavero")
+    wrong = [n for n in pictures if str(share / n) not in files
+             or (share / n).read_bytes() != (ctx.assets / n).read_bytes()]
+    ctx.check(pictures and not wrong,
+              f"its {len(pictures)} pictures are in {share}, byte for byte (wrong: {wrong})")
+    for path in ("/usr/share/applications/quavero.desktop",
+                 "/usr/share/metainfo/quavero.metainfo.xml",
+                 "/usr/share/icons/hicolor/48x48/apps/quavero.png",
+                 "/usr/share/icons/hicolor/256x256/apps/quavero.png",
+                 "/usr/share/icons/hicolor/scalable/apps/quavero.svg",
+                 "/usr/share/doc/quavero/copyright", "/usr/share/doc/quavero/changelog.gz",
+                 "/usr/share/man/man1/quavero.1.gz"):
+        ctx.check(path in files and Path(path).is_file(), f"{path} is installed")
+    strays = sorted(f for f in files if f not in ("", "/.", "/usr") and not f.startswith("/usr/"))
+    ctx.check(not strays, f"nothing outside /usr: {strays}")
+
+    entry = Path("/usr/share/applications/quavero.desktop")
+    verdict = harness.run(["desktop-file-validate", str(entry)], check=False)
+    ctx.check(verdict.strip() == "", f"desktop-file-validate accepts it: {verdict.strip()!r}")
+    text = entry.read_text()
+    ctx.check(re.search(r"^Exec=quavero %U$", text, re.M), "its Exec is `quavero %U`")
+    declared = re.search(r"^MimeType=(.*)$", text, re.M).group(1).split(";")
+    missing = [t for t in FORMATS if t not in declared]
+    ctx.check(not missing, f"it declares every format's MIME type (missing {missing})")
+    done = harness.run(["appstreamcli", "validate", "--no-net",
+                        "/usr/share/metainfo/quavero.metainfo.xml"], check=False)
+    ctx.check("Validation was successful" in done, f"appstreamcli validates the metainfo: {done}")
+    cache = Path("/usr/share/applications/mimeinfo.cache")
+    if cache.exists():
+        ctx.check(re.search(r"^audio/flac=.*quavero\.desktop", cache.read_text(), re.M),
+                  "the desktop database names it for FLAC files")
+    return files
+
+
+def first_heard(ctx, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        path = harness.record(0.3, ctx.artifacts / "package-waiting.wav")
+        if max(harness.rms_db(path)) > HEARD_DB:
+            return True
+    return False
+
+
+def quavero_processes(user):
+    """The user's processes running the installed program."""
+    def runs_it(pid):
+        try:
+            return os.readlink(f"/proc/{pid}/exe") == "/usr/bin/quavero"
+        except OSError:
+            return False
+    return sorted(p for p in user.processes() if runs_it(p))
+
+
+def run_as_user(ctx, user, media, second):
+    config = user.home / ".config/quavero"
+    runtime = Path(tempfile.mkdtemp(prefix="quavero-runtime-"))
+    harness.run([*user.root, "chown", f"{user.name}:", str(runtime)])
+    # What a desktop session gives its programs: the display, the sound server, a session bus.
+    env = {"DISPLAY": os.environ["DISPLAY"], "PULSE_SERVER": os.environ["PULSE_SERVER"],
+           "XDG_RUNTIME_DIR": str(runtime), "QT_QPA_PLATFORM": "xcb",
+           "DBUS_SESSION_BUS_ADDRESS": user.session_bus()}
+    found = harness.run([*user.root, "runuser", "-u", user.name, "--", "sh", "-lc",
+                         "command -v quavero"], check=False).strip()
+    ctx.check(found == "/usr/bin/quavero", f"the user's PATH finds it ({found!r})")
+    log = ctx.artifacts / "package-program.log"
+    try:
+        with installed.UserProgram(user, ["/usr/bin/quavero"], env, log) as program:
+            main = program.wait_window("Quavero")
+            options = config / "options.dat"
+            harness.wait_until(lambda: user.read_bytes(options) is not None, 10,
+                               what=str(options))
+            time.sleep(0.3)
+            ctx.check(user.read_bytes(options) == b" 0 \r\n 0 \r\n 0 \r\n",
+                      f"the first start writes {options} with the three flags off")
+            uid, mode = user.owner_and_mode(config)
+            ctx.check(uid == user.uid and mode == 0o700,
+                      f"{config} is the user's own, mode {oct(mode)}")
+            names = user.names_in(config)
+            ctx.check(names == ["options.dat"], f"it holds options.dat alone: {names}")
+            pid = harness.run(["xdotool", "getwindowpid", str(main)]).strip()
+            owner = re.search(r"^Uid:\s+(\d+)", Path(f"/proc/{pid}/status").read_text(), re.M)
+            ctx.check(int(owner.group(1)) == user.uid, f"the window is the test user's ({pid})")
+
+            harness.key(main, "ctrl+o")
+            harness.choose_file(program, "Select Media File", media)
+            harness.key(main, "F2")
+            heard = first_heard(ctx, 10)
+            path = harness.record(1.0, ctx.artifacts / "package-playing.wav")
+            freq = harness.rough_frequency(path, 1) if heard else 0
+            ctx.check(heard and abs(freq - TONE) < 0.12 * TONE,
+                      f"the opened file plays ({freq} Hz heard)")
+            harness.key(main, "ctrl+a")
+            playlist = config / "playlist.dat"
+            harness.wait_until(lambda: user.read_bytes(playlist) is not None, 5,
+                               what=str(playlist))
+            time.sleep(0.2)
+            ctx.check(user.read_bytes(playlist) == str(media).encode() + b"\r\n",
+                      f"Add Currently Playing Track writes {playlist}")
+
+            # A second start through the installed desktop entry hands its file over.
+            running = quavero_processes(user)
+            done = subprocess.run(
+                [*user.root, "runuser", "-u", user.name, "--", "env", "-i",
+                 *[f"{k}={v}" for k, v in program.environ.items()],
+                 "gio", "launch", "/usr/share/applications/quavero.desktop", str(second)],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+            ctx.check(done.returncode == 0, "gio launch of the installed entry")
+            time.sleep(1.0)
+            harness.key(main, "F2")
+            heard = first_heard(ctx, 10)
+            path = harness.record(1.0, ctx.artifacts / "package-handed-over.wav")
+            freq = harness.rough_frequency(path, 1) if heard else 0
+            ctx.check(heard and abs(freq - SECOND_TONE) < 0.12 * SECOND_TONE,
+                      f"the running program opened the handed-over file ({freq} Hz heard)")
+            ctx.check(quavero_processes(user) == running, f"one program ({running})")
+            ctx.check(harness.find_windows("Quavero") == [main], "one main window")
+    finally:
+        harness.run([*user.root, "rm", "-rf", str(runtime)], check=False)
+
+
+def test(ctx):
+    installed.privileged()
+    started = time.monotonic()
+    deb = installed.build_package(ctx.binary.parent / "package")
+    print(f"package built in {time.monotonic() - started:.1f} s", flush=True)
+    check_package_file(ctx, deb)
+
+    media_dir = Path(tempfile.mkdtemp(prefix="quavero-package-"))
+    os.chmod(media_dir, 0o755)
+    media = harness.make_sine_wav(media_dir / "a tone.wav", seconds=20, freq=TONE)
+    second = harness.make_sine_wav(media_dir / "zweites Lied é.wav", seconds=20,
+                                   freq=SECOND_TONE)
+    for made in (media, second):
+        os.chmod(made, 0o644)
+    before = installed.listing("/usr")
+    try:
+        with installed.InstalledPackage(deb) as pkg:
+            files = check_installed_files(ctx, pkg)
+            with_package = installed.listing("/usr")
+            with installed.TestUser() as user:
+                run_as_user(ctx, user, media, second)
+            changed = installed.differences(with_package, installed.listing("/usr"))
+            ctx.check(not changed, f"running it wrote nothing under /usr: {changed[:10]}")
+
+            pkg.remove()
+            ctx.check(not installed.package_installed(), "apt-get remove removes it")
+            left = [p for p in installed.listing("/usr").keys() - before.keys()
+                    if os.path.basename(p) not in TRIGGER_CACHES]
+            ctx.check(not left, f"nothing of it is left under /usr: {sorted(left)[:10]}")
+            leftover = [f for f in files if f.startswith("/usr/share/quavero")
+                        or f == "/usr/bin/quavero"]
+            ctx.check(not any(os.path.exists(f) for f in leftover),
+                      "its program and pictures are gone")
+    finally:
+        shutil.rmtree(media_dir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    # Stopped from outside (ctest's timeout): still purge the package and remove the user.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    harness.main(test, services=("x", "sound"))
