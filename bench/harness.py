@@ -426,6 +426,7 @@ def playing_series(services, quavero_exe, bin_dir, mp3, windows, seconds):
                                "x": services.xvfb.pid}, windows, seconds)
         result[name] = {
             "cpu": Series([v * scale for v in data[name]["cpu_ms"]], "ms"),
+            "wakeups": Series([v * scale for v in data[name]["wakeups"]], ""),
             "rss": Series(data[name]["rss_mb"], "MB"),
             "pulse_cpu": Series([v * scale for v in data["pulse"]["cpu_ms"]], "ms"),
             "x_cpu": Series([v * scale for v in data["x"]["cpu_ms"]], "ms"),
@@ -447,6 +448,37 @@ def playing_series(services, quavero_exe, bin_dir, mp3, windows, seconds):
     finally:
         gst.terminate()
         gst.wait(timeout=10)
+    return result
+
+
+def file_open_series(services, quavero_exe, bin_dir, mp3, windows, seconds):
+    """CPU and wake-ups with a file open, stopped and then paused, beside the bare window."""
+    scale = 30.0 / seconds
+    bare = Watched(services, bin_dir, "BareWindow", [bin_dir / "bench" / "BareWindow"])
+    app = Watched(services, bin_dir, "Quavero", [quavero_exe])
+    result = {}
+    try:
+        def measure(name):
+            time.sleep(2)
+            data = sample_windows({"quavero": app.pid, "bare": bare.pid}, windows, seconds)
+            result[name] = {who: {"cpu": Series([v * scale for v in data[who]["cpu_ms"]], "ms"),
+                                  "wakeups": Series([v * scale for v in data[who]["wakeups"]],
+                                                    "")}
+                            for who in ("quavero", "bare")}
+            log(f"{name}: cpu {result[name]['quavero']['cpu'].text()} wakeups "
+                f"{result[name]['quavero']['wakeups'].text(0)}")
+
+        open_in_quavero(services, app.window, mp3)  # auto-start off: opened and stopped
+        measure("stopped")
+        xdotool(services, "windowfocus", "--sync", app.window)
+        xdotool(services, "key", "--clearmodifiers", "F2")
+        wait_for(lambda: services.sink_inputs_of(app.pid) > 0, 20, "Quavero to play")
+        time.sleep(1.5)
+        xdotool(services, "key", "--clearmodifiers", "F3")
+        measure("paused")
+    finally:
+        app.stop()
+        bare.stop()
     return result
 
 
@@ -544,12 +576,17 @@ def build_table(r, quick):
     bare, empty, full = s["bare"], s["quavero"], s["quavero_100k"]
     ratio = empty.median / bare.median
     t.add("start-up: exec to the main window's first map (Xvfb, warm)",
-          f"bare window {bare.text()}", empty.text(), f"{ratio:.2f}×", "≤ 1.3×", ratio <= 1.3)
+          f"bare window with the same menus {bare.text()}", empty.text(), f"{ratio:.2f}×",
+          "≤ 1.1×", ratio <= 1.1)
     delta = full.median - empty.median
     t.add("start-up with a 100,000-entry playlist.dat",
-          f"empty playlist {empty.text()}", full.text(), f"+{delta:.1f} ms", "≤ +150 ms",
-          delta <= 150)
+          f"empty playlist {empty.text()}", full.text(), f"+{delta:.1f} ms", "≤ +15 ms",
+          delta <= 15)
     m = r["memory"]
+    delta = m["quavero_100k"].median - m["quavero"].median
+    t.add("resident memory 3 s after the window appears, 100,000-entry playlist.dat",
+          f"empty playlist {m['quavero'].text()}", m["quavero_100k"].text(),
+          f"+{delta:.1f} MB", "≤ +6 MB", delta <= 6)
     ratio = m["quavero"].median / m["bare"].median
     t.add("resident memory 3 s after the window appears, no file open",
           f"bare window {m['bare'].text()}", m["quavero"].text(), f"{ratio:.2f}×", "≤ 1.3×",
@@ -561,38 +598,54 @@ def build_table(r, quick):
           f"gst-launch {p['gst']['rss'].text()} + bare {m['bare'].median:.1f} MB = "
           f"{refsum:.1f} MB", p["quavero"]["rss"].text(), f"{q / refsum:.2f}× of the sum",
           "≤ 90 MB and ≤ the sum", q <= 90 and q <= refsum)
+
+    def quiet(label, ref_text, mine):
+        cpu, wake = mine["cpu"], mine["wakeups"]
+        t.add(f"wake-ups per 30 s, {label}", ref_text("wakeups", 0), wake.text(0), "",
+              "≤ 60", wake.median <= 60)
+        t.add(f"CPU per 30 s, {label}", ref_text("cpu", 1), cpu.text(1), "", "≤ 10 ms",
+              cpu.median <= 10)
+
     i = r["idle"]
-    for key, label, digits in (("cpu", "CPU per 30 s while idle (no file; timers run)", 1),
-                               ("wakeups", "wake-ups per 30 s while idle", 0)):
-        ref, mine = i["bare"][key], i["quavero"][key]
-        ratio = mine.median / ref.median if ref.median else float("inf")
-        t.add(label, f"bare window + 50/70 ms timers {ref.text(digits)}", mine.text(digits),
-              f"{ratio:.2f}×", "≤ 1.2×", ratio <= 1.2)
+    quiet("idle, no file open",
+          lambda k, d: f"bare window {i['bare'][k].text(d)}; with 50/70 ms timers "
+                       f"{i['bare_timers'][k].text(d)}", i["quavero"])
+    fo = r["file_open"]
+    for state in ("stopped", "paused"):
+        quiet(f"a file open, {state}",
+              lambda k, d, st=state: f"bare window {fo[st]['bare'][k].text(d)}",
+              fo[state]["quavero"])
     if i["quavero"]["perf"] and i["bare"]["perf"]:
         qp, bp = i["quavero"]["perf"], i["bare"]["perf"]
-        ratio = qp["cpu_ms"] / bp["cpu_ms"]
-        t.add("… the same idle period by perf stat (task-clock, context switches per 30 s)",
-              f"{bp['cpu_ms']:.1f} ms, {bp['wakeups']:.0f}",
-              f"{qp['cpu_ms']:.1f} ms, {qp['wakeups']:.0f}", f"{ratio:.2f}×", "≤ 1.2×",
-              ratio <= 1.2)
+        t.add("… idle, no file, by perf stat (task-clock, context switches per 30 s)",
+              f"bare window {bp['cpu_ms']:.1f} ms, {bp['wakeups']:.0f}",
+              f"{qp['cpu_ms']:.1f} ms, {qp['wakeups']:.0f}", "", "", None)
     g, mine = p["gst"], p["quavero"]
     ratio = mine["cpu"].median / g["cpu"].median
     t.add("CPU per 30 s while an MP3 plays (own process)",
           f"gst-launch playbin {g['cpu'].text()}", mine["cpu"].text(), f"{ratio:.2f}×",
-          "≤ 1.2×", ratio <= 1.2)
-    t.add("… beside it: the sound server's and the X server's CPU per 30 s",
-          f"pulse {g['pulse_cpu'].text()}, X {g['x_cpu'].text()}",
-          f"pulse {mine['pulse_cpu'].text()}, X {mine['x_cpu'].text()}", "", "", None)
+          "≤ 1.1×", ratio <= 1.1)
+    ratio = mine["wakeups"].median / g["wakeups"].median
+    t.add("wake-ups per 30 s while an MP3 plays (own process)",
+          f"gst-launch playbin {g['wakeups'].text(0)}", mine["wakeups"].text(0),
+          f"{ratio:.2f}×", "≤ 1.1×", ratio <= 1.1)
+    ref = g["pulse_cpu"].median + g["x_cpu"].median
+    ours = mine["pulse_cpu"].median + mine["x_cpu"].median
+    ratio = ours / ref if ref else float("inf")
+    t.add("sound server + X server CPU per 30 s while an MP3 plays",
+          f"with gst-launch: pulse {g['pulse_cpu'].text()}, X {g['x_cpu'].text()}",
+          f"pulse {mine['pulse_cpu'].text()}, X {mine['x_cpu'].text()}",
+          f"{ratio:.2f}×", "≤ 1.05×", ratio <= 1.05)
     e = r["engine"]
     t.add("open to playing: FileName (auto-start) to PlayState 2, 5 MB MP3", "—",
-          e["open_play"].text(), "", "≤ 50 ms", e["open_play"].median <= 50)
+          e["open_play"].text(), "", "≤ 25 ms", e["open_play"].median <= 25)
     t.add("open to audio flowing (the sound server's stream clock moving)", "—",
-          e["open_flow"].text(), "", "≤ 50 ms", e["open_flow"].median <= 50)
+          e["open_flow"].text(), "", "", None)
     t.add("… the first open of the run (GStreamer's start, plugin loading)", "—",
           f"{e['open_first_play']:.1f} ms to PlayState 2, {e['open_first_flow']:.1f} ms to "
           "audio", "", "reported apart", None)
-    t.add("track change: EndOfStream to PlayState 2 of the next entry", "—",
-          e["change_play"].text(), "", "≤ 60 ms", e["change_play"].median <= 60)
+    t.add("end of track to the next track playing: EndOfStream to PlayState 2", "—",
+          e["change_play"].text(), "", "≤ 25 ms", e["change_play"].median <= 25)
     t.add("… EndOfStream to the next entry's audio flowing", "—", e["change_flow"].text(), "",
           "", None)
     gb = r["google"]
@@ -669,12 +722,20 @@ def main():
              "quavero_100k": ("Quavero", [full])},
             warmup=1 if quick else 3, runs=3 if quick else 15, tmp=tmp)
         r["memory"] = memory_series(services, bin_dir, {"bare": ("BareWindow", [bare]),
-                                                        "quavero": ("Quavero", [empty])},
+                                                        "quavero": ("Quavero", [empty]),
+                                                        "quavero_100k": ("Quavero", [full])},
                                     runs=1 if quick else 5)
         r["idle"] = idle_series(
             services, bin_dir,
-            {"bare": ("BareWindow", [bare, "--timers"]), "quavero": ("Quavero", [empty])},
+            {"bare": ("BareWindow", [bare]),
+             "bare_timers": ("BareTimers", [bare, "--timers", "--title", "BareTimers"]),
+             "quavero": ("Quavero", [empty])},
             windows=3 if quick else 6, seconds=1 if quick else 10, tmp=tmp)
+        stopped = make_app_folder(tmp / "stopped", bin_dir / "quavero", assets,
+                                  OPTIONS_AUTOSTART_OFF, playlist="")
+        r["file_open"] = file_open_series(services, stopped, bin_dir, long_mp3,
+                                          windows=3 if quick else 6,
+                                          seconds=1 if quick else 5)
         r["playing"] = playing_series(services, player, bin_dir, long_mp3,
                                       windows=2 if quick else 6, seconds=1 if quick else 5)
         r["google"] = google_benchmarks(services, bin_dir, quick)

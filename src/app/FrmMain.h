@@ -23,6 +23,11 @@ inline constexpr const char* kMediaFilter =
     "Opus Files \"*.opus\"|*.opus|AAC Files \"*.m4a, *.aac\"|*.m4a;*.aac";
 inline constexpr const char* kLyricsFilter = "Text Files \"*.txt\"|*.txt";
 
+// The design intervals of the main window's timers.
+inline constexpr int kPositionTickMs = 250;
+inline constexpr int kTickSwitchPollMs = 70;
+inline constexpr int kPlaylistButtonsPollMs = 50;
+
 // The main window with every control and menu in its design-time state.
 class FrmMain : public Form {
 public:
@@ -48,9 +53,9 @@ public:
     CommonDialog CommonDialog1{"", "Select Media File", kMediaFilter, ""};
     CommonDialog CommonDialog2{"", "Select Lyrics", kLyricsFilter, ""};
 
-    Timer tmrCurrent{"tmrCurrent", 250, false};
-    Timer tmrOnOffCurrent{"tmrOnOffCurrent", 70, true};
-    Timer tmrPlaylistBtn{"tmrPlaylistBtn", 50, true};
+    Timer tmrCurrent{"tmrCurrent", kPositionTickMs, false};
+    Timer tmrOnOffCurrent{"tmrOnOffCurrent", kTickSwitchPollMs, true};
+    Timer tmrPlaylistBtn{"tmrPlaylistBtn", kPlaylistButtonsPollMs, true};
 
     // Menus.
     MenuItem mnuFile{"mnuFile", "&File"};

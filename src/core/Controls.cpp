@@ -2,22 +2,29 @@
 
 #include "core/AppError.h"
 
+#include <stdexcept>
+
 namespace quavero {
 
 void ListBox::removeItem(int i) {
     if (i < 0 || i >= count())
         throw AppError(kOwnSource, runtime_error_number::kInvalidPropertyValue,
                        "Invalid property value");
-    items_.erase(items_.begin() + i);
+    items_.erase(static_cast<std::size_t>(i));
     if (index_ == i) index_ = -1;
     else if (index_ > i) --index_;
-    changed(Prop::ItemRemoved, i);
+    listChanged(Prop::ItemRemoved, i);
 }
 
-void ListBox::setItems(std::vector<std::string> items) {
+std::string_view ListBox::item(int i) const {
+    if (i < 0 || i >= count()) throw std::out_of_range("list index out of range");
+    return items_[static_cast<std::size_t>(i)];
+}
+
+void ListBox::setItems(TextRows items) {
     items_ = std::move(items);
     index_ = -1;
-    changed(Prop::ItemsReset);
+    listChanged(Prop::ItemsReset, -1);
 }
 
 void ListBox::setListIndex(int i) {
@@ -26,7 +33,7 @@ void ListBox::setListIndex(int i) {
                        "Invalid property value");
     if (i == index_) return;
     index_ = i;
-    changed(Prop::Selection);
+    listChanged(Prop::Selection, -1);
     Fire(onClick);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Control.h"
 #include "core/ShownText.h"
+#include "core/TextRows.h"
 
 #include <functional>
 #include <memory>
@@ -119,15 +120,15 @@ class ListBox : public Control {
 public:
     ListBox(std::string name, Rect g) : Control(std::move(name), g) {}
 
-    const std::vector<std::string>& items() const { return items_; }
+    const TextRows& items() const { return items_; }
     int count() const { return static_cast<int>(items_.size()); }
-    const std::string& item(int i) const { return items_.at(static_cast<std::size_t>(i)); }
-    void addItem(std::string text) {
-        items_.push_back(std::move(text));
-        changed(Prop::ItemAppended, count() - 1);
+    std::string_view item(int i) const;
+    void addItem(std::string_view text) {
+        items_.push_back(text);
+        listChanged(Prop::ItemAppended, count() - 1);
     }
     void removeItem(int i);
-    void setItems(std::vector<std::string> items);
+    void setItems(TextRows items);
     void clear() { setItems({}); }
 
     int listIndex() const { return index_; }
@@ -140,17 +141,32 @@ public:
     void userSelect(int i) { setListIndex(i); }
     std::function<void()> onClick;
     std::function<void()> onDblClick;
+    // The rows or the selection changed (by code or by the user); for the rules that
+    // follow the list's size and selection.
+    std::function<void()> onListChange;
 
 private:
-    std::vector<std::string> items_;
+    void listChanged(Prop p, int index) {
+        changed(p, index);
+        Fire(onListChange);
+    }
+
+    TextRows items_;
     int index_ = -1;
 };
 
+// A timer fires every interval while it is enabled. An interval of 0 never fires: the
+// window then follows the changes that decide the timer's rule instead of asking again and
+// again. Writing the interval starts the count afresh, so a timer can be aimed at a moment.
 class Timer : public Control {
 public:
     Timer(std::string name, int intervalMs, bool on) : Control(std::move(name)),
         interval_(intervalMs) { setEnabled(on); }
     int interval() const { return interval_; }
+    void setInterval(int ms) {
+        interval_ = ms < 0 ? 0 : ms;
+        changed(Prop::Interval);
+    }
     void tick() {
         if (enabled()) Fire(onTimer);
     }

@@ -67,6 +67,9 @@ public:
     // Events, always delivered on the user-interface thread between other events.
     std::function<void(std::int32_t result)> onEndOfStream;
     std::function<void(std::int32_t oldState, std::int32_t newState)> onPlayStateChange;
+    // The position moved other than by playing on (a seek, a stop, a new rate): what shows
+    // the position reads it again.
+    std::function<void()> onPositionChange;
     // A failure while the media plays (the sound server went away, a damaged frame further
     // in). The track is stopped by then and stays chosen: the next Play loads it afresh.
     std::function<void(const AppError& error)> onError;

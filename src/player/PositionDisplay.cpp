@@ -1,4 +1,5 @@
 #include "app/Subsystems.h"
+#include "player/PositionRules.h"
 #include "player/TimeText.h"
 #include "player/Transport.h"
 
@@ -6,19 +7,28 @@ namespace quavero {
 
 namespace {
 
-constexpr std::int32_t kEngineState7 = 7;
-
 // Switches the position tick: on while a track plays or is paused, off once the engine is
 // closed. Other states keep a running tick, so a stopped track still shows 0:00.
 void SwitchPositionTick(AppContext& ctx) {
     FrmMain& f = ctx.main;
-    const std::int32_t state = ctx.engine.playState();
-    if (state == MediaEngine::kPlaying || state == MediaEngine::kPaused) {
-        f.tmrCurrent.setEnabled(true);
-    } else if (state == MediaEngine::kClosed || state == kEngineState7) {
+    switch (PositionTickSwitch(ctx.engine.playState())) {
+    case TickSwitch::On: f.tmrCurrent.setEnabled(true); break;
+    case TickSwitch::Off:
         f.tmrCurrent.setEnabled(false);
         f.lblCurrent.setCaption("Current Position:");
+        break;
+    case TickSwitch::Keep: break;
     }
+}
+
+// The switch follows the engine's reports instead of asking 14 times a second. Only a state
+// that cannot be read is asked again at the switching tick's interval, and reported on each
+// of its ticks, until it reads again.
+void FollowTickSwitch(AppContext& ctx) {
+    Timer& poll = ctx.main.tmrOnOffCurrent;
+    const bool ok = ctx.trap.run([&ctx] { SwitchPositionTick(ctx); });
+    const int interval = ok ? 0 : kTickSwitchPollMs;
+    if (poll.interval() != interval) poll.setInterval(interval);
 }
 
 // Writes the running position. A position that cannot be read leaves the label as it is for
@@ -27,13 +37,46 @@ void ShowPosition(AppContext& ctx) {
     FrmMain& f = ctx.main;
     std::optional<std::int64_t> seconds;
     try {
-        seconds = RoundHalfEven(ctx.engine.currentPosition());
+        seconds = ShownSecond(ctx.engine.currentPosition());
     } catch (...) {
         return;
     }
     if (!seconds) return;
     f.PositionSeconds = *seconds;
     f.lblCurrent.setCaption("Current Position: " + PositionText(*seconds));
+}
+
+// The position tick wakes only when the label can change: while playing, at the moment the
+// shown second turns; while paused or stopped, not at all (a seek or a new state is
+// reported). A position or state that cannot be read is asked again at the tick's interval.
+void AimPositionTick(AppContext& ctx) {
+    Timer& tick = ctx.main.tmrCurrent;
+    if (!tick.enabled()) return;
+    int interval = kPositionTickMs;
+    try {
+        const std::int32_t state = ctx.engine.playState();
+        if (state == MediaEngine::kPaused || state == MediaEngine::kStopped) {
+            interval = 0;
+        } else if (state == MediaEngine::kPlaying) {
+            const auto ms =
+                MsUntilShownSecondChanges(ctx.engine.currentPosition(), ctx.engine.rate());
+            if (ms) interval = *ms;
+        }
+    } catch (...) {
+    }
+    tick.setInterval(interval);
+}
+
+void PositionTick(AppContext& ctx) {
+    ShowPosition(ctx);
+    AimPositionTick(ctx);
+}
+
+// A state report or a moved position: the switch and the label as the next ticks would set
+// them, at once.
+void FollowEngine(AppContext& ctx) {
+    FollowTickSwitch(ctx);
+    if (ctx.main.tmrCurrent.enabled()) PositionTick(ctx);
 }
 
 // The end of the media: play it once more when Repeat is checked, otherwise go on to the
@@ -60,13 +103,24 @@ class PositionDisplay final : public Subsystem {
 public:
     explicit PositionDisplay(AppContext& ctx) {
         FrmMain& f = ctx.main;
-        f.tmrOnOffCurrent.onTimer = ctx.trap.wrap([&ctx] { SwitchPositionTick(ctx); });
-        f.tmrCurrent.onTimer = [&ctx] { ShowPosition(ctx); };
+        f.tmrOnOffCurrent.onTimer = [&ctx] { FollowTickSwitch(ctx); };
+        f.tmrCurrent.onTimer = [&ctx] { PositionTick(ctx); };
         auto previous = ctx.engine.onEndOfStream;
         ctx.engine.onEndOfStream = [&ctx, previous](std::int32_t result) {
             if (previous) previous(result);
             ctx.trap.run([&ctx] { EndOfTrack(ctx); });
         };
+        auto previousState = ctx.engine.onPlayStateChange;
+        ctx.engine.onPlayStateChange = [&ctx, previousState](std::int32_t o, std::int32_t n) {
+            if (previousState) previousState(o, n);
+            FollowEngine(ctx);
+        };
+        auto previousMove = ctx.engine.onPositionChange;
+        ctx.engine.onPositionChange = [&ctx, previousMove] {
+            if (previousMove) previousMove();
+            FollowEngine(ctx);
+        };
+        FollowEngine(ctx);
     }
 };
 

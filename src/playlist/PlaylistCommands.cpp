@@ -63,7 +63,7 @@ void PlaySelectedEntry(AppContext& ctx) {
     FrmMain& f = ctx.main;
     const ListBox& list = f.lstPlaylist;
     if (list.listIndex() < 0 || !ctx.links.OpenMediaFile) return;
-    const std::string entry = list.item(list.listIndex());
+    const std::string entry(list.item(list.listIndex()));
     f.OpenFromPlaylist = true;
     f.CommonDialog1.fileName = entry;
     try {
@@ -77,15 +77,25 @@ void PlaySelectedEntry(AppContext& ctx) {
     }
 }
 
+StepButtons StepButtonsFor(std::int32_t playState, int count, int selected) {
+    const bool active = playState == MediaEngine::kPaused || playState == MediaEngine::kPlaying;
+    const bool canStep = active && count >= 2;
+    return {canStep && selected != 0, canStep && selected != count - 1};
+}
+
 void UpdatePlaylistButtons(AppContext& ctx) {
     FrmMain& f = ctx.main;
-    const std::int32_t state = ctx.engine.playState();
-    const bool active = state == MediaEngine::kPaused || state == MediaEngine::kPlaying;
-    const int count = f.lstPlaylist.count();
-    const int selected = f.lstPlaylist.listIndex();
-    const bool canStep = active && count >= 2;
-    f.cmdBack.setEnabled(canStep && selected != 0);
-    f.cmdNext.setEnabled(canStep && selected != count - 1);
+    const StepButtons b =
+        StepButtonsFor(ctx.engine.playState(), f.lstPlaylist.count(), f.lstPlaylist.listIndex());
+    f.cmdBack.setEnabled(b.back);
+    f.cmdNext.setEnabled(b.next);
+}
+
+void FollowPlaylistButtons(AppContext& ctx) {
+    Timer& poll = ctx.main.tmrPlaylistBtn;
+    const bool ok = ctx.trap.run([&ctx] { UpdatePlaylistButtons(ctx); });
+    const int interval = ok ? 0 : kPlaylistButtonsPollMs;
+    if (poll.interval() != interval) poll.setInterval(interval);
 }
 
 void AddItem(AppContext& ctx) {

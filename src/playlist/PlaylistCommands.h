@@ -18,7 +18,16 @@ void AddEntryIfAbsent(AppContext& ctx, const std::string& path);
 // Opens and plays the selected entry, without the file dialog; nothing when none is selected.
 void PlaySelectedEntry(AppContext& ctx);
 // Back and Next are enabled while a track plays or is paused and the selection allows a step.
+struct StepButtons {
+    bool back = false;
+    bool next = false;
+    bool operator==(const StepButtons&) const = default;
+};
+StepButtons StepButtonsFor(std::int32_t playState, int count, int selected);
 void UpdatePlaylistButtons(AppContext& ctx);
+// Sets Back and Next now, as their timer's tick does. A state that cannot be read is
+// reported, and the timer then asks again at its interval until the state reads again.
+void FollowPlaylistButtons(AppContext& ctx);
 
 // The Playlist menu's commands and the two step buttons.
 void AddItem(AppContext& ctx);

@@ -22,7 +22,16 @@ public:
         f.lstPlaylist.onDblClick = trap.wrap([&ctx] { PlaySelectedEntry(ctx); });
         f.cmdBack.onClick = trap.wrap([&ctx] { PlayPreviousEntry(ctx); });
         f.cmdNext.onClick = trap.wrap([&ctx] { PlayNextEntry(ctx); });
-        f.tmrPlaylistBtn.onTimer = trap.wrap([&ctx] { UpdatePlaylistButtons(ctx); });
+        // Back and Next follow the engine's reports and the list's changes; their timer asks
+        // again only while the engine's state cannot be read.
+        f.tmrPlaylistBtn.onTimer = [&ctx] { FollowPlaylistButtons(ctx); };
+        f.lstPlaylist.onListChange = [&ctx] { FollowPlaylistButtons(ctx); };
+        auto previous = ctx.engine.onPlayStateChange;
+        ctx.engine.onPlayStateChange = [&ctx, previous](std::int32_t o, std::int32_t n) {
+            if (previous) previous(o, n);
+            FollowPlaylistButtons(ctx);
+        };
+        FollowPlaylistButtons(ctx);
     }
 };
 

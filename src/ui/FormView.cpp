@@ -341,17 +341,23 @@ void FormView::buildControl(Control& c, const SpecialWidget& special) {
             }
         }
     } else if (auto* timer = dynamic_cast<Timer*>(&c)) {
+        // Runs while enabled with an interval; a written interval starts the count afresh.
+        // Precise, since a timer aimed at a moment must not fire late by the coarse slack.
         auto* qt = new QTimer(this);
-        qt->setInterval(timer->interval());
+        qt->setTimerType(Qt::PreciseTimer);
         connect(qt, &QTimer::timeout, this, [this, timer] {
             if (form_) timer->tick();
         });
-        if (timer->enabled()) qt->start();
+        auto follow = [qt, timer](bool restart) {
+            const bool run = timer->enabled() && timer->interval() > 0;
+            if (!run) qt->stop();
+            else if (restart || !qt->isActive()) qt->start(timer->interval());
+        };
+        follow(false);
         observed_.push_back(&c);
-        c.setListener([qt, timer](Prop p, int) {
-            if (p != Prop::Enabled) return;
-            if (!timer->enabled()) qt->stop();
-            else if (!qt->isActive()) qt->start();
+        c.setListener([follow](Prop p, int) {
+            if (p == Prop::Enabled) follow(false);
+            if (p == Prop::Interval) follow(true);
         });
         return;
     } else {

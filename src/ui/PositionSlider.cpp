@@ -12,7 +12,10 @@
 namespace quavero {
 
 namespace {
-constexpr int kPollMs = 200;
+// While the handle cannot be placed (the position does not move yet, or cannot be read),
+// it is asked again this often.
+constexpr int kRetryMs = 200;
+constexpr int kShortestAimMs = 15;
 constexpr int kStepMs = 5000;
 constexpr int kPageMs = 30000;
 
@@ -34,8 +37,9 @@ PositionSlider::PositionSlider(MediaEngine& engine, QWidget* parent)
     setPageStep(kPageMs);
     setEnabled(false);
 
-    timer_->setInterval(kPollMs);
-    connect(timer_, &QTimer::timeout, this, &PositionSlider::refresh);
+    timer_->setSingleShot(true);
+    timer_->setTimerType(Qt::PreciseTimer);
+    connect(timer_, &QTimer::timeout, this, &PositionSlider::showPosition);
     connect(this, &QSlider::sliderReleased, this, &PositionSlider::seekToSlider);
     // Keys, wheel and page clicks; a drag (SliderMove) seeks once, on release.
     connect(this, &QSlider::actionTriggered, this, [this](int action) {
@@ -55,32 +59,57 @@ void PositionSlider::refresh()
     if (maximum() != end)
         setRange(0, end);  // a VBR file's length may still be refined
     showPosition();
-
-    const bool moving = state == MediaEngine::kPaused || state == MediaEngine::kPlaying;
-    if (moving && !timer_->isActive())
-        timer_->start();
-    else if (!moving && timer_->isActive())
-        timer_->stop();
 }
 
 // Only a move of the handle by a pixel or more repaints: on a long track the handle stands
 // still for seconds, and a paused track costs nothing.
 void PositionSlider::showPosition()
 {
-    if (isSliderDown())
+    if (!isSliderDown()) {
+        const int ms = engine_.playState() == MediaEngine::kClosed
+                           ? 0
+                           : std::min(toMs(engine_.currentPosition()), maximum());
+        const int span = std::max(1, width());
+        const bool samePixel =
+            ms != 0 && ms != maximum() &&
+            QStyle::sliderPositionFromValue(minimum(), maximum(), value(), span) ==
+                QStyle::sliderPositionFromValue(minimum(), maximum(), ms, span);
+        if (value() != ms && !samePixel)
+            setValue(ms);
+    }
+    aimAtNextPixel();
+}
+
+// While playing, the next wake-up is when the position reaches the handle's next pixel;
+// paused or stopped, the handle stands still until a report moves it.
+void PositionSlider::aimAtNextPixel()
+{
+    const double rate = engine_.rate();
+    if (engine_.playState() != MediaEngine::kPlaying || maximum() <= 0 || !(rate > 0.0)) {
+        timer_->stop();
         return;
-    const int ms = engine_.playState() == MediaEngine::kClosed
-                       ? 0
-                       : std::min(toMs(engine_.currentPosition()), maximum());
-    if (value() == ms)
+    }
+    const int ms = std::min(toMs(engine_.currentPosition()), maximum());
+    if (ms >= maximum()) {
+        timer_->stop();
         return;
+    }
     const int span = std::max(1, width());
-    const bool samePixel =
-        ms != 0 && ms != maximum() &&
-        QStyle::sliderPositionFromValue(minimum(), maximum(), value(), span) ==
-            QStyle::sliderPositionFromValue(minimum(), maximum(), ms, span);
-    if (!samePixel)
-        setValue(ms);
+    const int pixel = QStyle::sliderPositionFromValue(0, maximum(), ms, span);
+    // The first value drawn on a later pixel: near the proportional guess, then checked.
+    auto at = [&](long long v) {
+        return QStyle::sliderPositionFromValue(0, maximum(), int(v), span);
+    };
+    long long next = std::max<long long>(ms + 1, (long long)(pixel + 1) * maximum() / span - 1);
+    while (next < maximum() && at(next) <= pixel)
+        ++next;
+    while (next - 1 > ms && at(next - 1) > pixel)
+        --next;
+    const double wait = double(next - ms) / rate;
+    int delay = wait > kPageMs ? kPageMs : int(std::ceil(wait));
+    if (isSliderDown() || ms == 0)
+        delay = kRetryMs;  // a drag in progress, or a track whose clock has not started
+    timer_->start(std::max(delay, kShortestAimMs));
 }
 
 void PositionSlider::seekToSlider()
@@ -93,6 +122,25 @@ void PositionSlider::seekToSlider()
     engine_.setCurrentPosition(ms / 1000.0);
     showPosition();
     emit seeked();
+}
+
+// A moved handle repaints the strip from where it was to where it is (the groove's filled
+// part changes only there), not the whole slider with its groove and ticks.
+void PositionSlider::sliderChange(SliderChange change)
+{
+    if (change != SliderValueChange || !isVisible()) {
+        QSlider::sliderChange(change);
+        handle_ = {};
+        return;
+    }
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    const QRect now =
+        style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+    const QRect was = handle_.isNull() ? rect() : handle_;
+    handle_ = now;
+    const QRect strip = was.united(now);
+    update(QRect(strip.left() - 2, 0, strip.width() + 4, height()));
 }
 
 // A click on the groove jumps there (rather than paging) and can be dragged on from there.

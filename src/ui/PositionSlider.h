@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QSlider>
 
 class QTimer;
@@ -8,9 +9,10 @@ namespace quavero {
 
 class MediaEngine;
 
-// The track's position as a horizontal slider. It polls the engine only while media is
-// playing or paused, follows the state changes its owner passes on through refresh(), and
-// seeks when the user releases a drag, clicks the groove, scrolls or uses the keys.
+// The track's position as a horizontal slider. It follows the state changes and seeks its
+// owner passes on through refresh(); while the track plays it wakes only when the handle
+// is due to move by a pixel. It seeks when the user releases a drag, clicks the groove,
+// scrolls or uses the keys.
 class PositionSlider : public QSlider {
     Q_OBJECT
 public:
@@ -25,14 +27,17 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void sliderChange(SliderChange change) override;
 
 private:
     void showPosition();
+    void aimAtNextPixel();
     void seekToSlider();
 
     MediaEngine& engine_;
     QTimer* timer_;
     int clickedAt_ = -1;
+    QRect handle_;  // where the handle was last drawn
 };
 
 }  // namespace quavero

@@ -107,6 +107,11 @@ int RunQuavero(int argc, char** argv) {
         if (onState) onState(o, n);
         if (slider) slider->refresh();
     };
+    auto onMoved = engine.onPositionChange;
+    engine.onPositionChange = [onMoved, &slider] {
+        if (onMoved) onMoved();
+        if (slider) slider->refresh();
+    };
 
     app.main().attach();
     FormView* window = host.viewOf(app.main());

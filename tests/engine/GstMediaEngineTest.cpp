@@ -430,6 +430,36 @@ TEST_F(EngineTest, RateChangesLengthButNotPitch)
     }
 }
 
+// At speed 1 the pitch keeper is out of the path; a change while playing takes it in and
+// out again, going on from where the track was, in the same state.
+TEST_F(EngineTest, RateChangedWhilePlayingGoesOnFromThePosition)
+{
+    capture = media("capture-live-rate.raw");
+    makeEngine("audioconvert ! audioresample ! "
+               "audio/x-raw,format=S16LE,rate=44100,channels=2,layout=interleaved ! "
+               "filesink sync=true append=true location=" + capture.string());
+    engine->onEndOfStream = [this](std::int32_t) {
+        heard = analyse(capture, 0.1);
+        events.push_back("end");
+    };
+    engine->setFileName(media("tone.wav").string());
+    engine->play();
+    queue.pumpFor(500ms);
+    const double first = engine->currentPosition();
+    engine->setRate(2.0);
+    EXPECT_EQ(engine->playState(), MediaEngine::kPlaying);
+    EXPECT_NEAR(engine->currentPosition(), first, 0.1);
+    queue.pumpFor(250ms);
+    const double second = engine->currentPosition();
+    EXPECT_GT(second, first + 0.3) << "double speed";
+    engine->setRate(1.0);
+    EXPECT_NEAR(engine->currentPosition(), second, 0.1);
+    ASSERT_TRUE(queue.pumpUntil([this] { return ended(); }));
+    // Samples heard: the first part at 1x, the middle at 2x, the rest at 1x again.
+    EXPECT_NEAR(heard.seconds, first + (second - first) / 2 + (2.0 - second), 0.15);
+    EXPECT_NEAR(heard.frequency, 440.0, 440.0 * 0.03);
+}
+
 TEST(EngineDefaults, StartQuietAsTheVolumeBarAndWithoutAutoStart)
 {
     GstMediaEngine engine([](std::function<void()>) {}, "fakesink");

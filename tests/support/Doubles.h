@@ -49,14 +49,19 @@ public:
     void setCurrentPosition(double s) override {
         calls.push_back("CurrentPosition=" + std::to_string(s));
         position_ = s;
+        positionMoved();
     }
-    std::int32_t playState() const override { return state_; }
+    std::int32_t playState() const override {
+        if (failState) throw AppError("GStreamer", 5, "the state cannot be read");
+        return state_;
+    }
     bool autoStart() const override { return autoStart_; }
     void setAutoStart(bool on) override { autoStart_ = on; }
     double rate() const override { return rate_; }
     void setRate(double r) override {
         if (failSet) throw AppError("GStreamer", 1, "refused");
         rate_ = r;
+        positionMoved();
     }
     std::int32_t volume() const override { return volume_; }
     void setVolume(std::int32_t v) override { volume_ = v; }
@@ -96,6 +101,14 @@ public:
         if (deliverEvents)
             post([this, old, s] {
                 if (onPlayStateChange) onPlayStateChange(old, s);
+            });
+    }
+    // A seek or a new rate: the position moved other than by playing on; the report is
+    // posted.
+    void positionMoved() {
+        if (deliverEvents)
+            post([this] {
+                if (onPositionChange) onPositionChange();
             });
     }
     // The media has played to its end: the end is posted. Delivered while the track still
@@ -138,6 +151,7 @@ public:
     MediaTags fileTags;  // what every loaded file's tags say
     bool failLoad = false;
     bool failSet = false;
+    bool failState = false;
     bool deliverEvents = true;
 
 private:

@@ -42,6 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"NoFinalLineEnd", "A\r\nB", {"A", "B"}, "A\r\nB\r\n"},
         FileCase{"NoLineEndAtAll", "/only/one.mp3", {"/only/one.mp3"}, "/only/one.mp3\r\n"},
         FileCase{"LoneLfAndCr", "A\nB\rC\r\n", {"A", "B", "C"}, "A\r\nB\r\nC\r\n"},
+        FileCase{"LfThenCrEndTwoLines", "A\n\rB\r\r", {"A", "", "B", ""},
+                 "A\r\n\r\nB\r\n\r\n"},
         FileCase{"BytesThatAreNotText", "\xff\xfe\x80/caf\xe9.mp3\r\n\x01\t\r\n",
                  {"\xff\xfe\x80/caf\xe9.mp3", "\x01\t"}, "\xff\xfe\x80/caf\xe9.mp3\r\n\x01\t\r\n"},
         FileCase{"VeryLongLine", kLongLine + "\r\n", {kLongLine}, kLongLine + "\r\n"}),
@@ -294,7 +296,9 @@ TEST_P(PlaylistStepTest, StepsFromTheOpenFilesEntry) {
     startWith(bytes);
     fx.open(c.open);
     f().mnuPlayPlay.click();
-    list().userSelect(0);  // the selection is not where the steps start from
+    fx.runEvents();  // the playing report enables the buttons
+    // The selection is not where the steps start from; with none, both buttons stay enabled.
+    list().userSelect(-1);
     const std::size_t mark = fx.engine.calls.size();
     (c.next ? f().cmdNext : f().cmdBack).click();
     EXPECT_EQ(list().listIndex(), c.selectedAfter);

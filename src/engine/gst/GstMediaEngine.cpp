@@ -29,7 +29,9 @@ constexpr GstClockTime kErrorTimeout = 500 * GST_MSECOND;
 constexpr GstClockTime kSettleTimeout = 2 * GST_SECOND;
 
 // GstPlayFlags lives in playbin's private headers; these values are part of its ABI.
+// Native audio: playsink adds no converters of its own, the output below has them.
 constexpr guint kPlayFlagAudio = 1u << 1;
+constexpr guint kPlayFlagNativeAudio = 1u << 5;
 
 // fluiddec renders at a master gain of 0.2, far quieter than any recorded file.
 constexpr double kMidiSynthGain = 1.0;
@@ -40,14 +42,17 @@ constexpr std::int32_t kMaxBalance = 10000;
 constexpr double kMinRate = 1.0 / 16;
 constexpr double kMaxRate = 16.0;
 
-// scaletempo keeps the pitch when the segment rate changes. audiopanorama's simple method
-// only attenuates one side, which is what a balance control does. Volume and balance sit in
-// the output, past playbin's queue, so that a change is heard at once. The output has its own
-// volume element: playbin's soft volume makes a new one for every file and never frees it.
+// scaletempo keeps the pitch when the segment rate changes; it sits in the path only while
+// the rate is not 1, since at 1 it would change no sample and cost every buffer its passage.
+// audiopanorama's simple method only attenuates one side, which is what a balance control
+// does. Volume and balance sit in the output, past playbin's queue, so that a change is heard
+// at once; the volume element passes buffers through untouched at unity gain. The output has
+// its own volume element: playbin's soft volume makes a new one for every file and never
+// frees it. One converter ahead of them serves the decoder's format, the sound output takes
+// any rate and both of panorama's formats.
 constexpr const char* kFilterDescription = "audioconvert ! scaletempo ! audioconvert";
 constexpr const char* kOutputPrefix =
-    "audioconvert ! volume name=level ! audiopanorama name=balance method=simple ! "
-    "audioconvert ! audioresample ! ";
+    "audioconvert ! volume name=level ! audiopanorama name=balance method=simple ! ";
 constexpr const char* kSystemOutput = "autoaudiosink name=output";
 
 const char* domainWords(GQuark domain)
@@ -236,6 +241,7 @@ struct GstMediaEngine::Impl : std::enable_shared_from_this<Impl> {
     // holds no stream; and after a failure while playing the output must be found afresh.
     bool idle = false;
     bool rebuild = false;
+    bool filterInPath = false;  // scaletempo is playbin's audio filter
     // The ERROR that a load or Play waited for and raised itself; its posted copy is not
     // reported a second time.
     guint32 raisedError = GST_SEQNUM_INVALID;
@@ -265,9 +271,12 @@ struct GstMediaEngine::Impl : std::enable_shared_from_this<Impl> {
     void waitSettled() const;
     AppError takeBusError(const std::string& fallback);
 
+    void useFilterFor(double factor);
+    void rebuildPathFor(double factor);
     void applyVolume() const;
     void applyBalance() const;
     void report(std::int32_t newState);
+    void reportPositionMoved();
 
     void deliver(GstMessage* msg, std::uint64_t generation);
     void handleMessage(GstMessage* msg);
@@ -325,20 +334,12 @@ void GstMediaEngine::Impl::ensurePipeline()
                        "GStreamer's playbin element is missing (gstreamer1.0-plugins-base)");
     }
     GError* err = nullptr;
-    GstElement* filter = gst_parse_bin_from_description(kFilterDescription, TRUE, &err);
-    if (!filter) {
-        gst_object_unref(gst_object_ref_sink(pb));
-        AppError e = errorFromGError(err, nullptr, {});
-        g_clear_error(&err);
-        throw e;
-    }
     const bool system = audioSinkDescription.empty();
     const std::string output =
         kOutputPrefix + (system ? std::string(kSystemOutput) : audioSinkDescription);
     GstElement* sink = gst_parse_bin_from_description(output.c_str(), TRUE, &err);
     if (!sink) {
         gst_object_unref(gst_object_ref_sink(pb));
-        gst_object_unref(gst_object_ref_sink(filter));
         AppError e = errorFromGError(err, nullptr, {});
         g_clear_error(&err);
         throw e;
@@ -349,8 +350,9 @@ void GstMediaEngine::Impl::ensurePipeline()
     level = gst_bin_get_by_name(GST_BIN(sink), "level");
     if (system)
         systemSink = gst_bin_get_by_name(GST_BIN(sink), "output");
-    g_object_set(playbin, "flags", kPlayFlagAudio, "audio-filter",
-                 filter, "audio-sink", sink, nullptr);
+    g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagNativeAudio, "audio-sink", sink,
+                 nullptr);
+    filterInPath = false;
     g_signal_connect(playbin, "element-setup", G_CALLBACK(onElementSetup), nullptr);
 
     bus = gst_element_get_bus(playbin);
@@ -451,6 +453,7 @@ void GstMediaEngine::Impl::load(const std::string& path)
     setUri(path);
 
     try {
+        useFilterFor(rate);
         preroll(path);
         readDuration(path);
         readTags();
@@ -665,6 +668,46 @@ AppError GstMediaEngine::Impl::takeBusError(const std::string& fallback)
     return e;
 }
 
+// Only while the pipeline is down: playbin takes a new filter at its next preroll.
+void GstMediaEngine::Impl::useFilterFor(double factor)
+{
+    const bool wanted = factor != 1.0;
+    if (wanted == filterInPath)
+        return;
+    GstElement* filter = nullptr;
+    if (wanted) {
+        GError* err = nullptr;
+        filter = gst_parse_bin_from_description(kFilterDescription, TRUE, &err);
+        if (!filter) {
+            AppError e = errorFromGError(err, nullptr, {});
+            g_clear_error(&err);
+            throw e;
+        }
+    }
+    g_object_set(playbin, "audio-filter", filter, nullptr);
+    filterInPath = wanted;
+}
+
+// A rate that takes scaletempo into the path or out of it: the pipeline goes down and
+// comes back at the same position and state with the new path, as a Play after Stop does.
+void GstMediaEngine::Impl::rebuildPathFor(double factor)
+{
+    const double at = q->currentPosition();
+    const bool playing = state == kPlaying && !atEnd;
+    goIdle();
+    lastPosition = at;
+    rate = factor;
+    try {
+        revive();
+        if (playing
+            && gst_element_set_state(playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+            throw takeBusError("The file could not be played: " + fileName);
+    } catch (...) {
+        report(kStopped);  // down and still chosen: the next Play tries again
+        throw;
+    }
+}
+
 void GstMediaEngine::Impl::applyVolume() const
 {
     if (!level)
@@ -697,6 +740,18 @@ void GstMediaEngine::Impl::report(std::int32_t newState)
             return;
         auto handler = d->q->onPlayStateChange;
         handler(oldState, newState);
+    });
+}
+
+void GstMediaEngine::Impl::reportPositionMoved()
+{
+    std::weak_ptr<Impl> self = weak_from_this();
+    post([self] {
+        auto d = self.lock();
+        if (!d || !d->q || !d->q->onPositionChange)
+            return;
+        auto handler = d->q->onPositionChange;
+        handler();
     });
 }
 
@@ -767,6 +822,7 @@ void GstMediaEngine::Impl::revive()
         setUri(fileName);
     }
     try {
+        useFilterFor(rate);
         preroll(fileName);
     } catch (...) {
         dropPipeline();  // still stopped, still chosen
@@ -843,7 +899,9 @@ double GstMediaEngine::duration() const
 
 double GstMediaEngine::currentPosition() const
 {
-    if (!d->live())
+    // Only a playing pipeline moves: a paused one keeps the position it settled at, and the
+    // query would travel down to the sound sink for the same answer.
+    if (!d->live() || d->state != kPlaying)
         return d->loaded() ? d->lastPosition : 0.0;
     gint64 ns = 0;
     if (gst_element_query_position(d->playbin, GST_FORMAT_TIME, &ns) && ns >= 0)
@@ -862,6 +920,7 @@ void GstMediaEngine::setCurrentPosition(double seconds)
         d->lastPosition = seconds;  // the next Play starts there
     else
         d->seekTo(seconds);
+    d->reportPositionMoved();
 }
 
 std::int32_t GstMediaEngine::playState() const
@@ -892,9 +951,14 @@ void GstMediaEngine::setRate(double factor)
     }
     if (factor == d->rate)
         return;
-    d->rate = factor;
-    if (d->live())
-        d->seekTo(currentPosition());
+    if (d->live() && (factor != 1.0) != d->filterInPath) {
+        d->rebuildPathFor(factor);
+    } else {
+        d->rate = factor;  // an idle pipeline takes the path it needs at its next preroll
+        if (d->live())
+            d->seekTo(currentPosition());
+    }
+    d->reportPositionMoved();
 }
 
 std::int32_t GstMediaEngine::volume() const
@@ -959,6 +1023,9 @@ void GstMediaEngine::pause()
         return;
     gst_element_set_state(d->playbin, GST_STATE_PAUSED);
     d->waitSettled();
+    gint64 ns = 0;
+    if (gst_element_query_position(d->playbin, GST_FORMAT_TIME, &ns) && ns >= 0)
+        d->lastPosition = double(ns) / GST_SECOND;
     d->report(kPaused);
 }
 
@@ -966,10 +1033,13 @@ void GstMediaEngine::stop()
 {
     if (!d->loaded())
         return;
+    const bool moved = d->lastPosition != 0.0 || !d->idle;
     if (!d->idle)
         d->goIdle();
     d->lastPosition = 0.0;
     d->report(kStopped);
+    if (moved)
+        d->reportPositionMoved();
 }
 
 }  // namespace quavero

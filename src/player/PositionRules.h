@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace quavero {
+
+// The rules of the position display as plain functions of what decides them, so that the
+// ticks that poll them and the code that follows the engine's reports share one rule.
+
+// What the switching tick does for an engine state: playing (2) or paused (1) switch the
+// position tick on, closed (6) and 7 switch it off and restore the label's caption, any
+// other state leaves the tick as it is.
+enum class TickSwitch { On, Off, Keep };
+TickSwitch PositionTickSwitch(std::int32_t playState);
+
+// The whole second the label shows for a position (a tie goes to the even neighbour);
+// empty for a position that cannot be shown.
+std::optional<std::int64_t> ShownSecond(double position);
+
+// Milliseconds of playing at the given rate until the shown second changes, counted from
+// the position given; at least 1. Empty when the position or the rate gives no moment.
+std::optional<int> MsUntilShownSecondChanges(double position, double rate);
+
+}  // namespace quavero
