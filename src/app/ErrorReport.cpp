@@ -29,8 +29,24 @@ bool ErrorTrap::run(const std::function<void()>& body) const {
         throw;
     }
     --depth_;
-    if (depth_ == 0 && onIdle_) onIdle_();
+    if (depth_ == 0) {
+        runIdleTasks();
+        if (onIdle_) onIdle_();
+    }
     return done;
+}
+
+void ErrorTrap::whenIdle(std::function<void()> task) const {
+    idleTasks_.push_back(std::move(task));
+    if (depth_ == 0) runIdleTasks();
+}
+
+void ErrorTrap::runIdleTasks() const {
+    while (!idleTasks_.empty() && depth_ == 0) {
+        std::vector<std::function<void()>> tasks;
+        tasks.swap(idleTasks_);
+        for (auto& task : tasks) task();
+    }
 }
 
 bool ErrorTrap::runBody(const std::function<void()>& body) const {

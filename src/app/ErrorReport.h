@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quavero {
 
@@ -32,13 +33,33 @@ public:
     bool busy() const { return depth_ > 0; }
     // Called each time the outermost handler has returned.
     void setOnIdle(std::function<void()> onIdle) { onIdle_ = std::move(onIdle); }
+    // Runs a task once, when no handler runs: at once if none does, else as soon as the
+    // outermost handler has returned (before the idle call above).
+    void whenIdle(std::function<void()> task) const;
+
+    // Counts as a running handler while it lives, for operations other handlers call whose
+    // failures the caller's trap reports.
+    class Busy {
+    public:
+        explicit Busy(const ErrorTrap& trap) : trap_(trap) { ++trap_.depth_; }
+        ~Busy() {
+            if (--trap_.depth_ == 0) trap_.runIdleTasks();
+        }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+    private:
+        const ErrorTrap& trap_;
+    };
 
 private:
     bool runBody(const std::function<void()>& body) const;
+    void runIdleTasks() const;
 
     Dialogs& dialogs_;
     mutable int depth_ = 0;
     std::function<void()> onIdle_;
+    mutable std::vector<std::function<void()>> idleTasks_;
 };
 
 }  // namespace quavero

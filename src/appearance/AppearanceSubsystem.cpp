@@ -1,3 +1,4 @@
+#include "app/SecondaryWindow.h"
 #include "app/Subsystems.h"
 #include "appearance/ButtonStyleChooser.h"
 #include "appearance/ButtonStyles.h"
@@ -9,33 +10,11 @@ namespace quavero {
 
 namespace {
 
-void CentreOnScreen(const Screen& screen, Form& form) {
-    form.move((screen.widthUnits() - form.width()) / 2,
-              (screen.heightUnits() - form.height()) / 2);
-}
-
-// Shows a chooser modeless. An open one is only brought forward; a new one is built, runs
-// its Load, and is dropped again when it closes.
-template <class Window, class Wire>
-void OpenChooser(AppContext& ctx, std::unique_ptr<Window>& slot, Wire wire) {
-    if (slot) {
-        slot->activate();
-        return;
-    }
-    slot = std::make_unique<Window>(ctx.host);
-    Window& w = *slot;
-    wire(ctx, w);
-    w.onClosed = [&slot] { slot.reset(); };
-    w.attach();
-    Fire(w.onLoad);
-    CentreOnScreen(ctx.screen, w);
-    w.show();
-}
-
 // Colour schemes and button styles of the main window, with their choosers.
 class Appearance final : public Subsystem {
 public:
-    explicit Appearance(AppContext& ctx) {
+    explicit Appearance(AppContext& ctx)
+        : schemeChooser_(ctx), styleChooser_(ctx) {
         FrmMain& f = ctx.main;
         const ErrorTrap& trap = ctx.trap;
         for (const ColorScheme& scheme : kColorSchemes) {
@@ -52,18 +31,21 @@ public:
                 if (s->credit) ctx.tell(s->credit);
             });
         }
+        // A chooser that is open already is only brought forward.
         f.mnuViewColorDBox.onClick = trap.wrap([this, &ctx] {
-            OpenChooser(ctx, schemeChooser_, WireSchemeChooser);
+            schemeChooser_.open([&ctx](FrmSchemeChoose& w) { WireSchemeChooser(ctx, w); },
+                                CentredOn<FrmSchemeChoose>(ctx.screen));
         });
         f.mnuViewBtnDBox.onClick = trap.wrap([this, &ctx] {
-            OpenChooser(ctx, styleChooser_, WireButtonStyleChooser);
+            styleChooser_.open([&ctx](FrmBtnChoose& w) { WireButtonStyleChooser(ctx, w); },
+                               CentredOn<FrmBtnChoose>(ctx.screen));
         });
         f.mnuViewSkinsDBox.onClick = trap.wrap([&ctx] { ctx.tell(kNotAvailable); });
     }
 
 private:
-    std::unique_ptr<FrmSchemeChoose> schemeChooser_;
-    std::unique_ptr<FrmBtnChoose> styleChooser_;
+    SecondaryWindow<FrmSchemeChoose> schemeChooser_;
+    SecondaryWindow<FrmBtnChoose> styleChooser_;
 };
 
 }  // namespace

@@ -59,7 +59,7 @@ void WireButtonStyleChooser(AppContext& ctx, FrmBtnChoose& w) {
 
     w.cmdSelect.onClick = trap.wrap([&ctx, &w] {
         if (const ButtonStyle* style = Selected(w)) ApplyButtonStyle(ctx, *style);
-        w.close();  // the window object is gone after this
+        w.close();
     });
 }
 

@@ -33,7 +33,7 @@ void WireSchemeChooser(AppContext& ctx, FrmSchemeChoose& w) {
     w.cmdSelect.onClick = trap.wrap([&ctx, &w] {
         const int i = w.lstScheme.listIndex();
         if (i >= 0) ApplyColorScheme(ctx.main, kColorSchemes[static_cast<std::size_t>(i)]);
-        w.close();  // the window object is gone after this
+        w.close();
     });
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "app/AppContext.h"
+#include "app/SecondaryWindow.h"
 #include "lyrics/FrmLyrics.h"
 
 #include <functional>
-#include <memory>
-#include <vector>
 
 namespace quavero {
 
@@ -19,20 +18,19 @@ public:
     void PromptForLyrics();
     // Closes the viewer, if there is one; its close step runs.
     void CloseViewer();
-    bool ViewerOpen() const { return viewer_ != nullptr; }
+    bool ViewerOpen() const { return viewer_.form() != nullptr; }
 
 private:
-    // Handlers run inside this: a closed window is kept until the outermost handler ends,
-    // since one that closes during a modal wait may still be read when the wait returns.
-    class Busy;
+    // A closed window is kept until the outermost handler has returned, since one that
+    // closes during a modal wait may still be read when the wait returns.
     std::function<void()> handler(void (Lyrics::*step)());
-    void retire(std::unique_ptr<Form> form);
 
     // Viewer.
     FrmLyrics& viewer();  // the open viewer, or a new hidden one
     void placeWindows(FrmLyrics& v);
     void dropAnswer();
     void centreMainHorizontally();
+    void wireViewer(FrmLyrics& v);
     void viewerCloseStep();
     void closeCommand();
     void printCommand();
@@ -42,6 +40,7 @@ private:
 
     // Editor.
     void openEditor();
+    void wireEditor(FrmLyricsEdit& e);
     void editorLoad();
     void editorChange();
     void saveMouseDown();
@@ -52,12 +51,10 @@ private:
     void showSave(bool enabled);
 
     AppContext& ctx_;
-    std::unique_ptr<FrmLyrics> viewer_;
-    std::unique_ptr<FrmLyricsEdit> editor_;
+    SecondaryWindow<FrmLyrics> viewer_;
+    SecondaryWindow<FrmLyricsEdit> editor_;
     bool editsDropped_ = false;
     bool asking_ = false;  // a PromptForLyrics waits for the user
-    int busy_ = 0;
-    std::vector<std::unique_ptr<Form>> retired_;
 };
 
 }  // namespace quavero

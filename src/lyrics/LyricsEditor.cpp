@@ -13,37 +13,33 @@ constexpr std::int16_t kEdited = 2;
 }  // namespace
 
 void Lyrics::openEditor() {
-    if (editor_) {
-        editor_->activate();
-        return;
-    }
-    FrmLyrics* v = viewer_.get();
-    if (!v) return;
-    auto e = std::make_unique<FrmLyricsEdit>(ctx_.host);
-    e->txtLyrics.onChange = handler(&Lyrics::editorChange);
-    e->imgSave.onMouseDown = handler(&Lyrics::saveMouseDown);
-    e->imgSave.onMouseUp = handler(&Lyrics::saveMouseUp);
-    e->imgSave.onClick = handler(&Lyrics::saveCommand);
-    e->onQueryUnload = [this] {
+    FrmLyrics* v = viewer_.form();
+    if (!v && !editor_.form()) return;
+    const bool opened = editor_.open([this](FrmLyricsEdit& e) { wireEditor(e); },
+                                     [this, v](FrmLyricsEdit& e) {
+                                         e.move(ctx_.main.left() + ctx_.main.width(), v->top());
+                                         // The first change: nothing edited yet.
+                                         e.txtLyrics.setText(v->txtLyrics.text());
+                                     });
+    if (opened) v->hide();
+}
+
+void Lyrics::wireEditor(FrmLyricsEdit& e) {
+    e.txtLyrics.onChange = handler(&Lyrics::editorChange);
+    e.imgSave.onMouseDown = handler(&Lyrics::saveMouseDown);
+    e.imgSave.onMouseUp = handler(&Lyrics::saveMouseUp);
+    e.imgSave.onClick = handler(&Lyrics::saveCommand);
+    e.onQueryUnload = [this] {
         bool refuse = false;
         ctx_.trap.run([this, &refuse] { refuse = editorQueryUnload(); });
         return refuse;
     };
-    e->onUnload = handler(&Lyrics::editorUnload);
-    e->onClosed = [this, form = e.get()] {
-        if (editor_.get() == form) retire(std::move(editor_));
-    };
-    e->attach();
-    editor_ = std::move(e);
-    editsDropped_ = false;
+    e.onUnload = handler(&Lyrics::editorUnload);
     // The editor's Load reports its own failure; the opening goes on.
-    ctx_.trap.run([this] { editorLoad(); });
-
-    FrmLyricsEdit& ed = *editor_;
-    ed.move(ctx_.main.left() + ctx_.main.width(), v->top());
-    ed.txtLyrics.setText(v->txtLyrics.text());  // the first change: nothing edited yet
-    ed.show();
-    v->hide();
+    e.onLoad = [this] {
+        editsDropped_ = false;
+        ctx_.trap.run([this] { editorLoad(); });
+    };
 }
 
 void Lyrics::editorLoad() {
@@ -52,7 +48,7 @@ void Lyrics::editorLoad() {
 }
 
 void Lyrics::showSave(bool enabled) {
-    ImageBox& box = editor_->imgSave;
+    ImageBox& box = editor_.form()->imgSave;
     box.setEnabled(enabled);
     LoadInto(ctx_, box, ButtonPicturePath(ctx_, "Savelyrics",
                                     enabled ? PictureState::Normal : PictureState::Disabled));
@@ -65,19 +61,19 @@ void Lyrics::editorChange() {
 }
 
 void Lyrics::saveMouseDown() {
-    ImageBox& box = editor_->imgSave;
+    ImageBox& box = editor_.form()->imgSave;
     if (box.enabled())
         LoadInto(ctx_, box, ButtonPicturePath(ctx_, "Savelyrics", PictureState::Down));
 }
 
 void Lyrics::saveMouseUp() {
-    ImageBox& box = editor_->imgSave;
+    ImageBox& box = editor_.form()->imgSave;
     if (box.enabled())
         LoadInto(ctx_, box, ButtonPicturePath(ctx_, "Savelyrics", PictureState::Normal));
 }
 
 void Lyrics::saveCommand() {
-    FrmLyricsEdit* e = editor_.get();
+    FrmLyricsEdit* e = editor_.form();
     if (!e || ctx_.dialogs.messageBox("Are you sure?", "Saving", MsgButtons::YesNo,
                                       MsgIcon::Information) != MsgResult::Yes)
         return;
@@ -99,18 +95,18 @@ bool Lyrics::editorQueryUnload() {
 }
 
 void Lyrics::editorUnload() {
-    FrmLyricsEdit* e = editor_.get();
+    FrmLyricsEdit* e = editor_.form();
     if (!e) return;
     if (!editsDropped_) {
         // Into whatever viewer there is now; a new one if the old one has been closed.
         viewer().txtLyrics.setText(e->txtLyrics.text());
-    } else if (!viewer_) {
+    } else if (!viewer_.form()) {
         return;  // the viewer it came from is gone; nothing to show again
     }
     // Dropped edits leave the viewer's earlier text, and the viewer comes back either way,
     // so "Open Lyrics" never stays disabled behind a hidden viewer.
     ctx_.main.activate();
-    viewer_->show();
+    viewer_.form()->show();
     ctx_.main.mnuFileLyrics.setEnabled(false);
 }
 

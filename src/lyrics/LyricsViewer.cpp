@@ -115,7 +115,7 @@ void Lyrics::closeCommand() {
 }
 
 void Lyrics::printCommand() {
-    FrmLyrics* v = viewer_.get();
+    FrmLyrics* v = viewer_.form();
     if (!v || ctx_.ask("Are You Sure?", "Printing") != MsgResult::Yes) return;
     Printer& p = ctx_.printer;
     p.setFontSize(14);
@@ -127,7 +127,7 @@ void Lyrics::printCommand() {
 
 void Lyrics::exportCommand() {
     // Closed windows stay in memory while a handler runs, so v outlives the dialog's wait.
-    FrmLyrics* v = viewer_.get();
+    FrmLyrics* v = viewer_.form();
     if (!v) return;
     v->CommonDialog1.fileName.clear();
     const bool chosen = ctx_.dialogs.showSave(v->CommonDialog1);

@@ -2,40 +2,19 @@
 
 #include "options/OptionsFile.h"
 
-#include <cmath>
-
 namespace quavero {
 
-namespace {
-
-void CentreOnScreen(const Screen& screen, Form& form) {
-    float left = static_cast<float>(screen.widthUnits()) / 2.0f -
-                 static_cast<float>(form.width()) / 2.0f;
-    float top = static_cast<float>(screen.heightUnits()) / 2.0f -
-                static_cast<float>(form.height()) / 2.0f;
-    form.move(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)));
+void OptionsWindow::open() {
+    window_.open([this](FrmOptions& w) { wire(w); }, CentredOn<FrmOptions>(ctx_.screen));
 }
 
-}  // namespace
-
-void OptionsWindow::open() {
-    if (form_) {
-        form_->activate();
-        return;
-    }
-    form_ = std::make_unique<FrmOptions>(ctx_.host);
-    FrmOptions& w = *form_;
+void OptionsWindow::wire(FrmOptions& w) {
     const ErrorTrap& trap = ctx_.trap;
     for (CheckBox* box : {&w.chkAuto, &w.chkLyrics, &w.chkPlaylist})
         box->onClick = trap.wrap([&w] { w.showDescriptions(); });
-    w.cmdSave.onClick = trap.wrap([&w] { w.close(); });  // the object is gone after this
+    w.cmdSave.onClick = trap.wrap([&w] { w.close(); });
     w.onLoad = [this, &w] { load(w); };
     w.onUnload = trap.wrap([this, &w] { save(w); });
-    w.onClosed = [this] { form_.reset(); };
-    w.attach();
-    Fire(w.onLoad);
-    CentreOnScreen(ctx_.screen, w);
-    w.show();
 }
 
 // A box is ticked only by the value 1. A file that is missing, short or holds a number beyond

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "app/AppContext.h"
+#include "app/SecondaryWindow.h"
 #include "options/FrmOptions.h"
-
-#include <memory>
 
 namespace quavero {
 
@@ -11,18 +10,19 @@ namespace quavero {
 // it closes. Closing it by either way saves the boxes and puts them into effect.
 class OptionsWindow {
 public:
-    explicit OptionsWindow(AppContext& ctx) : ctx_(ctx) {}
+    explicit OptionsWindow(AppContext& ctx) : ctx_(ctx), window_(ctx) {}
 
     // Shows the window, or brings the open one to the front without reading the file again.
     void open();
-    FrmOptions* form() const { return form_.get(); }
+    FrmOptions* form() const { return window_.form(); }
 
 private:
+    void wire(FrmOptions& w);
     void load(FrmOptions& w);
     void save(FrmOptions& w);
 
     AppContext& ctx_;
-    std::unique_ptr<FrmOptions> form_;
+    SecondaryWindow<FrmOptions> window_;
 };
 
 }  // namespace quavero

@@ -135,6 +135,54 @@ def window_title(wid):
     return run(["xdotool", "getwindowname", str(wid)]).rstrip("\n")
 
 
+def app_windows(wid):
+    """The visible windows (menus and boxes too) of the program that owns the window wid."""
+    pid = run(["xdotool", "getwindowpid", str(wid)]).strip()
+    out = run(["xdotool", "search", "--onlyvisible", "--pid", pid], check=False)
+    return {int(w) for w in out.split()}
+
+
+def wait_new_window(wid, before, timeout=10):
+    """Waits until the program that owns wid shows a window not among before (a menu that
+    opened, a box); returns its id."""
+    def found():
+        new = app_windows(wid) - set(before)
+        return max(new) if new else None
+    return wait_until(found, timeout, 0.05, "a new window of the program")
+
+
+def _pixels(wid):
+    """The window's pixels as the X server holds them now."""
+    return subprocess.run(["xwd", "-silent", "-id", str(wid)], capture_output=True,
+                          timeout=10).stdout
+
+
+def wait_painted(wid, timeout=10):
+    """Waits until the window has stopped repainting: two pictures taken a moment apart are
+    the same."""
+    last = [None]
+    def still():
+        now = _pixels(wid)
+        same = now and now == last[0]
+        last[0] = now
+        return same
+    wait_until(still, timeout, 0.1, f"window {wid} to finish painting")
+
+
+def wait_shows(wid, picture_holds, name, folder=None, timeout=10):
+    """Takes pictures of the window until picture_holds(path) is true, or time runs out;
+    returns the path of the last picture, which the caller checks."""
+    path = [None]
+    def holds():
+        path[0] = screenshot(name, wid, folder)
+        return picture_holds(path[0])
+    try:
+        wait_until(holds, timeout, 0.1, f"{name} to show what is expected")
+    except HarnessError:
+        pass
+    return path[0]
+
+
 def geometry(wid):
     """(x, y, width, height) of the window on the screen, from the X server itself."""
     out = run(["xwininfo", "-id", str(wid)])
@@ -254,6 +302,49 @@ def record(seconds, path, rate=44100, channels=2):
         w.setframerate(rate)
         w.writeframes(bytes(data))
     return path
+
+
+def wait_recording(holds, seconds=0.3, timeout=10):
+    """Records short spans of the sink until holds(path) is true of one, or time runs out;
+    the caller checks its own recording."""
+    folder = Path(tempfile.mkdtemp(prefix="quavero-sink-"))
+    try:
+        wait_until(lambda: holds(record(seconds, folder / "span.wav")), timeout, 0.0,
+                   "the sound wanted on the sink")
+    except HarnessError:
+        pass
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def wait_file_bytes(path, wanted, timeout=10):
+    """Waits until the file holds exactly the bytes wanted, or time runs out; the caller
+    checks the file."""
+    def holds():
+        try:
+            return Path(path).read_bytes() == wanted
+        except OSError:
+            return False
+    try:
+        wait_until(holds, timeout, 0.05, f"{path} to hold {wanted!r}")
+    except HarnessError:
+        pass
+
+
+def wait_sink(loud, threshold=-40.0, timeout=10):
+    """Records short spans of the sink until both channels are above threshold (loud) or
+    both below it (not loud), or time runs out; the caller checks its own recording."""
+    folder = Path(tempfile.mkdtemp(prefix="quavero-sink-"))
+    def holds():
+        left, right = rms_db(record(0.2, folder / "span.wav"))
+        return (left > threshold and right > threshold) if loud else \
+            (left < threshold and right < threshold)
+    try:
+        wait_until(holds, timeout, 0.0, "sound on the sink" if loud else "a silent sink")
+    except HarnessError:
+        pass
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def rms_db(path):
@@ -517,12 +608,21 @@ def double_click(wid, x, y):
          "click", "--repeat", "2", "--delay", "80", "1"], timeout=10)
 
 
-def menu(wid, *keys, settle=0.3):
-    """Opens a menu of the window by its Alt key and walks it with the given keys."""
+def menu(wid, *keys):
+    """Opens a menu of the window by its Alt key, waits for it, and walks it with the given
+    keys."""
+    before = app_windows(wid)
     key(wid, keys[0])
-    time.sleep(settle)
+    wait_painted(wait_new_window(wid, before))
     if len(keys) > 1:
         key(wid, *keys[1:])
+
+
+def submenu(wid, *keys):
+    """Presses keys into an open menu and waits for the submenu the last of them opens."""
+    before = app_windows(wid)
+    key(wid, *keys)
+    wait_painted(wait_new_window(wid, before))
 
 
 def answer(app, title, keys=("Return",), timeout=10):
@@ -550,11 +650,15 @@ def screenshot_dir():
     return path
 
 
-def shoot(ctx, name, wid, docs=True):
+def shoot(ctx, name, wid, docs=True, until=None):
     """A screenshot kept with the artefacts and, when asked for (and docs), in
-    QUAVERO_SCREENSHOT_DIR."""
-    time.sleep(0.3)   # the last repaint lands before the picture is taken
-    path = screenshot(name, wid, ctx.artifacts)
+    QUAVERO_SCREENSHOT_DIR. With until, pictures are taken until until(path) holds (or time
+    runs out) and the caller checks the last one."""
+    wait_painted(wid)   # the last repaint lands before the picture is taken
+    if until is not None:
+        path = wait_shows(wid, until, name, ctx.artifacts)
+    else:
+        path = screenshot(name, wid, ctx.artifacts)
     folder = screenshot_dir() if docs else None
     if folder is not None:
         # Small and palette-based: the pictures live in the repository.

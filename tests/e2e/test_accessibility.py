@@ -100,6 +100,22 @@ def controls(frame, pyatspi):
     return found
 
 
+def wait_look(frame, pyatspi, enabled, timeout=10):
+    """Waits until the picture buttons are announced in the look's states, or time runs out;
+    check_look then checks them."""
+    def shown():
+        seen = controls(frame, pyatspi)
+        for name in PICTURES:
+            acc = seen.get((name, pyatspi.ROLE_PUSH_BUTTON))
+            if acc is None or state_of(acc, pyatspi)["enabled"] != (name in enabled):
+                return False
+        return True
+    try:
+        harness.wait_until(shown, timeout, 0.1, "the buttons' states")
+    except harness.HarnessError:
+        pass
+
+
 def check_look(ctx, frame, pyatspi, look, enabled):
     """The picture buttons are push buttons with their names in the look's states."""
     seen = controls(frame, pyatspi)
@@ -152,7 +168,7 @@ def run(ctx, pyatspi):
 
         harness.key(main, "ctrl+o")
         harness.choose_file(app, "Select Media File", tone)
-        time.sleep(0.3)
+        wait_look(frame, pyatspi, ("Play",))
         check_look(ctx, frame, pyatspi, "ready", enabled=("Play",))
 
         # Tab reaches Play; Space presses it.
@@ -164,13 +180,13 @@ def run(ctx, pyatspi):
             time.sleep(0.1)
         if ctx.check(state_of(play, pyatspi)["focused"], "Tab reaches the Play button"):
             harness.key(main, "space")
-            time.sleep(0.5)
+            wait_look(frame, pyatspi, ("Pause", "Stop"))
             check_look(ctx, frame, pyatspi, "playing", enabled=("Pause", "Stop"))
             ctx.check(harness.heard(harness.record(1.0, ctx.artifacts / "a11y-play.wav"))[2],
                       "Space on Play plays the track")
         # F4 stays Stop.
         harness.key(main, "F4")
-        time.sleep(0.5)
+        wait_look(frame, pyatspi, ("Play",))
         check_look(ctx, frame, pyatspi, "stopped", enabled=("Play",))
         app.check_alive()
 

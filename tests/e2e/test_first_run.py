@@ -4,7 +4,6 @@ python3 test_first_run.py --binary PATH --assets DIR
 """
 
 import os
-import time
 
 import harness
 
@@ -37,11 +36,11 @@ def test(ctx):
                   "options.dat holds the three flags off: "
                   + (repr(options.read_bytes()) if options.exists() else "missing"))
         ctx.check(not app.file("playlist.dat").exists(), "no playlist.dat is created")
-        time.sleep(0.5)   # let the first paint land before the picture is taken
-        start = harness.shoot(ctx, "main-window-start.png", main)
         # The start state as seen: the Plain window colour, no file, and the three picture
         # buttons showing their built-in pictures until a file is opened.
         top = harness.geometry(main)[3] - CLIENT_HEIGHT
+        start = harness.shoot(ctx, "main-window-start.png", main,
+                              until=lambda p: harness.pixel(p, 4, top + 4) == (239, 239, 239))
         ctx.check(harness.pixel(start, 4, top + 4) == (239, 239, 239),
                   f"the window has the plain colour {harness.pixel(start, 4, top + 4)}")
         builtin = ctx.assets / "builtin"
@@ -58,8 +57,10 @@ def test(ctx):
         harness.key(dialog, "Return")
         harness.wait_window_gone(dialog)
 
-        time.sleep(0.3)
-        ready = harness.shoot(ctx, "main-window-ready.png", main, docs=False)
+        def ready_look(path):
+            return harness.differing_pixels(path, (24, top + 8, 67, 58),
+                                            ctx.assets / "standardPlay.gif") <= 20
+        ready = harness.shoot(ctx, "main-window-ready.png", main, docs=False, until=ready_look)
         for name, left in (("standardPlay", 24), ("standardPause_disabled", 104),
                            ("standardStop_disabled", 184)):
             wrong = harness.differing_pixels(ready, (left, top + 8, 67, 58),
@@ -77,7 +78,7 @@ def test(ctx):
 
         harness.shoot(ctx, "main-window.png", main)
         harness.key(main, "F4")
-        time.sleep(0.5)
+        harness.wait_sink(loud=False, threshold=SILENT_DB)
         stopped = harness.record(1.0, ctx.artifacts / "first-run-stop.wav")
         left, right = harness.rms_db(stopped)
         print(f"after Stop: RMS {left} dB left, {right} dB right")

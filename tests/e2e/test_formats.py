@@ -4,7 +4,6 @@ File > Open in the real program and are heard on the sound server's sink at thei
 python3 test_formats.py --binary PATH --assets DIR   (under ./test's services)
 """
 
-import time
 
 import harness
 
@@ -33,13 +32,12 @@ def test(ctx):
             files.append((path, freq))
         app.start()
         main = app.wait_window("Quavero")
-        time.sleep(0.5)
+        harness.wait_painted(main)
         for path, freq in files:
             harness.key(main, "ctrl+o")
             harness.choose_file(app, "Select Media File", path)
-            time.sleep(0.3)
             harness.key(main, "F2")
-            time.sleep(0.3)
+            harness.wait_sink(loud=True, threshold=HEARD_DB)
             recording = harness.record(1.5, ctx.artifacts / f"format-{path.suffix[1:]}.wav")
             left, right, loud = harness.heard(recording, HEARD_DB)
             heard_freq = harness.rough_frequency(recording) if loud else 0

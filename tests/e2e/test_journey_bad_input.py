@@ -5,7 +5,6 @@ python3 test_journey_bad_input.py --binary PATH --assets DIR
 """
 
 import os
-import time
 
 import harness
 
@@ -43,7 +42,7 @@ def test(ctx):
         app.file("playlist.dat").write_bytes(f"{truncated}\r\n{good}\r\n".encode())
         app.start()
         main = app.wait_window("Quavero")
-        time.sleep(0.5)
+        harness.wait_painted(main)
         top = harness.client_top(main, CLIENT_HEIGHT)
 
         harness.key(main, "ctrl+o")
@@ -58,7 +57,7 @@ def test(ctx):
         harness.double_click(main, LIST_FIRST_ROW[0], top + LIST_FIRST_ROW[1])
         error_report(ctx, app, main, "playlist")
         harness.double_click(main, LIST_FIRST_ROW[0], top + LIST_FIRST_ROW[1] + ROW_HEIGHT)
-        time.sleep(0.3)
+        harness.wait_sink(loud=True, threshold=HEARD_DB)
         ctx.check(plays(ctx, "playlist-good"), "the good playlist entry then plays")
         ctx.check(app.file("playlist.dat").read_bytes() ==
                   f"{truncated}\r\n{good}\r\n".encode(), "playlist.dat is untouched")

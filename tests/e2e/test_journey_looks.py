@@ -5,7 +5,6 @@ kept as a screenshot.
 python3 test_journey_looks.py --binary PATH --assets DIR
 """
 
-import time
 
 import harness
 
@@ -28,8 +27,8 @@ def view_submenu(main, ups):
     Up from the top always lands on the last item, whether the menu opened with its first
     item active or with none, so menus are walked upwards from their ends.
     """
-    harness.menu(main, "alt+v", *(["Up"] * ups), "Right")
-    time.sleep(0.3)
+    harness.menu(main, "alt+v")
+    harness.submenu(main, *(["Up"] * ups), "Right")
 
 
 def choose_scheme(main, index):
@@ -53,19 +52,23 @@ def select_row(chooser, index):
     harness.click(chooser, CHOOSER_LIST[0] + 40, CHOOSER_LIST[1] + 7)
     if index:
         harness.key(chooser, *(["Down"] * index))
-    time.sleep(0.3)
 
 
 def check_main_look(ctx, main, top, shot, scheme, style, play_state, background, docs=True):
     """Checks the window's colour and the Play button's picture; returns (colour, picture)."""
-    path = harness.shoot(ctx, shot, main, docs)
+    play = ctx.assets / f"{style}Play{play_state}.gif"
+    x, y, w, h = IMG_PLAY
+
+    def looks_right(path):
+        colour = harness.pixel(path, BACKGROUND_SPOT[0], top + BACKGROUND_SPOT[1])
+        return ((background is None or colour == background)
+                and harness.differing_pixels(path, (x, top + y, w, h), play) <= 20)
+    path = harness.shoot(ctx, shot, main, docs, until=looks_right)
     colour = harness.pixel(path, BACKGROUND_SPOT[0], top + BACKGROUND_SPOT[1])
     if background is not None:
         ctx.check(colour == background, f"{shot}: the window is {background} ({colour})")
     else:
         print(f"{shot}: window colour {colour}", flush=True)
-    play = ctx.assets / f"{style}Play{play_state}.gif"
-    x, y, w, h = IMG_PLAY
     wrong = harness.differing_pixels(path, (x, top + y, w, h), play)
     ctx.check(wrong <= 20, f"{shot}: the Play button shows {play.name} ({wrong} pixels differ)")
     return colour, path
@@ -76,11 +79,11 @@ def test(ctx):
         track = harness.make_sine_wav(app.tmp / "looks.wav", seconds=5)
         app.start()
         main = app.wait_window("Quavero")
-        time.sleep(0.5)
+        harness.wait_painted(main)
         top = harness.client_top(main, CLIENT_HEIGHT)
         harness.key(main, "ctrl+o")
         harness.choose_file(app, "Select Media File", track)
-        time.sleep(0.3)   # ready look: Play enabled, Pause disabled
+        # The ready look (Play enabled, Pause disabled) is awaited by the first check.
 
         colours = {}
         for index, name, background in SCHEMES:
@@ -97,11 +100,10 @@ def test(ctx):
                 harness.shoot(ctx, f"credit-{style}.png", box, docs=style == "bubbles")
                 harness.key(box, "Return")
                 harness.wait_window_gone(box)
-            time.sleep(0.3)
-            ctx.check(len(harness.find_windows("Quavero")) <= 1,
-                      f"the {style} style shows {'one credit box' if credit else 'no box'}")
             _, path = check_main_look(ctx, main, top, f"main-style-{style}.png", "Plain", style,
                                       "", colours["Plain"])
+            ctx.check(len(harness.find_windows("Quavero")) <= 1,
+                      f"the {style} style shows {'one credit box' if credit else 'no box'}")
             x, y, w, h = IMG_PAUSE
             wrong = harness.differing_pixels(path, (x, top + y, w, h),
                                              ctx.assets / f"{style}Pause_disabled.gif")
@@ -112,8 +114,11 @@ def test(ctx):
         harness.shoot(ctx, "scheme-chooser.png", chooser)
         for index, name, _ in SCHEMES:
             select_row(chooser, index)
-            path = harness.shoot(ctx, f"scheme-chooser-{name}.png", chooser, docs=False)
-            wrong = harness.differing_pixels(path, PREVIEW, ctx.assets / f"scheme{name}.bmp")
+            preview = ctx.assets / f"scheme{name}.bmp"
+            path = harness.shoot(ctx, f"scheme-chooser-{name}.png", chooser, docs=False,
+                                 until=lambda p: harness.differing_pixels(p, PREVIEW, preview)
+                                 <= 50)
+            wrong = harness.differing_pixels(path, PREVIEW, preview)
             ctx.check(wrong <= 50, f"the chooser previews scheme{name}.bmp ({wrong} differ)")
         select_row(chooser, 3)
         harness.key(chooser, "Return")
@@ -125,8 +130,12 @@ def test(ctx):
         chooser = open_chooser(app, main, 1, "Button Style Chooser")
         for index, style, _ in STYLES:
             select_row(chooser, index)
+
+            def previews(p, style=style):
+                return all(harness.differing_pixels(p, box, ctx.assets / f"{style}{button}.gif")
+                           <= 20 for box, button in zip(STYLE_PREVIEWS, ("Play", "Pause", "Stop")))
             path = harness.shoot(ctx, f"style-chooser-{style}.png", chooser,
-                                 docs=style == "bubbles")
+                                 docs=style == "bubbles", until=previews)
             for box, button in zip(STYLE_PREVIEWS, ("Play", "Pause", "Stop")):
                 wrong = harness.differing_pixels(path, box, ctx.assets / f"{style}{button}.gif")
                 ctx.check(wrong <= 20, f"the chooser previews {style}{button}.gif ({wrong})")
@@ -134,17 +143,18 @@ def test(ctx):
         x, y, w, h = STYLE_PREVIEWS[0]
         harness.run(["xdotool", "mousemove", "--window", str(chooser), str(x + w // 2),
                      str(y + h // 2), "mousedown", "1"])
-        time.sleep(0.4)
-        path = harness.shoot(ctx, "style-chooser-pressed.png", chooser, docs=False)
+        down = ctx.assets / "ryPlay_down.gif"
+        path = harness.shoot(ctx, "style-chooser-pressed.png", chooser, docs=False,
+                             until=lambda p: harness.differing_pixels(p, STYLE_PREVIEWS[0], down)
+                             <= 20)
         harness.run(["xdotool", "mouseup", "1"])
         wrong = harness.differing_pixels(path, STYLE_PREVIEWS[0], ctx.assets / "ryPlay_down.gif")
         ctx.check(wrong <= 20, f"held down, the Play preview is ryPlay_down.gif ({wrong})")
         harness.key(chooser, "Return")
         harness.wait_window_gone(chooser)
-        time.sleep(0.3)
-        ctx.check(len(harness.find_windows("Quavero")) == 1, "the chooser shows no credit box")
         check_main_look(ctx, main, top, "main-chooser-ry.png", "Blue", "ry", "", (0, 0, 255),
                         docs=False)
+        ctx.check(len(harness.find_windows("Quavero")) == 1, "the chooser shows no credit box")
         app.check_alive()
 
 

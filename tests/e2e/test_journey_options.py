@@ -5,7 +5,6 @@ joins the playlist.
 python3 test_journey_options.py --binary PATH --assets DIR
 """
 
-import time
 
 import harness
 
@@ -25,7 +24,7 @@ def test(ctx):
         track = harness.make_sine_wav(app.tmp / "auto play.wav", seconds=10, freq=440)
         app.start()
         main = app.wait_window("Quavero")
-        time.sleep(0.5)
+        harness.wait_painted(main)
 
         options = open_options_window(app, main)
         (cx, cy), (sx, sy) = harness.frame_centre(options)
@@ -33,7 +32,7 @@ def test(ctx):
                   f"the Options window with its frame is centred ({cx}, {cy})")
         for name in ("chkAuto", "chkLyrics", "chkPlaylist"):
             harness.click(options, *OPTIONS_BOXES[name])
-            time.sleep(0.2)
+            harness.wait_painted(options)
         harness.shoot(ctx, "options-window.png", options)
         # Closing by the title bar saves, as Save and Close does.
         harness.close_window(options)

@@ -19,7 +19,6 @@ def test(ctx):
         main = app.wait_window("Quavero")
         harness.key(main, "ctrl+o")
         harness.choose_file(app, "Select Media File", track)
-        time.sleep(0.3)
 
         before = harness.printed_jobs()
         harness.key(main, "ctrl+p")

@@ -63,7 +63,7 @@ def test(ctx):
         track = make_track(app)
         app.start()
         main = app.wait_window("Quavero")
-        time.sleep(0.5)
+        harness.wait_painted(main)
         top = harness.client_top(main, CLIENT_HEIGHT)
 
         harness.key(main, "ctrl+o")
@@ -83,7 +83,7 @@ def test(ctx):
         # to a second, so the pause comes two seconds after the change of tone.)
         time.sleep(max(0.0, LOW_SECONDS + 2.0 - (time.monotonic() - started)))
         harness.key(main, "F3")
-        time.sleep(0.3)
+        harness.wait_sink(loud=False, threshold=SILENT_DB)
         ctx.check(silent(listen(ctx, "paused")), "Pause (F3) silences the sound")
         harness.key(main, "F2")
         left, right, freq = listen(ctx, "resumed")
@@ -91,7 +91,7 @@ def test(ctx):
                   f"Play (F2) resumes where it paused, in the second tone ({freq} Hz)")
 
         harness.key(main, "F4")
-        time.sleep(0.3)
+        harness.wait_sink(loud=False, threshold=SILENT_DB)
         ctx.check(silent(listen(ctx, "stopped")), "Stop (F4) silences the sound")
         harness.key(main, "F2")
         left, right, freq = listen(ctx, "after-stop", 0.8)
@@ -100,32 +100,32 @@ def test(ctx):
         # Volume: each F8 is 0.15 dB quieter, each F7 as much louder.
         base = listen(ctx, "volume-base")
         harness.key(main, *["F8"] * 10, delay_ms=40)
-        time.sleep(0.3)
+        harness.wait_recording(lambda p: harness.rms_db(p)[0] < base[0] - 0.75)
         down = listen(ctx, "volume-down")
         drop = base[0] - down[0]
         ctx.check(abs(drop - 1.5) <= 0.4, f"ten F8 make it 1.5 dB quieter ({drop:.2f} dB)")
         harness.key(main, *["F7"] * 10, delay_ms=40)
-        time.sleep(0.3)
+        harness.wait_recording(lambda p: harness.rms_db(p)[0] > down[0] + 0.75)
         back = listen(ctx, "volume-up")
         ctx.check(abs(back[0] - base[0]) <= 0.4,
                   f"ten F7 bring it back ({back[0] - base[0]:+.2f} dB)")
         # A click on the bar's track above its thumb: a large step towards the quiet end.
         left_px, top_px = harness.units(VSC_VOLUME[0]), top + harness.units(VSC_VOLUME[1])
         harness.click(main, left_px + harness.units(VSC_VOLUME[2]) // 2, top_px + 30)
-        time.sleep(0.3)
+        harness.wait_recording(lambda p: harness.rms_db(p)[0] < base[0] - 0.5)
         bar = listen(ctx, "volume-bar")
         ctx.check(abs(base[0] - bar[0] - 1.0) <= 0.4,
                   f"a click on the volume bar's track lowers it by 1 dB ({base[0] - bar[0]:.2f})")
 
         # Mute: silence and the caption; again: sound and "Audio Player".
         harness.key(main, "ctrl+m")
-        time.sleep(0.3)
+        harness.wait_sink(loud=False, threshold=SILENT_DB)
         ctx.check(silent(listen(ctx, "muted")), "Mute silences the sound")
         muted = harness.find_windows("Quavero  -  Muted")
         ctx.check(muted == [main], "the caption reads \"Quavero  -  Muted\"")
         harness.shoot(ctx, "main-window-muted.png", main)
         harness.key(main, "ctrl+m")
-        time.sleep(0.3)
+        harness.wait_sink(loud=True, threshold=HEARD_DB)
         unmuted = listen(ctx, "unmuted")
         ctx.check(abs(unmuted[0] - bar[0]) <= 0.4, "unmuting brings back the same volume")
         caption = harness.window_title(main)
@@ -135,20 +135,21 @@ def test(ctx):
         # Balance by keys on the slider: End is all the way right, the left channel 18 dB down.
         slider = harness.centre_of(SLD_BALANCE, top)
         harness.click(main, *slider)
-        time.sleep(0.2)
+        harness.wait_painted(main)
         harness.key(main, "End")
-        time.sleep(0.3)
+        harness.wait_recording(lambda p: harness.rms_db(p)[0] < unmuted[0] - 9)
         left, right, _ = listen(ctx, "balance-right")
         ctx.check(abs(right - unmuted[1]) <= 0.5 and abs(unmuted[0] - left - 18) <= 1.0,
                   f"balance right: left {unmuted[0] - left:.1f} dB down, right kept")
         harness.key(main, "Home")
-        time.sleep(0.3)
+        harness.wait_recording(lambda p: harness.rms_db(p)[1] < unmuted[1] - 9)
         left, right, _ = listen(ctx, "balance-left")
         ctx.check(abs(left - unmuted[0]) <= 0.5 and abs(unmuted[1] - right - 18) <= 1.0,
                   f"balance left: right {unmuted[1] - right:.1f} dB down, left kept")
         # Back to the middle with the large step: 360 steps of 5 from the left end.
         harness.run(["xdotool", "key", "--delay", "4", *["Prior"] * 360], timeout=60)
-        time.sleep(0.3)
+        harness.wait_recording(lambda p: all(abs(a - b) < 1.0 for a, b in
+                                             zip(harness.rms_db(p), unmuted[:2])))
         left, right, _ = listen(ctx, "balance-centre")
         ctx.check(abs(left - unmuted[0]) <= 0.5 and abs(right - unmuted[1]) <= 0.5,
                   "balance centred again: both channels as before")
@@ -156,12 +157,15 @@ def test(ctx):
         # Speed 2x (Play > Play Speed, the fourth item): the second tone comes twice as soon.
         harness.key(main, "F4")
         harness.menu(main, "alt+f", "Left", "Left", "Left", "Left")   # round to Play
-        harness.key(main, "Up", "Up", "Up", "Right")
-        time.sleep(0.3)
+        harness.submenu(main, "Up", "Up", "Up", "Right")
         harness.key(main, "Up", "Return")
-        time.sleep(0.3)
+        harness.wait_until(lambda: harness.app_windows(main) == {main}, 10,
+                           what="the menus to close")
         harness.key(main, "F2")
-        time.sleep(1.1)   # 2.2 s into the track at 2x, still in the first tone at 1x
+        # 2.2 s into the track at 2x, still in the first tone at 1x: counted from the sound's
+        # start, which first_heard places up to one short recording early.
+        begun = first_heard(ctx) or time.monotonic()
+        time.sleep(max(0.0, 1.1 + 0.25 - (time.monotonic() - begun)))
         left, right, freq = listen(ctx, "speed-2x", 0.8)
         ctx.check(left > HEARD_DB and near(freq, HIGH),
                   f"at 2x the second tone plays after 1.1 s ({freq} Hz): the speed doubled")
@@ -169,7 +173,7 @@ def test(ctx):
         # Close File (answering Yes): silence, and the transport keys do nothing.
         harness.key(main, "ctrl+x")
         harness.answer(app, "Close File", ("alt+y",))
-        time.sleep(0.5)
+        harness.wait_sink(loud=False, threshold=SILENT_DB)
         ctx.check(silent(listen(ctx, "closed")), "Close File silences the sound")
         harness.key(main, "F2")
         time.sleep(0.5)

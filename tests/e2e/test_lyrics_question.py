@@ -33,7 +33,7 @@ def test(ctx):
             b"".join(str(t).encode() + b"\r\n" for t in tracks))
         app.start()
         main = app.wait_window("Quavero")
-        time.sleep(0.5)
+        harness.wait_painted(main)
         top = harness.geometry(main)[3] - CLIENT_HEIGHT
         harness.double_click(main, LIST_FIRST_ROW[0], top + LIST_FIRST_ROW[1])
 

@@ -12,8 +12,8 @@ import harness
 
 def playlist_menu(main, ups):
     # File, then left round to Help, Tools and Playlist; its items walked up from the last.
-    harness.menu(main, "alt+f", "Left", "Left", "Left")
-    time.sleep(0.2)
+    harness.menu(main, "alt+f")
+    harness.submenu(main, "Left", "Left", "Left")
     harness.key(main, *(["Up"] * ups), "Return")
 
 
@@ -28,7 +28,7 @@ def test(ctx):
         broken.write_bytes(b"this is no sound file\n" * 200)
         app.start()
         main = app.wait_window("Quavero")
-        time.sleep(0.5)
+        harness.wait_painted(main)
 
         harness.key(main, "ctrl+o")
         harness.choose_file(app, "Select Media File", broken)
@@ -39,7 +39,7 @@ def test(ctx):
         # File > Open again: the dialog comes up at the failed name; Escape.
         harness.key(main, "ctrl+o")
         dialog = app.wait_window("Select Media File", timeout=10)
-        time.sleep(0.5)
+        harness.wait_painted(dialog)
         harness.key(dialog, "Escape")
         harness.wait_window_gone(dialog)
         time.sleep(2.0)
@@ -48,7 +48,7 @@ def test(ctx):
         # Playlist > Add Item: Escape adds nothing.
         playlist_menu(main, 3)
         dialog = app.wait_window("Select Media File", timeout=10)
-        time.sleep(0.5)
+        harness.wait_painted(dialog)
         harness.key(dialog, "Escape")
         harness.wait_window_gone(dialog)
         time.sleep(1.0)

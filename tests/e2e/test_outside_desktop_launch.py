@@ -10,7 +10,6 @@ python3 test_outside_desktop_launch.py --binary PATH --assets DIR   (under ./tes
 import os
 import shutil
 import subprocess
-import time
 
 import harness
 import outside
@@ -51,7 +50,11 @@ def test(ctx):
             ctx.check(launch(entry, second, first) == 0, "gio launches it again")
             ctx.check(outside.wait_hears(ctx, "launch-second.wav", 660),
                       "a second launch hands its file to the running program, which plays it")
-            time.sleep(1.0)
+            try:
+                harness.wait_until(lambda: outside.processes_of(app.exe) == pids, 10,
+                                   what="the second launch to end")
+            except harness.HarnessError:
+                pass
             ctx.check(outside.processes_of(app.exe) == pids, f"one process ({pids})")
             ctx.check(harness.find_windows("Quavero") == [main], "one main window")
             ctx.check(outside.playlist_lines(app) == [str(second).encode(), str(first).encode()],

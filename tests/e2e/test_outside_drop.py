@@ -19,9 +19,10 @@ ON_LABELS = (60, 90)          # inside lblOpenFile (240, 1200 units), client coo
 ON_PLAYLIST = (400, 120)      # inside lstPlaylist (4560, 480 units)
 
 
-def drag(ctx, files, target, where):
+def drag(ctx, files, target, where, dropped):
     """Drags files from a fresh drag source onto the point where (client coordinates) of the
-    window target; returns the source's report of the drop."""
+    window target, and keeps the source until dropped() shows the drop's effect (or time
+    runs out); returns the source's report of the drop."""
     source_exe = os.environ.get("QUAVERO_DRAG_SOURCE")
     if not source_exe:
         raise harness.Skip("QUAVERO_DRAG_SOURCE is not set (run through ctest)")
@@ -51,7 +52,10 @@ def drag(ctx, files, target, where):
         report = source.stdout.readline().decode().strip() if ready else "no report"
         # The drag ends on the source's side before the target has fetched the data; the
         # source must live on to hand it over.
-        time.sleep(1.5)
+        try:
+            harness.wait_until(dropped, 10, what="the drop's effect")
+        except harness.HarnessError:
+            pass
         return report
     finally:
         source.kill()
@@ -61,7 +65,8 @@ def drag(ctx, files, target, where):
 def refused(ctx, app, main, files, where, name):
     """Drops files that are not all media files: a message comes and nothing changes."""
     before = app.file("playlist.dat").read_bytes()
-    drag(ctx, files, main, where)
+    drag(ctx, files, main, where,
+         lambda: [w for w in harness.find_windows("Quavero") if w != main])
     box = harness.wait_other_window(app, "Quavero", [main])
     harness.shoot(ctx, name, box, docs=False)
     harness.key(box, "Return")
@@ -83,13 +88,15 @@ def test(ctx):
         app.start(env=env)
         main = app.wait_window("Quavero")
 
-        report = drag(ctx, [first, second], main, ON_LABELS)
+        report = drag(ctx, [first, second], main, ON_LABELS,
+                      lambda: outside.playlist_lines(app) == [str(second).encode()])
         ctx.check(outside.wait_hears(ctx, "drop-main.wav", 440),
                   f"the first file dropped on the main window plays ({report})")
         ctx.check(outside.playlist_lines(app) == [str(second).encode()],
                   "the other file dropped on the main window joins the playlist")
 
-        drag(ctx, [third, second], main, ON_PLAYLIST)
+        drag(ctx, [third, second], main, ON_PLAYLIST,
+             lambda: outside.playlist_lines(app) == [str(second).encode(), str(third).encode()])
         ctx.check(outside.playlist_lines(app) == [str(second).encode(), str(third).encode()],
                   f"files dropped on the playlist join it, each once: "
                   f"{outside.playlist_lines(app)}")

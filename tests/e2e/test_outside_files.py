@@ -85,7 +85,12 @@ def test(ctx):
                                      env=dict(os.environ, QT_QPA_PLATFORM="xcb", **env),
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             other.start(env=env)
-            time.sleep(2.0)
+            try:
+                harness.wait_until(lambda: any(p.poll() is not None for p in (racer, other.proc))
+                                   and len(outside.processes_of(other.exe)) == 1, 10,
+                                   what="one of the two starts to hand over")
+            except harness.HarnessError:
+                pass
             ended = [p.poll() for p in (racer, other.proc)]
             ctx.check(sorted(ended, key=lambda e: e is None) == [0, None]
                       and len(outside.processes_of(other.exe)) == 1,
@@ -94,7 +99,11 @@ def test(ctx):
                 racer.kill()
                 racer.wait()
                 other.start(env=env)
-                time.sleep(1.5)
+                try:
+                    harness.wait_until(lambda: len(harness.find_windows("Quavero")) == 2, 10,
+                                       what="the second program's window")
+                except harness.HarnessError:
+                    pass
             windows = harness.find_windows("Quavero")
             ctx.check(len(windows) == 2 and other.proc.poll() is None,
                       "a program in another AppFolder runs beside the first")

@@ -6,7 +6,6 @@ wrap, step with Back and Next, and remove an entry.
 python3 test_playlist.py --binary PATH --assets DIR
 """
 
-import time
 
 import harness
 
@@ -45,19 +44,23 @@ def near(freq, target):
     return abs(freq - target) <= 0.12 * target
 
 
+def plays_tone(path, target):
+    """Whether a recording is loud on both channels and near the target frequency."""
+    left, right = harness.rms_db(path)
+    return left > HEARD_DB and right > HEARD_DB and near(harness.rough_frequency(path), target)
+
+
 def open_options_window(app, main):
     # Tools, then up to its last item (the Options submenu), into it, Set Options.
-    harness.key(main, "alt+t")
-    time.sleep(0.3)
-    harness.key(main, "Up", "Right", "Return")
+    harness.menu(main, "alt+t", "Up", "Right", "Return")
     return app.wait_window("Options", timeout=10)
 
 
 def playlist_menu(main, ups):
     # File, then left round to Help, Tools and Playlist (Right would enter a submenu that is
     # the first enabled item of a menu); its items are walked up from the last.
-    harness.menu(main, "alt+f", "Left", "Left", "Left")
-    time.sleep(0.2)
+    harness.menu(main, "alt+f")
+    harness.submenu(main, "Left", "Left", "Left")
     harness.key(main, *(["Up"] * ups), "Return")
 
 
@@ -77,7 +80,7 @@ def test(ctx):
 
         app.start()
         main = app.wait_window("Quavero")
-        time.sleep(0.5)
+        harness.wait_painted(main)
         top = client_origin(main)
 
         # Playlist > Add Item, twice: each chosen file is appended and saved at once.
@@ -95,7 +98,7 @@ def test(ctx):
         ctx.check(loud and near(freq, 440), "the double-clicked first entry is heard")
 
         # It ends after 2 s and the playlist goes on to the second.
-        time.sleep(1.5)
+        harness.wait_recording(lambda p: plays_tone(p, 660))
         loud, freq = heard(ctx, "playlist-second.wav", 1.2)
         ctx.check(loud and near(freq, 660), "at its end the next entry is heard")
         harness.shoot(ctx, "playlist-main.png", main)
@@ -105,7 +108,7 @@ def test(ctx):
         harness.screenshot("options-window.png", options, ctx.artifacts)
         for name in ("chkAuto", "chkPlaylist"):
             harness.click(options, *OPTIONS_BOXES[name])
-            time.sleep(0.2)
+            harness.wait_painted(options)
         harness.click(options, *OPTIONS_SAVE)
         harness.wait_window_gone(options)
         saved = app.file("options.dat").read_bytes()
@@ -128,7 +131,7 @@ def test(ctx):
         # Restart: the playlist and the options are as saved, and in effect.
         app.start()
         main = app.wait_window("Quavero")
-        time.sleep(0.5)
+        harness.wait_painted(main)
         ctx.check(app.file("playlist.dat").read_bytes() == expected, "playlist.dat kept")
         ctx.check(app.file("options.dat").read_bytes() == b" 1 \r\n 0 \r\n 1 \r\n",
                   "options.dat kept")
@@ -137,13 +140,10 @@ def test(ctx):
         loud, freq = heard(ctx, "restart-third.wav", 1.0)
         ctx.check(loud and near(freq, 550), "after the restart the third entry is there")
         # Three tracks advance by themselves: third (3 s), wrap to first (2 s), second.
-        started = time.monotonic()
-        def at(seconds):
-            time.sleep(max(0.0, seconds - (time.monotonic() - started)))
-        at(3.5)
+        harness.wait_recording(lambda p: plays_tone(p, 440))
         loud, freq = heard(ctx, "advance-wrap-first.wav", 0.8)
         ctx.check(loud and near(freq, 440), "after the last entry the first one plays (wrap)")
-        at(5.6)
+        harness.wait_recording(lambda p: plays_tone(p, 660))
         loud, freq = heard(ctx, "advance-second.wav", 0.8)
         ctx.check(loud and near(freq, 660), "after the first the second one plays")
 
@@ -158,9 +158,9 @@ def test(ctx):
 
         # Remove Item: select the first entry (not the open one) and remove it.
         harness.click(main, LIST_FIRST_ROW[0], top + LIST_FIRST_ROW[1])
-        time.sleep(0.2)
+        harness.wait_painted(main)
         playlist_menu(main, 1)
-        time.sleep(0.5)
+        harness.wait_file_bytes(app.file("playlist.dat"), f"{second}\r\n{third}\r\n".encode())
         ctx.check(app.file("playlist.dat").read_bytes() ==
                   f"{second}\r\n{third}\r\n".encode(),
                   f"Remove Item takes the first entry out of playlist.dat: "

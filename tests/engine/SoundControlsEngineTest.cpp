@@ -89,52 +89,41 @@ const auto* const g_tones = ::testing::AddGlobalTestEnvironment(new ToneEnvironm
 class SoundOnEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CopyPictures(QUAVERO_ASSET_DIR, folder.path());
-        capture = folder.file("capture.raw");
-        engine = std::make_unique<GstMediaEngine>(
-            queue.poster(),
+        capture = captureFolder.file("capture.raw");
+        fx = std::make_unique<RealEngineApp>(
             "audioconvert ! audioresample ! "
             "audio/x-raw,format=S16LE,rate=44100,channels=2,layout=interleaved ! "
             "filesink sync=false location=" + capture);
-        app = std::make_unique<Application>(Application::Services{
-            *engine, dialogs, printer, shell, screen, nullptr, folder.path(), [] {}});
-        app->load();
-        engine->setAutoStart(false);
+        fx->dialogs.whileWaiting = nullptr;  // the dialogs answer at once
+        CopyPictures(QUAVERO_ASSET_DIR, fx->folder.path());
+        fx->app.load();
+        fx->engine.setAutoStart(false);
         // The capture is complete at the end of the stream, before anything rewinds it.
-        auto previous = engine->onEndOfStream;
-        engine->onEndOfStream = [this, previous](std::int32_t result) {
+        auto previous = fx->engine.onEndOfStream;
+        fx->engine.onEndOfStream = [this, previous](std::int32_t result) {
             heard = Analyse(capture);
             ended = true;
             if (previous) previous(result);
         };
     }
-    void TearDown() override {
-        app.reset();
-        engine.reset();
-    }
-    FrmMain& f() { return app->main(); }
+    void TearDown() override { fx.reset(); }
+    FrmMain& f() { return fx->main(); }
     void open(const std::string& name) {
-        dialogs.willChoose((g_media / name).string());
+        fx->dialogs.willChoose((g_media / name).string());
         f().mnuFileOpen.click();
-        ASSERT_EQ(engine->playState(), MediaEngine::kStopped);
+        ASSERT_EQ(fx->engine.playState(), MediaEngine::kStopped);
     }
     Heard playToEnd() {
         ended = false;
         f().mnuPlayPlay.click();
-        EXPECT_TRUE(queue.pumpUntil([this] { return ended; }));
-        EXPECT_TRUE(dialogs.errorReports().empty());
+        EXPECT_TRUE(fx->queue.pumpUntil([this] { return ended; }));
+        EXPECT_TRUE(fx->dialogs.errorReports().empty());
         return heard;
     }
 
-    TempDir folder;
-    UiQueue queue;
-    ScriptedDialogs dialogs;
-    FakePrinter printer;
-    FakeShell shell;
-    FakeScreen screen;
+    TempDir captureFolder;
     std::string capture;
-    std::unique_ptr<GstMediaEngine> engine;
-    std::unique_ptr<Application> app;
+    std::unique_ptr<RealEngineApp> fx;
     Heard heard;
     bool ended = false;
 };

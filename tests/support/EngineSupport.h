@@ -124,8 +124,9 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
 // window's timers while they wait, as the real modal loop does.
 class RealEngineApp {
 public:
-    RealEngineApp()
-        : engine(queue.poster(), "fakesink sync=true"),
+    // sink: the engine's output; a test that measures the sound captures it instead.
+    explicit RealEngineApp(const std::string& sink = "fakesink sync=true")
+        : engine(queue.poster(), sink),
           app(Application::Services{engine, dialogs, printer, shell, screen, nullptr,
                                     folder.path(), [] {}}) {
         dialogs.whileWaiting = [this] { pumpOnce(); };
