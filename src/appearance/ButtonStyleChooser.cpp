@@ -12,6 +12,7 @@ FrmBtnChoose::FrmBtnChoose(WindowHost* host)
     Label1.fontSize = 18;
     for (const ButtonStyle& s : kButtonStyles) lstScheme.addItem(s.listEntry);
     lstScheme.spokenName = "Button Styles";
+    lstScheme.rowsFitWidth = true;
     Image1.spokenName = "Play Preview";
     Image2.spokenName = "Pause Preview";
     Image3.spokenName = "Stop Preview";

@@ -13,6 +13,7 @@ FrmSchemeChoose::FrmSchemeChoose(WindowHost* host)
     Label1.fontSize = 18;
     for (const ColorScheme& s : kColorSchemes) lstScheme.addItem(s.listEntry);
     lstScheme.spokenName = "Color Schemes";
+    lstScheme.rowsFitWidth = true;
     imgPreview.spokenName = "Preview";
     controls = {&Label1, &lstScheme, &imgPreview, &cmdSelect};
 }

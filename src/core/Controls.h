@@ -120,6 +120,11 @@ class ListBox : public Control {
 public:
     ListBox(std::string name, Rect g) : Control(std::move(name), g) {}
 
+    // The rows are the program's own captions, so the list widens (up to the next control)
+    // to show the longest whole; a list of the user's paths scrolls sideways instead, and
+    // its rows are never all measured.
+    bool rowsFitWidth = false;
+
     const TextRows& items() const { return items_; }
     int count() const { return static_cast<int>(items_.size()); }
     std::string_view item(int i) const;

@@ -396,7 +396,8 @@ void FormView::place(const Control& c, QWidget* w) {
     // Controls reaching past the client area are cut at its edge, as the window shows them.
     const QRect area(QPoint(0, 0), client_->size());
     QRect r = PxRect(c.geometry()).intersected(area);
-    const QSize need = CaptionSize(w, r.width());
+    const auto* list = dynamic_cast<const ListBox*>(&c);
+    const QSize need = list && !list->rowsFitWidth ? QSize() : CaptionSize(w, r.width());
     if (need.height() > r.height() || need.width() > r.width()) {
         // The desktop's face is wider than the one the layout was drawn for: a caption that
         // needs more room takes it below (or right of) its place, up to the next control.
