@@ -25,6 +25,11 @@ public:
 // size is refused before anything is decoded; nothing for other bytes.
 std::optional<PictureSize> HeaderPictureSize(std::string_view bytes);
 
+// Whether the bytes hold every part of their GIF, BMP or PNG picture: the GIF's blocks up to
+// its trailer, the BMP's pixel rows, the PNG's chunks up to IEND. A toolkit's reader may
+// draw a cut-off picture with the missing pixels blank and call it a success.
+bool PictureDataComplete(std::string_view bytes);
+
 // The largest picture that makes sense in a place of the given size (in pixels): eight
 // times its width and height, room enough for pictures drawn for dense screens.
 bool SizeFitsPlace(PictureSize picture, PictureSize place);

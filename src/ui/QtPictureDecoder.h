@@ -12,8 +12,4 @@ public:
     std::optional<PictureSize> decodeWhole(std::string_view bytes) override;
 };
 
-// Whether the bytes hold every part of their GIF, BMP or PNG picture: the GIF's blocks up to
-// its trailer, the BMP's pixel rows, the PNG's chunks up to IEND.
-bool PictureDataComplete(std::string_view bytes);
-
 }  // namespace quavero
