@@ -156,7 +156,10 @@ def test(ctx):
         ctx.check(loud and near(freq, 660), "Back plays the second entry again")
         harness.screenshot("playlist-back.png", main, ctx.artifacts)
 
-        # Remove Item: select the first entry (not the open one) and remove it.
+        # Remove Item: select the first entry (not the open one) and remove it. The track is
+        # stopped first: on a busy machine its end could come between the click and the
+        # menu, and the advance would select the next entry instead.
+        harness.key(main, "F4")
         harness.click(main, LIST_FIRST_ROW[0], top + LIST_FIRST_ROW[1])
         harness.wait_painted(main)
         playlist_menu(main, 1)
@@ -165,7 +168,6 @@ def test(ctx):
                   f"{second}\r\n{third}\r\n".encode(),
                   f"Remove Item takes the first entry out of playlist.dat: "
                   f"{app.file('playlist.dat').read_bytes()!r}")
-        harness.key(main, "F4")
 
         options = open_options_window(app, main)
         harness.screenshot("options-after-restart.png", options, ctx.artifacts)
