@@ -46,8 +46,7 @@ bool RunUntil(F done, double timeoutMs = 5000) {
 
 std::string Json(const std::vector<double>& v) {
     std::string s = "[";
-    for (std::size_t i = 0; i < v.size(); ++i)
-        s += (i ? "," : "") + std::to_string(v[i]);
+    for (std::size_t i = 0; i < v.size(); ++i) s += (i ? "," : "") + std::to_string(v[i]);
     return s + "]";
 }
 
@@ -127,8 +126,8 @@ void MeasureChanges(const Options& o, std::vector<double>& change, std::vector<d
     engine.onPlayStateChange = [&, onState](std::int32_t was, std::int32_t now) {
         if (onState) onState(was, now);
         if (now == MediaEngine::kPlaying && waitingForPlay) {
-            change.push_back(std::chrono::duration<double, std::milli>(Clock::now() - ended)
-                                 .count());
+            change.push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now() - ended).count());
             waitingForPlay = false;
             played = true;
         }
@@ -191,8 +190,9 @@ int main(int argc, char** argv) {
         else if (a == "--ticks") o.ticks = std::atoi(argv[i + 1]);
     }
     if (o.longFiles.empty() || o.shortDir.empty()) {
-        std::fprintf(stderr, "usage: engine_bench --long A.mp3 [--long B.mp3] --short DIR "
-                             "[--opens N] [--changes N] [--ticks N]\n");
+        std::fprintf(stderr,
+                     "usage: engine_bench --long A.mp3 [--long B.mp3] --short DIR "
+                     "[--opens N] [--changes N] [--ticks N]\n");
         return 64;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -209,11 +209,12 @@ int main(int argc, char** argv) {
     }
     for (const auto& e : errors)
         std::fprintf(stderr, "engine_bench: error report: %s\n", e.c_str());
-    std::printf("{\"open_play_ms\": %s, \"open_flow_ms\": %s, \"change_play_ms\": %s, "
-                "\"change_flow_ms\": %s, \"tick_paused_us\": %s, \"tick_playing_us\": %s, "
-                "\"tick_paused_repaints\": %d, \"error_reports\": %zu}\n",
-                Json(openPlay).c_str(), Json(openFlow).c_str(), Json(change).c_str(),
-                Json(changeFlow).c_str(), Json(tickPaused).c_str(), Json(tickPlaying).c_str(),
-                repaints, errors.size());
+    std::printf(
+            "{\"open_play_ms\": %s, \"open_flow_ms\": %s, \"change_play_ms\": %s, "
+            "\"change_flow_ms\": %s, \"tick_paused_us\": %s, \"tick_playing_us\": %s, "
+            "\"tick_paused_repaints\": %d, \"error_reports\": %zu}\n",
+            Json(openPlay).c_str(), Json(openFlow).c_str(), Json(change).c_str(),
+            Json(changeFlow).c_str(), Json(tickPaused).c_str(), Json(tickPlaying).c_str(), repaints,
+            errors.size());
     return errors.empty() ? 0 : 1;
 }

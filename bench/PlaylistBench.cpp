@@ -41,15 +41,14 @@ BENCHMARK(BM_SavePlaylist)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealT
 
 // Start-up's share of a long playlist: the main window built, bound and shown with it.
 void BM_StartWithPlaylist(benchmark::State& state) {
-    const std::string bytes = state.range(0) > 0 ? PlaylistOf(static_cast<int>(state.range(0)))
-                                                 : std::string();
+    const std::string bytes =
+            state.range(0) > 0 ? PlaylistOf(static_cast<int>(state.range(0))) : std::string();
     for (auto _ : state) {
         BenchApp app(bytes);
         benchmark::DoNotOptimize(app.main().lstPlaylist.count());
     }
 }
-BENCHMARK(BM_StartWithPlaylist)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_StartWithPlaylist)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace quavero::bench

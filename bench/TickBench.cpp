@@ -34,7 +34,7 @@ void RunTick(benchmark::State& state, Timer& timer, PlayingApp& app, bool moving
     Settle();
     state.counters["repaints"] = paints.count;
     state.counters["repaints_per_tick"] =
-        benchmark::Counter(paints.count, benchmark::Counter::kAvgIterations);
+            benchmark::Counter(paints.count, benchmark::Counter::kAvgIterations);
 }
 
 void BM_PositionTick_Unchanged(benchmark::State& state) {

@@ -29,8 +29,7 @@ constexpr QSize kPreviewSize(305, 207);
 QImage RenderPreview(FormView& view, const ColorScheme& scheme, const char* title) {
     // The window without its frame: the menu bar over the client area.
     const QImage window = view.grab().toImage();
-    const QImage scaled = window.scaledToWidth(kPreviewSize.width() - 8,
-                                               Qt::SmoothTransformation);
+    const QImage scaled = window.scaledToWidth(kPreviewSize.width() - 8, Qt::SmoothTransformation);
     QImage out(kPreviewSize, QImage::Format_RGB888);
     const QPalette desktop;
     out.fill(desktop.color(QPalette::Window).darker(112));
@@ -89,9 +88,9 @@ int main(int argc, char** argv) {
     f.attach();
     app.load();
     f.show();
-    for (const char* entry : {"/home/user/Music/Morning Light.mp3",
-                              "/home/user/Music/Harbour Song.wav",
-                              "/home/user/Music/Slow Waltz.mid"})
+    for (const char* entry :
+         {"/home/user/Music/Morning Light.mp3", "/home/user/Music/Harbour Song.wav",
+          "/home/user/Music/Slow Waltz.mid"})
         f.lstPlaylist.addItem(entry);
     dialogs.willChoose("/home/user/Music/Morning Light.mp3");
     f.mnuFileOpen.click();
@@ -104,8 +103,8 @@ int main(int argc, char** argv) {
         ApplyColorScheme(f, scheme);
         QApplication::processEvents();
         const fs::path out = assets / scheme.previewFile;
-        if (!RenderPreview(*view, scheme, scheme.listEntry).save(
-                QString::fromStdString(out.string()), "BMP")) {
+        if (!RenderPreview(*view, scheme, scheme.listEntry)
+                     .save(QString::fromStdString(out.string()), "BMP")) {
             std::cerr << "cannot write " << out << "\n";
             return 1;
         }

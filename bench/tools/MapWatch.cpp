@@ -46,8 +46,9 @@ std::string TextProperty(Display* d, Window w, Atom property) {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w, property, 0, 1024, False, AnyPropertyType, &type, &format,
-                           &count, &after, &data) != Success || !data)
+    if (XGetWindowProperty(d, w, property, 0, 1024, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) != Success ||
+        !data)
         return {};
     std::string text(reinterpret_cast<char*>(data), format == 8 ? count : 0);
     XFree(data);
@@ -69,8 +70,9 @@ long RssKb(pid_t pid) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: mapwatch --title TITLE [--out FILE] [--exit-on-map] "
-                         "[--hold-ms N] -- PROGRAM [ARGS...]\n");
+    std::fprintf(stderr,
+                 "usage: mapwatch --title TITLE [--out FILE] [--exit-on-map] "
+                 "[--hold-ms N] -- PROGRAM [ARGS...]\n");
     return 64;
 }
 
@@ -83,7 +85,10 @@ int main(int argc, char** argv) {
     int i = 1;
     for (; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--") { ++i; break; }
+        if (a == "--") {
+            ++i;
+            break;
+        }
         if (a == "--exit-on-map") exitOnMap = true;
         else if (a == "--title" && i + 1 < argc) title = argv[++i];
         else if (a == "--out" && i + 1 < argc) out = argv[++i];
@@ -124,8 +129,7 @@ int main(int argc, char** argv) {
             XNextEvent(d, &e);
             if (e.type != MapNotify) continue;
             const Window w = e.xmap.window;
-            if (TextProperty(d, w, netWmName) == title ||
-                TextProperty(d, w, XA_WM_NAME) == title) {
+            if (TextProperty(d, w, netWmName) == title || TextProperty(d, w, XA_WM_NAME) == title) {
                 mapped = NowMs() - start;
                 window = w;
             }
@@ -159,7 +163,6 @@ int main(int argc, char** argv) {
     }
     if (exitOnMap) kill(child, SIGTERM);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     return 0;
 }

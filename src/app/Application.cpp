@@ -5,10 +5,19 @@
 
 namespace quavero {
 
-Application::Application(Services s)
-    : main_(s.host),
-      ctx_{state_, main_, s.engine, s.dialogs, s.printer, s.shell, s.screen, s.host,
-           std::move(s.folders), ErrorTrap(s.dialogs), Links{}} {
+Application::Application(Services s) :
+    main_(s.host),
+    ctx_{state_,
+         main_,
+         s.engine,
+         s.dialogs,
+         s.printer,
+         s.shell,
+         s.screen,
+         s.host,
+         std::move(s.folders),
+         ErrorTrap(s.dialogs),
+         Links{}} {
     ctx_.links.EndProgram = std::move(s.endProgram);
     ctx_.pictures = s.pictures;
     main_.mnuFileExit.onClick = ctx_.trap.wrap([this] { ExitCommand(ctx_); });

@@ -15,8 +15,8 @@ std::string ErrorReportText(const std::string& source, std::int32_t number,
 
 void ErrorReportBox(Dialogs& dialogs, const std::string& source, std::int32_t number,
                     const std::string& description) {
-    dialogs.messageBox(ErrorReportText(source, number, description), kAppTitle,
-                       MsgButtons::Ok, MsgIcon::None);
+    dialogs.messageBox(ErrorReportText(source, number, description), kAppTitle, MsgButtons::Ok,
+                       MsgIcon::None);
 }
 
 bool ErrorTrap::run(const std::function<void()>& body) const {

@@ -28,58 +28,88 @@ FrmMain::FrmMain(WindowHost* host) : Form("frmMain", "Quavero", 7935, 2970, host
     lblOpenFile.wordWrap = true;
     lblPlaylist.centred = true;
     lblPlaylist.fontSize = 12;
-    controls = {&imgPlay, &imgPause, &imgStop, &lblOpenFile, &lblBalance, &sldBalance,
-                &lblCurrent, &lblDuration, &MediaPlayer1, &vscVolume, &lblPlaylist,
-                &lstPlaylist, &cmdBack, &cmdNext, &tmrCurrent, &tmrOnOffCurrent, &tmrPlaylistBtn};
+    controls = {&imgPlay,         &imgPause,      &imgStop,     &lblOpenFile,  &lblBalance,
+                &sldBalance,      &lblCurrent,    &lblDuration, &MediaPlayer1, &vscVolume,
+                &lblPlaylist,     &lstPlaylist,   &cmdBack,     &cmdNext,      &tmrCurrent,
+                &tmrOnOffCurrent, &tmrPlaylistBtn};
 
-    mnuFile.add(mnuFileOpen).add(mnuFileClose).add(mnuFileOne).add(mnuFilePrint)
-        .add(mnuFileTwo).add(mnuFileExit);
+    mnuFile.add(mnuFileOpen)
+            .add(mnuFileClose)
+            .add(mnuFileOne)
+            .add(mnuFilePrint)
+            .add(mnuFileTwo)
+            .add(mnuFileExit);
     mnuFileClose.setEnabled(false);
     mnuFilePrint.setEnabled(false);
 
-    mnuViewColor.add(mnuViewColorRY).add(mnuViewColorBW).add(mnuViewColorBWInvert)
-        .add(mnuViewColorBlue).add(mnuViewColorPlain).add(mnuViewColorOne)
-        .add(mnuViewColorDBox);
-    for (MenuItem* m : {&mnuViewColorRY, &mnuViewColorBW, &mnuViewColorBWInvert,
-                        &mnuViewColorBlue})
+    mnuViewColor.add(mnuViewColorRY)
+            .add(mnuViewColorBW)
+            .add(mnuViewColorBWInvert)
+            .add(mnuViewColorBlue)
+            .add(mnuViewColorPlain)
+            .add(mnuViewColorOne)
+            .add(mnuViewColorDBox);
+    for (MenuItem* m : {&mnuViewColorRY, &mnuViewColorBW, &mnuViewColorBWInvert, &mnuViewColorBlue})
         Check(*m, false);
     Check(mnuViewColorPlain, true);
     mnuViewSkins.add(mnuViewSkinsStandard).add(mnuViewSkinsOne).add(mnuViewSkinsDBox);
     Check(mnuViewSkinsStandard, true);
-    mnuViewBtn.add(mnuViewBtnBubbles).add(mnuViewBtnRY).add(mnuViewBtnGreen)
-        .add(mnuViewBtnStandard).add(mnuViewBtnOne).add(mnuViewBtnDBox);
-    for (MenuItem* m : {&mnuViewBtnBubbles, &mnuViewBtnRY, &mnuViewBtnGreen})
-        Check(*m, false);
+    mnuViewBtn.add(mnuViewBtnBubbles)
+            .add(mnuViewBtnRY)
+            .add(mnuViewBtnGreen)
+            .add(mnuViewBtnStandard)
+            .add(mnuViewBtnOne)
+            .add(mnuViewBtnDBox);
+    for (MenuItem* m : {&mnuViewBtnBubbles, &mnuViewBtnRY, &mnuViewBtnGreen}) Check(*m, false);
     Check(mnuViewBtnStandard, true);
-    mnuView.add(mnuViewVolume).add(mnuViewBalance).add(mnuViewOne).add(mnuViewColor)
-        .add(mnuViewSkins).add(mnuViewBtn);
+    mnuView.add(mnuViewVolume)
+            .add(mnuViewBalance)
+            .add(mnuViewOne)
+            .add(mnuViewColor)
+            .add(mnuViewSkins)
+            .add(mnuViewBtn);
     Check(mnuViewVolume, true);
     Check(mnuViewBalance, true);
 
-    mnuPlaySpeed.add(mnuPlaySpeedHalf).add(mnuPlaySpeedNormal).add(mnuPlaySpeedOneHalf)
-        .add(mnuPlaySpeedDouble);
+    mnuPlaySpeed.add(mnuPlaySpeedHalf)
+            .add(mnuPlaySpeedNormal)
+            .add(mnuPlaySpeedOneHalf)
+            .add(mnuPlaySpeedDouble);
     for (MenuItem* m : {&mnuPlaySpeedHalf, &mnuPlaySpeedOneHalf, &mnuPlaySpeedDouble})
         Check(*m, false);
     Check(mnuPlaySpeedNormal, true);
     mnuPlayVolume.add(mnuPlayVolumeUp).add(mnuPlayVolumeDown);
-    mnuPlay.add(mnuPlayPlay).add(mnuPlayPause).add(mnuPlayStop).add(mnuPlayRepeat)
-        .add(mnuPlaySpeed).add(mnuPlayOne).add(mnuPlayVolume).add(mnuPlayMute);
+    mnuPlay.add(mnuPlayPlay)
+            .add(mnuPlayPause)
+            .add(mnuPlayStop)
+            .add(mnuPlayRepeat)
+            .add(mnuPlaySpeed)
+            .add(mnuPlayOne)
+            .add(mnuPlayVolume)
+            .add(mnuPlayMute);
     for (MenuItem* m : {&mnuPlayPlay, &mnuPlayPause, &mnuPlayStop, &mnuPlayRepeat})
         m->setEnabled(false);
     Check(mnuPlayRepeat, false);
     Check(mnuPlayMute, false);
 
-    mnuPlaylist.add(mnuPlaylistAdd).add(mnuPlaylistCurrent).add(mnuPlaylistOne)
-        .add(mnuPlaylistRemove);
+    mnuPlaylist.add(mnuPlaylistAdd)
+            .add(mnuPlaylistCurrent)
+            .add(mnuPlaylistOne)
+            .add(mnuPlaylistRemove);
 
     mnuToolsOp.add(mnuToolsOpOptions).add(mnuToolsOpDefaults);
-    mnuTools.add(mnuFileLyrics).add(mnuToolsComments).add(mnuToolsArt).add(mnuToolsOne)
-        .add(mnuToolsOp);
-    for (MenuItem* m : {&mnuFileLyrics, &mnuToolsComments, &mnuToolsArt})
-        m->setEnabled(false);
+    mnuTools.add(mnuFileLyrics)
+            .add(mnuToolsComments)
+            .add(mnuToolsArt)
+            .add(mnuToolsOne)
+            .add(mnuToolsOp);
+    for (MenuItem* m : {&mnuFileLyrics, &mnuToolsComments, &mnuToolsArt}) m->setEnabled(false);
 
-    mnuHelp.add(mnuHelpContents).add(mnuHelpAbout).add(mnuHelpOne).add(mnuHelpUpdate)
-        .add(mnuHelpSubmitBug);
+    mnuHelp.add(mnuHelpContents)
+            .add(mnuHelpAbout)
+            .add(mnuHelpOne)
+            .add(mnuHelpUpdate)
+            .add(mnuHelpSubmitBug);
 
     menuBar = {&mnuFile, &mnuView, &mnuPlay, &mnuPlaylist, &mnuTools, &mnuHelp};
 }

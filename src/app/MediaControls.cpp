@@ -41,8 +41,8 @@ double VolumeAmplitude(int barValue) { return std::pow(10.0, barValue / 2000.0);
 int VolumeBarValueFor(double amplitude, int current, int min, int max, int step) {
     // 20 log10(a) decibels, in hundredths; silence asks for the quietest end.
     const double wanted = amplitude > 0.0 ? 2000.0 * std::log10(amplitude) : min - step;
-    const double steps = std::round((std::clamp(wanted, double(min - step), double(max + step)) -
-                                     current) / step);
+    const double steps = std::round(
+            (std::clamp(wanted, double(min - step), double(max + step)) - current) / step);
     int value = current + static_cast<int>(steps) * step;
     while (value > max) value -= step;
     while (value < min) value += step;
@@ -56,19 +56,22 @@ std::optional<int> SpeedIndex(double rate) {
 }
 
 std::vector<std::string> MimeTypesOf(const std::string& extension) {
-    struct Row { const char* extension; std::vector<std::string> types; };
+    struct Row {
+        const char* extension;
+        std::vector<std::string> types;
+    };
     static const Row rows[] = {
-        {"mp3", {"audio/mpeg"}},
-        {"wav", {"audio/x-wav", "audio/wav"}},
-        {"wma", {"audio/x-ms-wma"}},
-        {"mid", {"audio/midi", "audio/x-midi"}},
-        {"midi", {"audio/midi", "audio/x-midi"}},
-        {"flac", {"audio/flac"}},
-        {"ogg", {"audio/ogg", "audio/x-vorbis+ogg"}},
-        {"oga", {"audio/ogg", "audio/x-vorbis+ogg"}},
-        {"opus", {"audio/ogg", "audio/x-opus+ogg"}},
-        {"m4a", {"audio/mp4"}},
-        {"aac", {"audio/aac"}},
+            {"mp3", {"audio/mpeg"}},
+            {"wav", {"audio/x-wav", "audio/wav"}},
+            {"wma", {"audio/x-ms-wma"}},
+            {"mid", {"audio/midi", "audio/x-midi"}},
+            {"midi", {"audio/midi", "audio/x-midi"}},
+            {"flac", {"audio/flac"}},
+            {"ogg", {"audio/ogg", "audio/x-vorbis+ogg"}},
+            {"oga", {"audio/ogg", "audio/x-vorbis+ogg"}},
+            {"opus", {"audio/ogg", "audio/x-opus+ogg"}},
+            {"m4a", {"audio/mp4"}},
+            {"aac", {"audio/aac"}},
     };
     for (const Row& r : rows)
         if (extension == r.extension) return r.types;
@@ -83,20 +86,19 @@ std::vector<std::string> MediaMimeTypes() {
     return all;
 }
 
-MediaControls::MediaControls(AppContext& ctx, OutsideRequests& outside)
-    : ctx_(ctx), outside_(outside) {
+MediaControls::MediaControls(AppContext& ctx, OutsideRequests& outside) :
+    ctx_(ctx), outside_(outside) {
     FrmMain& f = ctx.main;
     auto watch = [this](Control& c) {
         watches_.push_back(c.changes.connect([this](Prop p, int) {
-            if (p == Prop::Enabled || p == Prop::Checked || p == Prop::Value ||
-                p == Prop::Caption)
+            if (p == Prop::Enabled || p == Prop::Checked || p == Prop::Value || p == Prop::Caption)
                 changed.notify();
         }));
     };
     for (Control* c : std::initializer_list<Control*>{
-             &f.imgPlay, &f.imgPause, &f.imgStop, &f.cmdBack, &f.cmdNext, &f.vscVolume,
-             &f.mnuPlaySpeedHalf, &f.mnuPlaySpeedNormal, &f.mnuPlaySpeedOneHalf,
-             &f.mnuPlaySpeedDouble, &f.lblDuration})
+                 &f.imgPlay, &f.imgPause, &f.imgStop, &f.cmdBack, &f.cmdNext, &f.vscVolume,
+                 &f.mnuPlaySpeedHalf, &f.mnuPlaySpeedNormal, &f.mnuPlaySpeedOneHalf,
+                 &f.mnuPlaySpeedDouble, &f.lblDuration})
         watch(*c);
     // Close File is enabled exactly when an open has loaded its file: a new track.
     watches_.push_back(f.mnuFileClose.changes.connect([this](Prop p, int) {
@@ -143,8 +145,8 @@ MediaControlsState MediaControls::state() const {
     s.canGoNext = f.cmdNext.enabled();
     s.canGoPrevious = f.cmdBack.enabled();
     s.volume = VolumeAmplitude(f.vscVolume.value());
-    const MenuItem* speeds[] = {&f.mnuPlaySpeedHalf, &f.mnuPlaySpeedNormal,
-                                &f.mnuPlaySpeedOneHalf, &f.mnuPlaySpeedDouble};
+    const MenuItem* speeds[] = {&f.mnuPlaySpeedHalf, &f.mnuPlaySpeedNormal, &f.mnuPlaySpeedOneHalf,
+                                &f.mnuPlaySpeedDouble};
     for (int i = 0; i < 4; ++i)
         if (speeds[i]->checked()) s.rate = kSpeeds[i];
     return s;
@@ -185,7 +187,7 @@ void MediaControls::playPause() {
 
 void MediaControls::moveTo(std::int64_t positionUs) {
     const bool done = ctx_.trap.run(
-        [&] { ctx_.engine.setCurrentPosition(double(positionUs) / kUsPerSecond); });
+            [&] { ctx_.engine.setCurrentPosition(double(positionUs) / kUsPerSecond); });
     if (done) seeked.notify(this->positionUs());
 }
 
@@ -203,8 +205,7 @@ void MediaControls::seek(std::int64_t offsetUs) {
 void MediaControls::setPosition(int trackSerial, std::int64_t positionUs) {
     request([this, trackSerial, positionUs] {
         const TrackInfo t = track();
-        if (!t.open || trackSerial != t.serial || positionUs < 0 || positionUs > t.lengthUs)
-            return;
+        if (!t.open || trackSerial != t.serial || positionUs < 0 || positionUs > t.lengthUs) return;
         moveTo(positionUs);
     });
 }
@@ -214,8 +215,8 @@ void MediaControls::setVolume(double amplitude) {
         RangeControl& bar = ctx_.main.vscVolume;
         // While muted the bar cannot be moved.
         if (!bar.enabled() || std::isnan(amplitude)) return;
-        bar.userScroll(VolumeBarValueFor(amplitude, bar.value(), bar.min(), bar.max(),
-                                         bar.smallChange()));
+        bar.userScroll(
+                VolumeBarValueFor(amplitude, bar.value(), bar.min(), bar.max(), bar.smallChange()));
     });
 }
 
@@ -229,8 +230,8 @@ void MediaControls::setRate(double rate) {
     if (!i) return;
     request([this, index = *i] {
         FrmMain& f = ctx_.main;
-        MenuItem* items[] = {&f.mnuPlaySpeedHalf, &f.mnuPlaySpeedNormal,
-                             &f.mnuPlaySpeedOneHalf, &f.mnuPlaySpeedDouble};
+        MenuItem* items[] = {&f.mnuPlaySpeedHalf, &f.mnuPlaySpeedNormal, &f.mnuPlaySpeedOneHalf,
+                             &f.mnuPlaySpeedDouble};
         ClickMenu({&f.mnuPlay, &f.mnuPlaySpeed, items[index]});
     });
 }

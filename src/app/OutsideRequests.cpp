@@ -86,10 +86,11 @@ bool OutsideRequests::acceptDrop(const std::vector<DroppedItem>& items,
             continue;
         }
         ctx_.trap.run([this, &item] {
-            ctx_.dialogs.messageBox(
-                "Only media files (" + ExtensionList() + ") can be dropped here, and nothing "
-                "was opened or added. This is not one:\r\n" + item.text,
-                kAppTitle, MsgButtons::Ok, MsgIcon::Information);
+            ctx_.dialogs.messageBox("Only media files (" + ExtensionList() +
+                                            ") can be dropped here, and nothing "
+                                            "was opened or added. This is not one:\r\n" +
+                                            item.text,
+                                    kAppTitle, MsgButtons::Ok, MsgIcon::Information);
         });
         return false;
     }

@@ -13,8 +13,7 @@ namespace {
 // Colour schemes and button styles of the main window, with their choosers.
 class Appearance final : public Subsystem {
 public:
-    explicit Appearance(AppContext& ctx)
-        : schemeChooser_(ctx), styleChooser_(ctx) {
+    explicit Appearance(AppContext& ctx) : schemeChooser_(ctx), styleChooser_(ctx) {
         FrmMain& f = ctx.main;
         const ErrorTrap& trap = ctx.trap;
         for (const ColorScheme& scheme : kColorSchemes) {

@@ -4,8 +4,8 @@
 
 namespace quavero {
 
-FrmBtnChoose::FrmBtnChoose(WindowHost* host)
-    : Form("frmBtnChoose", "Button Style Chooser", 400 * 15, 320 * 15, host) {
+FrmBtnChoose::FrmBtnChoose(WindowHost* host) :
+    Form("frmBtnChoose", "Button Style Chooser", 400 * 15, 320 * 15, host) {
     minButton = false;
     showInTaskbar = false;
     Label1.centred = true;
@@ -36,7 +36,10 @@ void WireButtonStyleChooser(AppContext& ctx, FrmBtnChoose& w) {
         if (current >= 0) w.lstScheme.setListIndex(current);
     });
 
-    struct Preview { ImageBox& box; const char* button; };
+    struct Preview {
+        ImageBox& box;
+        const char* button;
+    };
     const Preview previews[] = {{w.Image1, "Play"}, {w.Image2, "Pause"}, {w.Image3, "Stop"}};
     // The previews always show the enabled look, whatever the main window's buttons show.
     w.lstScheme.onClick = trap.wrap([&ctx, &w] {

@@ -15,8 +15,8 @@ public:
     ImageBox Image1{"Image1", {168 * 15, 112 * 15, 67 * 15, 58 * 15}, "chooserButton"};
     ImageBox Image2{"Image2", {248 * 15, 112 * 15, 67 * 15, 58 * 15}, "chooserButton"};
     ImageBox Image3{"Image3", {328 * 15, 112 * 15, 67 * 15, 58 * 15}, "chooserButton"};
-    CommandButton cmdSelect{"cmdSelect", {120 * 15, 280 * 15, 153 * 15, 33 * 15},
-                            "Select Button Style", true};
+    CommandButton cmdSelect{
+            "cmdSelect", {120 * 15, 280 * 15, 153 * 15, 33 * 15}, "Select Button Style", true};
 };
 
 // Wires Load (select the current style), the previews with their pressed look and the

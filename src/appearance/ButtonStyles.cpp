@@ -12,16 +12,17 @@ std::string StylePicturePath(const AppContext& ctx, const std::string& prefix,
 
 void ApplyButtonStyle(AppContext& ctx, const ButtonStyle& style) {
     FrmMain& f = ctx.main;
-    struct Button { ImageBox& box; const char* name; };
-    for (Button b : {Button{f.imgPlay, "Play"}, Button{f.imgPause, "Pause"},
-                     Button{f.imgStop, "Stop"}}) {
-        const PictureState look = b.box.enabled() ? PictureState::Normal
-                                                  : PictureState::Disabled;
+    struct Button {
+        ImageBox& box;
+        const char* name;
+    };
+    for (Button b :
+         {Button{f.imgPlay, "Play"}, Button{f.imgPause, "Pause"}, Button{f.imgStop, "Stop"}}) {
+        const PictureState look = b.box.enabled() ? PictureState::Normal : PictureState::Disabled;
         LoadInto(ctx, b.box, StylePicturePath(ctx, style.prefix, b.name, look));
     }
     ctx.state.ButtonStyle = style.prefix;
-    for (const ButtonStyle& s : kButtonStyles)
-        (f.*s.menuItem).setChecked(&s == &style);
+    for (const ButtonStyle& s : kButtonStyles) (f.*s.menuItem).setChecked(&s == &style);
 }
 
 int CheckedStyleIndex(const FrmMain& f) {

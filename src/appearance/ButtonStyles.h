@@ -22,10 +22,10 @@ inline constexpr const char* kColourButtonsCredit = "Buttons drawn by Tomas Okaf
 
 // In the order of the chooser's list.
 inline const std::array<ButtonStyle, 4> kButtonStyles{{
-    {"Bubbles", &FrmMain::mnuViewBtnBubbles, "bubbles", kBubblesCredit},
-    {"Red and Yellow", &FrmMain::mnuViewBtnRY, "ry", kColourButtonsCredit},
-    {"Green", &FrmMain::mnuViewBtnGreen, "green", kColourButtonsCredit},
-    {"Standard", &FrmMain::mnuViewBtnStandard, "standard", nullptr},
+        {"Bubbles", &FrmMain::mnuViewBtnBubbles, "bubbles", kBubblesCredit},
+        {"Red and Yellow", &FrmMain::mnuViewBtnRY, "ry", kColourButtonsCredit},
+        {"Green", &FrmMain::mnuViewBtnGreen, "green", kColourButtonsCredit},
+        {"Standard", &FrmMain::mnuViewBtnStandard, "standard", nullptr},
 }};
 
 // A transport picture ("Play", "Pause", "Stop") of the given style.

@@ -7,8 +7,7 @@ void ApplyColorScheme(FrmMain& f, const ColorScheme& scheme) {
     Label* labels[] = {&f.lblCurrent, &f.lblDuration, &f.lblBalance, &f.lblOpenFile};
     for (Label* l : labels) l->setBackColor(scheme.back);
     for (Label* l : labels) l->setForeColor(scheme.fore);
-    for (const ColorScheme& s : kColorSchemes)
-        (f.*s.menuItem).setChecked(&s == &scheme);
+    for (const ColorScheme& s : kColorSchemes) (f.*s.menuItem).setChecked(&s == &scheme);
 }
 
 int CheckedSchemeIndex(const FrmMain& f) {

@@ -23,13 +23,13 @@ inline constexpr Color kLightRed = 0x00C0C0FF;
 
 // In the order of the chooser's list.
 inline const std::array<ColorScheme, 5> kColorSchemes{{
-    {&FrmMain::mnuViewColorRY, "Red and Yellow", "schemeRY.bmp", kRed, kYellow},
-    {&FrmMain::mnuViewColorBW, "Black and White", "schemeBW.bmp", kSysButtonText,
-     kSysHighlightText},
-    {&FrmMain::mnuViewColorBWInvert, "Black and White (Inverted)", "schemeBWInvert.bmp",
-     kSysHighlightText, kSysButtonText},
-    {&FrmMain::mnuViewColorBlue, "Blue", "schemeBlue.bmp", kBlue, kLightRed},
-    {&FrmMain::mnuViewColorPlain, "Plain", "schemePlain.bmp", kSysButtonFace, kSysButtonText},
+        {&FrmMain::mnuViewColorRY, "Red and Yellow", "schemeRY.bmp", kRed, kYellow},
+        {&FrmMain::mnuViewColorBW, "Black and White", "schemeBW.bmp", kSysButtonText,
+         kSysHighlightText},
+        {&FrmMain::mnuViewColorBWInvert, "Black and White (Inverted)", "schemeBWInvert.bmp",
+         kSysHighlightText, kSysButtonText},
+        {&FrmMain::mnuViewColorBlue, "Blue", "schemeBlue.bmp", kBlue, kLightRed},
+        {&FrmMain::mnuViewColorPlain, "Plain", "schemePlain.bmp", kSysButtonFace, kSysButtonText},
 }};
 
 // Colours the window and its four scheme labels and moves the check mark to the scheme.

@@ -5,8 +5,8 @@
 
 namespace quavero {
 
-FrmSchemeChoose::FrmSchemeChoose(WindowHost* host)
-    : Form("frmSchemeChoose", "Color Scheme Chooser", 471 * 15, 320 * 15, host) {
+FrmSchemeChoose::FrmSchemeChoose(WindowHost* host) :
+    Form("frmSchemeChoose", "Color Scheme Chooser", 471 * 15, 320 * 15, host) {
     minButton = false;
     showInTaskbar = false;
     Label1.centred = true;

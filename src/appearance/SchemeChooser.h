@@ -12,10 +12,9 @@ public:
 
     Label Label1{"Label1", {8 * 15, 8 * 15, 449 * 15, 33 * 15}, "Color Scheme Chooser"};
     ListBox lstScheme{"lstScheme", {8 * 15, 56 * 15, 145 * 15, 212 * 15}};
-    ImageBox imgPreview{"imgPreview", {160 * 15, 56 * 15, 305 * 15, 207 * 15},
-                        "chooserPreview"};
-    CommandButton cmdSelect{"cmdSelect", {152 * 15, 280 * 15, 153 * 15, 33 * 15},
-                            "Select Color Scheme", true};
+    ImageBox imgPreview{"imgPreview", {160 * 15, 56 * 15, 305 * 15, 207 * 15}, "chooserPreview"};
+    CommandButton cmdSelect{
+            "cmdSelect", {152 * 15, 280 * 15, 153 * 15, 33 * 15}, "Select Color Scheme", true};
 };
 
 // Wires Load (select the current scheme), the list's preview and the Select button.

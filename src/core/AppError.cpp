@@ -4,8 +4,7 @@
 
 namespace quavero {
 
-AppError FileSystemError(int errnoValue, const std::string& path)
-{
+AppError FileSystemError(int errnoValue, const std::string& path) {
     return AppError(kOwnSource, errnoValue, std::string(std::strerror(errnoValue)) + ": " + path);
 }
 

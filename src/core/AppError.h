@@ -10,9 +10,11 @@ namespace quavero {
 // its words. Every layer raises this (or a std::exception the trap translates).
 class AppError : public std::runtime_error {
 public:
-    AppError(std::string source, std::int32_t number, std::string description)
-        : std::runtime_error(description), source_(std::move(source)), number_(number),
-          description_(std::move(description)) {}
+    AppError(std::string source, std::int32_t number, std::string description) :
+        std::runtime_error(description),
+        source_(std::move(source)),
+        number_(number),
+        description_(std::move(description)) {}
 
     const std::string& source() const { return source_; }
     std::int32_t number() const { return number_; }

@@ -18,8 +18,24 @@ inline constexpr bool IsSystemColor(Color c) { return (c & 0xFF000000u) == 0x800
 
 // Which property of a control changed; the binding mirrors only that one.
 enum class Prop {
-    Caption, Enabled, Visible, Checked, Geometry, ToolTip, Picture, BackColor, ForeColor,
-    Value, Text, Locked, ItemsReset, ItemAppended, ItemRemoved, Selection, Interval, Font,
+    Caption,
+    Enabled,
+    Visible,
+    Checked,
+    Geometry,
+    ToolTip,
+    Picture,
+    BackColor,
+    ForeColor,
+    Value,
+    Text,
+    Locked,
+    ItemsReset,
+    ItemAppended,
+    ItemRemoved,
+    Selection,
+    Interval,
+    Font,
     Activate,
 };
 
@@ -40,8 +56,8 @@ class Control {
 public:
     using Listener = std::function<void(Prop, int index)>;
 
-    explicit Control(std::string name, Rect geometry = {}) : name_(std::move(name)),
-        geometry_(geometry) {}
+    explicit Control(std::string name, Rect geometry = {}) :
+        name_(std::move(name)), geometry_(geometry) {}
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
     virtual ~Control() = default;
@@ -54,16 +70,18 @@ public:
     void setVisible(bool on) { assign(visible_, on, Prop::Visible); }
     const Rect& geometry() const { return geometry_; }
     void setGeometry(const Rect& r) { assign(geometry_, r, Prop::Geometry); }
-    void setWidth(int w) { Rect r = geometry_; r.width = w; setGeometry(r); }
+    void setWidth(int w) {
+        Rect r = geometry_;
+        r.width = w;
+        setGeometry(r);
+    }
     const std::string& toolTip() const { return toolTip_; }
     void setToolTip(std::string t) { assign(toolTip_, std::move(t), Prop::ToolTip); }
 
     // Every change of a property, for any observer.
     Signal<Prop, int> changes;
     // The binding's own observer; setting another replaces it, an empty one removes it.
-    void setListener(Listener l) {
-        listener_ = l ? changes.connect(std::move(l)) : Connection{};
-    }
+    void setListener(Listener l) { listener_ = l ? changes.connect(std::move(l)) : Connection{}; }
 
     // What a screen reader calls a control that shows no caption of its own; its tool tip
     // when empty.

@@ -13,8 +13,8 @@ namespace quavero {
 
 class Label : public Control {
 public:
-    Label(std::string name, Rect g, std::string caption) : Control(std::move(name), g),
-        caption_(std::move(caption)) {}
+    Label(std::string name, Rect g, std::string caption) :
+        Control(std::move(name), g), caption_(std::move(caption)) {}
 
     const std::string& caption() const { return caption_; }
     void setCaption(std::string c) { assign(caption_, std::move(c), Prop::Caption); }
@@ -39,9 +39,8 @@ private:
 // "Ctrl+O" or "F2".
 class MenuItem : public Control {
 public:
-    MenuItem(std::string name, std::string caption, std::string shortcut = {})
-        : Control(std::move(name)), caption_(std::move(caption)),
-          shortcut_(std::move(shortcut)) {}
+    MenuItem(std::string name, std::string caption, std::string shortcut = {}) :
+        Control(std::move(name)), caption_(std::move(caption)), shortcut_(std::move(shortcut)) {}
 
     const std::string& caption() const { return caption_; }
     void setCaption(std::string c) { assign(caption_, std::move(c), Prop::Caption); }
@@ -76,16 +75,16 @@ private:
 // It raises its mouse events only while enabled.
 class ImageBox : public Control {
 public:
-    ImageBox(std::string name, Rect g, std::string builtinPicture = {})
-        : Control(std::move(name), g), builtin_(std::move(builtinPicture)) {}
+    ImageBox(std::string name, Rect g, std::string builtinPicture = {}) :
+        Control(std::move(name), g), builtin_(std::move(builtinPicture)) {}
 
     const std::string& picture() const { return picture_; }
     // The picture file's bytes as they were read and checked; the widget shows these, so
     // the file is opened once.
     const std::shared_ptr<const std::string>& pictureBytes() const { return bytes_; }
     void setPicture(std::string path, std::shared_ptr<const std::string> bytes = nullptr) {
-        const bool same = path == picture_ && (bytes == bytes_ || (bytes && bytes_ &&
-                                                                  *bytes == *bytes_));
+        const bool same =
+                path == picture_ && (bytes == bytes_ || (bytes && bytes_ && *bytes == *bytes_));
         picture_ = std::move(path);
         bytes_ = std::move(bytes);
         if (!same) changed(Prop::Picture);
@@ -165,8 +164,10 @@ private:
 // again. Writing the interval starts the count afresh, so a timer can be aimed at a moment.
 class Timer : public Control {
 public:
-    Timer(std::string name, int intervalMs, bool on) : Control(std::move(name)),
-        interval_(intervalMs) { setEnabled(on); }
+    Timer(std::string name, int intervalMs, bool on) :
+        Control(std::move(name)), interval_(intervalMs) {
+        setEnabled(on);
+    }
     int interval() const { return interval_; }
     void setInterval(int ms) {
         interval_ = ms < 0 ? 0 : ms;
@@ -185,9 +186,13 @@ private:
 // a value written by code raises Change.
 class RangeControl : public Control {
 public:
-    RangeControl(std::string name, Rect g, int min, int max, int small, int large, int value)
-        : Control(std::move(name), g), min_(min), max_(max), small_(small), large_(large),
-          value_(value) {}
+    RangeControl(std::string name, Rect g, int min, int max, int small, int large, int value) :
+        Control(std::move(name), g),
+        min_(min),
+        max_(max),
+        small_(small),
+        large_(large),
+        value_(value) {}
 
     int min() const { return min_; }
     int max() const { return max_; }
@@ -207,8 +212,7 @@ private:
 
 class TextBox : public Control {
 public:
-    TextBox(std::string name, Rect g, bool locked) : Control(std::move(name), g),
-        locked_(locked) {}
+    TextBox(std::string name, Rect g, bool locked) : Control(std::move(name), g), locked_(locked) {}
 
     const std::string& text() const { return text_; }
     // Every write raises Change, as the user's edits do.
@@ -235,8 +239,8 @@ private:
 
 class CheckBox : public Control {
 public:
-    CheckBox(std::string name, Rect g, std::string caption) : Control(std::move(name), g),
-        caption_(std::move(caption)) {}
+    CheckBox(std::string name, Rect g, std::string caption) :
+        Control(std::move(name), g), caption_(std::move(caption)) {}
     const std::string& caption() const { return caption_; }
     bool checked() const { return checked_; }
     void setChecked(bool on) { assign(checked_, on, Prop::Checked); }
@@ -254,8 +258,8 @@ private:
 
 class CommandButton : public Control {
 public:
-    CommandButton(std::string name, Rect g, std::string caption, bool isDefault = false)
-        : Control(std::move(name), g), caption_(std::move(caption)), isDefault_(isDefault) {}
+    CommandButton(std::string name, Rect g, std::string caption, bool isDefault = false) :
+        Control(std::move(name), g), caption_(std::move(caption)), isDefault_(isDefault) {}
     const std::string& caption() const { return caption_; }
     bool isDefault() const { return isDefault_; }
     void click() {

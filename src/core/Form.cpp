@@ -3,10 +3,12 @@
 namespace quavero {
 
 Form::Form(std::string name, std::string caption, int clientWidth, int clientHeight,
-           WindowHost* host)
-    : Control(std::move(name), Rect{0, 0, clientWidth, clientHeight}),
-      caption_(std::move(caption)), clientWidth_(clientWidth), clientHeight_(clientHeight),
-      host_(host) {
+           WindowHost* host) :
+    Control(std::move(name), Rect{0, 0, clientWidth, clientHeight}),
+    caption_(std::move(caption)),
+    clientWidth_(clientWidth),
+    clientHeight_(clientHeight),
+    host_(host) {
     setVisible(false);
 }
 

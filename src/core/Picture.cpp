@@ -24,8 +24,7 @@ std::uint32_t Be32(std::string_view b, std::size_t at) {
 }
 
 AppError CannotLoad(const std::string& path) {
-    return AppError(kOwnSource, runtime_error_number::kInvalidPicture,
-                    "Invalid picture: " + path);
+    return AppError(kOwnSource, runtime_error_number::kInvalidPicture, "Invalid picture: " + path);
 }
 
 unsigned char At(std::string_view b, std::size_t i) { return static_cast<unsigned char>(b[i]); }
@@ -50,7 +49,7 @@ bool GifComplete(std::string_view b) {
         if (kind == 0x3B) return image;  // the trailer
         if (kind == 0x21) {              // an extension: its label, then sub-blocks
             if (++i > b.size() || !SkipSubBlocks(b, i)) return false;
-        } else if (kind == 0x2C) {       // an image: descriptor, colour table, LZW data
+        } else if (kind == 0x2C) {  // an image: descriptor, colour table, LZW data
             if (i + 9 > b.size()) return false;
             const unsigned char flags = At(b, i + 8);
             i += 9;
@@ -82,8 +81,7 @@ bool BmpComplete(std::string_view b) {
     std::uint64_t pixels = 0;
     if (compression == 0 || compression == 3)  // rows of pixels, each padded to 4 bytes
         pixels = (width * bits + 31) / 32 * 4 * height;
-    else
-        pixels = sizeImage;  // run-length data: the size the header gives
+    else pixels = sizeImage;  // run-length data: the size the header gives
     return offset >= 26 && offset + pixels <= b.size();
 }
 

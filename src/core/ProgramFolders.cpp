@@ -3,12 +3,12 @@
 #include "core/AppError.h"
 #include "core/AppFolder.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <filesystem>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 
 // Set by the build: 1 for the installed form, and where its pictures lie from bin/.
 #ifndef QUAVERO_INSTALLED
@@ -33,8 +33,7 @@ std::string UserDataFolder(const char* xdgConfigHome, const char* home) {
     std::string folder;
     if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/')
         folder = std::string(xdgConfigHome) + "/quavero";
-    else
-        folder = (home != nullptr && home[0] != '\0' ? home : AccountHome()) + "/.config/quavero";
+    else folder = (home != nullptr && home[0] != '\0' ? home : AccountHome()) + "/.config/quavero";
     // One spelling for one folder ("/cfg/" and "/cfg" give the same), as it names the program.
     return std::filesystem::path(folder).lexically_normal().string();
 }
@@ -55,7 +54,7 @@ ProgramFolders FoldersOfThisBuild() {
 
 void EnsureDataFolder(const ProgramFolders& folders) {
     const std::string& folder = folders.data;
-    struct stat st{};
+    struct stat st {};
     if (::stat(folder.c_str(), &st) == 0) return;
     // Each missing level in turn, as the XDG rule asks: readable by the user alone.
     for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {

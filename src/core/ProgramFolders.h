@@ -18,8 +18,8 @@ struct ProgramFolders {
 
     // The portable form: one AppFolder for both.
     ProgramFolders(std::string appFolder) : pictures(appFolder), data(std::move(appFolder)) {}
-    ProgramFolders(std::string picturesFolder, std::string dataFolder)
-        : pictures(std::move(picturesFolder)), data(std::move(dataFolder)) {}
+    ProgramFolders(std::string picturesFolder, std::string dataFolder) :
+        pictures(std::move(picturesFolder)), data(std::move(dataFolder)) {}
 
     std::string picture(const std::string& name) const { return pictures + "/" + name; }
     std::string dataFile(const std::string& name) const { return data + "/" + name; }

@@ -7,10 +7,10 @@ namespace quavero {
 namespace {
 
 // Windows-1252 codes 80 to 9F; the other bytes are the code points of the same number.
-constexpr char16_t kCodes80[32] = {
-    0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+constexpr char16_t kCodes80[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -32,8 +32,8 @@ char32_t CodePointAt(std::string_view t, std::size_t i, std::size_t n) {
     case 1: return c;
     case 2: return (char32_t(c & 0x1F) << 6) | b(1);
     case 3: return (char32_t(c & 0x0F) << 12) | (char32_t(b(1)) << 6) | b(2);
-    default: return (char32_t(c & 0x07) << 18) | (char32_t(b(1)) << 12) |
-                    (char32_t(b(2)) << 6) | b(3);
+    default:
+        return (char32_t(c & 0x07) << 18) | (char32_t(b(1)) << 12) | (char32_t(b(2)) << 6) | b(3);
     }
 }
 
@@ -43,8 +43,10 @@ std::size_t Utf8SequenceLength(std::string_view t, std::size_t i) {
     auto at = [&](std::size_t k) { return static_cast<unsigned char>(t[k]); };
     const unsigned c = at(i);
     if (c < 0x80) return 1;
-    const std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                        : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    const std::size_t n = c >= 0xC2 && c <= 0xDF   ? 2
+                          : c >= 0xE0 && c <= 0xEF ? 3
+                          : c >= 0xF0 && c <= 0xF4 ? 4
+                                                   : 0;
     if (n == 0 || i + n > t.size()) return 0;
     const unsigned lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
     const unsigned hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;

@@ -2,15 +2,15 @@
 
 #include "core/AppError.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <sys/xattr.h>
-#include <unistd.h>
 
 namespace quavero {
 
@@ -43,8 +43,7 @@ void RemoveStaleTemporaries(const std::string& target, const std::string& justUs
     const fs::path path(target);
     const std::string prefix = path.filename().string() + ".saving-";
     std::error_code ec;
-    fs::directory_iterator it(path.parent_path().empty() ? fs::path(".") : path.parent_path(),
-                              ec);
+    fs::directory_iterator it(path.parent_path().empty() ? fs::path(".") : path.parent_path(), ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
@@ -73,16 +72,16 @@ const char* KindOfFile(mode_t mode) {
 }
 
 AppError NotRegularFile(const std::string& path, mode_t mode) {
-    return AppError(kOwnSource, runtime_error_number::kPathFileAccessError,
-                    "Path/File access error: " + path + " is " + KindOfFile(mode) +
-                        ", not a regular file");
+    return AppError(
+            kOwnSource, runtime_error_number::kPathFileAccessError,
+            "Path/File access error: " + path + " is " + KindOfFile(mode) + ", not a regular file");
 }
 
 AppError TooLarge(const std::string& path, unsigned long long over, std::size_t limit) {
     const std::string by = over > 0 ? std::to_string(over) + " bytes over" : "over";
     return AppError(kOwnSource, EFBIG,
                     "File too large: " + path + " is " + by + " the limit of " +
-                        std::to_string(limit) + " bytes");
+                            std::to_string(limit) + " bytes");
 }
 
 }  // namespace
@@ -162,8 +161,8 @@ void WriteInPlace(const std::string& target, std::string_view bytes, const std::
     }
     std::size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::pwrite(f.fd, bytes.data() + done, bytes.size() - done,
-                             static_cast<off_t>(done));
+        ssize_t n =
+                ::pwrite(f.fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) continue;
             throw FileSystemError(errno, path);
@@ -222,12 +221,11 @@ SaveMethod WriteFileAtomically(const std::string& path, std::string_view bytes) 
     try {
         if (existed) {
             struct stat made {};
-            const bool keepsOwner =
-                ::fstat(f.fd, &made) == 0 &&
-                ((made.st_uid == st.st_uid && made.st_gid == st.st_gid) ||
-                 ::fchown(f.fd, st.st_uid, st.st_gid) == 0) &&
-                ::fchmod(f.fd, st.st_mode & 07777) == 0 &&
-                CopyExtendedAttributes(target.c_str(), f.fd);
+            const bool keepsOwner = ::fstat(f.fd, &made) == 0 &&
+                                    ((made.st_uid == st.st_uid && made.st_gid == st.st_gid) ||
+                                     ::fchown(f.fd, st.st_uid, st.st_gid) == 0) &&
+                                    ::fchmod(f.fd, st.st_mode & 07777) == 0 &&
+                                    CopyExtendedAttributes(target.c_str(), f.fd);
             if (!keepsOwner) {
                 // The new file could not be given the old one's owner, group, mode or
                 // attributes: keep the old file and rewrite it.

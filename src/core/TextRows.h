@@ -26,12 +26,32 @@ public:
         const_iterator(const TextRows* rows, std::size_t i) : rows_(rows), i_(i) {}
         std::string_view operator*() const { return (*rows_)[i_]; }
         std::string_view operator[](difference_type n) const { return *(*this + n); }
-        const_iterator& operator++() { ++i_; return *this; }
-        const_iterator operator++(int) { auto t = *this; ++i_; return t; }
-        const_iterator& operator--() { --i_; return *this; }
-        const_iterator operator--(int) { auto t = *this; --i_; return t; }
-        const_iterator& operator+=(difference_type n) { i_ += std::size_t(n); return *this; }
-        const_iterator& operator-=(difference_type n) { i_ -= std::size_t(n); return *this; }
+        const_iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            auto t = *this;
+            ++i_;
+            return t;
+        }
+        const_iterator& operator--() {
+            --i_;
+            return *this;
+        }
+        const_iterator operator--(int) {
+            auto t = *this;
+            --i_;
+            return t;
+        }
+        const_iterator& operator+=(difference_type n) {
+            i_ += std::size_t(n);
+            return *this;
+        }
+        const_iterator& operator-=(difference_type n) {
+            i_ -= std::size_t(n);
+            return *this;
+        }
         friend const_iterator operator+(const_iterator a, difference_type n) { return a += n; }
         friend const_iterator operator+(difference_type n, const_iterator a) { return a += n; }
         friend const_iterator operator-(const_iterator a, difference_type n) { return a -= n; }
@@ -52,8 +72,8 @@ public:
 
     TextRows() = default;
     // Takes over a buffer that already holds the rows one after the other, and their ends.
-    TextRows(std::string text, std::vector<std::uint32_t> ends)
-        : text_(std::move(text)), ends_(std::move(ends)) {}
+    TextRows(std::string text, std::vector<std::uint32_t> ends) :
+        text_(std::move(text)), ends_(std::move(ends)) {}
     TextRows(std::initializer_list<std::string_view> rows);
     TextRows(const std::vector<std::string>& rows);  // NOLINT: a list of strings is rows
 

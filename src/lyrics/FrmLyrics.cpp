@@ -2,20 +2,18 @@
 
 namespace quavero {
 
-FrmLyrics::FrmLyrics(WindowHost* host)
-    : Form("frmLyrics", "Lyrics Viewer", 282 * kUnitsPerPixel, 207 * kUnitsPerPixel, host) {
+FrmLyrics::FrmLyrics(WindowHost* host) :
+    Form("frmLyrics", "Lyrics Viewer", 282 * kUnitsPerPixel, 207 * kUnitsPerPixel, host) {
     minButton = false;
     mnuFile.add(mnuFilePrint).add(mnuFileOne).add(mnuFileClose);
-    mnuLyrics.add(mnuLyricsEdit).add(mnuLyricsExport).add(mnuLyricsImport)
-        .add(mnuLyricsSearch);
+    mnuLyrics.add(mnuLyricsEdit).add(mnuLyricsExport).add(mnuLyricsImport).add(mnuLyricsSearch);
     menuBar = {&mnuFile, &mnuLyrics};
     txtLyrics.spokenName = "Lyrics";
     controls = {&txtLyrics};
 }
 
-FrmLyricsEdit::FrmLyricsEdit(WindowHost* host)
-    : Form("frmLyricsEdit", "Lyrics Editor", 288 * kUnitsPerPixel, 219 * kUnitsPerPixel,
-           host) {
+FrmLyricsEdit::FrmLyricsEdit(WindowHost* host) :
+    Form("frmLyricsEdit", "Lyrics Editor", 288 * kUnitsPerPixel, 219 * kUnitsPerPixel, host) {
     minButton = false;
     imgSave.setEnabled(false);
     imgSave.actsAsButton = true;

@@ -50,8 +50,9 @@ void Lyrics::editorLoad() {
 void Lyrics::showSave(bool enabled) {
     ImageBox& box = editor_.form()->imgSave;
     box.setEnabled(enabled);
-    LoadInto(ctx_, box, ButtonPicturePath(ctx_, "Savelyrics",
-                                    enabled ? PictureState::Normal : PictureState::Disabled));
+    LoadInto(ctx_, box,
+             ButtonPicturePath(ctx_, "Savelyrics",
+                               enabled ? PictureState::Normal : PictureState::Disabled));
 }
 
 void Lyrics::editorChange() {
@@ -77,8 +78,7 @@ void Lyrics::saveCommand() {
     if (!e || ctx_.dialogs.messageBox("Are you sure?", "Saving", MsgButtons::YesNo,
                                       MsgIcon::Information) != MsgResult::Yes)
         return;
-    ctx_.state.LyricsFileEncoding = WriteLyricsFile(ctx_.state.LyricsFilePath,
-                                                    e->txtLyrics.text(),
+    ctx_.state.LyricsFileEncoding = WriteLyricsFile(ctx_.state.LyricsFilePath, e->txtLyrics.text(),
                                                     ctx_.state.LyricsFileEncoding);
     ctx_.tell("Lyrics Saved");
     showSave(false);

@@ -3,8 +3,7 @@
 
 namespace quavero {
 
-Lyrics::Lyrics(AppContext& ctx)
-    : ctx_(ctx), viewer_(ctx), editor_(ctx) {
+Lyrics::Lyrics(AppContext& ctx) : ctx_(ctx), viewer_(ctx), editor_(ctx) {
     ctx.main.mnuFileLyrics.onClick = handler(&Lyrics::PromptForLyrics);
     // Run by other commands, whose own trap reports a failure.
     ctx.links.PromptForLyrics = [this] {

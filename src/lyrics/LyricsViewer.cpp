@@ -28,7 +28,7 @@ void RequireShowableLines(const std::string& text, const std::string& path) {
         if (end - start > kLongestLine)
             throw AppError(kOwnSource, EFBIG,
                            "Line too long to show (more than " + std::to_string(kLongestLine) +
-                               " characters): " + path);
+                                   " characters): " + path);
 }
 
 }  // namespace
@@ -141,14 +141,14 @@ void Lyrics::importCommand() { ctx_.tell("Not Avaliable Yet"); }
 
 void Lyrics::searchCommand() {
     if (ctx_.dialogs.messageBox(
-            "You need an Internet connection to search for Lyrics\r\nDo you wish to procede?",
-            "Lyrics Search", MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
+                "You need an Internet connection to search for Lyrics\r\nDo you wish to procede?",
+                "Lyrics Search", MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
         return;
     const std::string song =
-        ctx_.dialogs.inputBox("Please enter the name of the song", "Lyrics Search", "");
+            ctx_.dialogs.inputBox("Please enter the name of the song", "Lyrics Search", "");
     if (song.empty()) return;
-    const std::int32_t code = ShellOpen(
-        ctx_.shell, ctx_.trap, LyricsSearchAddress(QUAVERO_LYRICS_SEARCH_ENDPOINT, song));
+    const std::int32_t code = ShellOpen(ctx_.shell, ctx_.trap,
+                                        LyricsSearchAddress(QUAVERO_LYRICS_SEARCH_ENDPOINT, song));
     if (code > 32) return;
     ctx_.tell(ShellErrorMessage(code));
 }

@@ -20,12 +20,12 @@ constexpr std::size_t kMaxSegments = 64;
 
 // kbit/s by [MPEG-1 or not][layer - 1][index].
 constexpr int kBitrates[2][3][16] = {
-    {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
-     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
-     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
-    {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}}};
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}}};
 constexpr int kRates[3] = {44100, 48000, 32000};
 
 // Small, for a table of every header (see ParseHeader).
@@ -45,8 +45,7 @@ Frame DescribeFrame(unsigned char b1, unsigned char b2) {
     const int layerBits = (b1 >> 1) & 3;
     const int bitrateIndex = b2 >> 4;
     const int rateIndex = (b2 >> 2) & 3;
-    if (version == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 ||
-        rateIndex == 3)
+    if (version == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
         return f;
     const int layer = 4 - layerBits;
     const bool mpeg1 = version == 3;
@@ -103,9 +102,10 @@ std::uint32_t LittleEndian32(const unsigned char* p) {
 // The bytes of [0, size) through a buffer of one block, moving forwards only.
 class Window {
 public:
-    Window(std::uint64_t size, const ReadAt& read)
-        : size_(size), read_(read),
-          buffer_(std::size_t(std::min<std::uint64_t>(kMpegBlockSize, size))) {}
+    Window(std::uint64_t size, const ReadAt& read) :
+        size_(size),
+        read_(read),
+        buffer_(std::size_t(std::min<std::uint64_t>(kMpegBlockSize, size))) {}
 
     // n bytes (at most a block) from pos, or nullptr past the end or after a failed read.
     const unsigned char* at(std::uint64_t pos, std::size_t n) {
@@ -166,8 +166,7 @@ std::uint64_t SkipId3v2(Window& w, std::uint64_t pos) {
         if (std::memcmp(h, "ID3", 3) != 0 || h[3] == 0xFF || h[4] == 0xFF ||
             ((h[6] | h[7] | h[8] | h[9]) & 0x80))
             break;
-        const std::uint64_t length =
-            std::uint64_t(h[6]) << 21 | h[7] << 14 | h[8] << 7 | h[9];
+        const std::uint64_t length = std::uint64_t(h[6]) << 21 | h[7] << 14 | h[8] << 7 | h[9];
         pos += 10 + length + (h[5] & 0x10 ? 10 : 0);
     }
     return pos;
@@ -192,8 +191,8 @@ struct Walk {
 // Follows the frames of one stream through [0, end).
 class Walker {
 public:
-    Walker(std::uint64_t end, const ReadAt& read, int signature = -1)
-        : end_(end), window_(end, read), signature_(signature) {}
+    Walker(std::uint64_t end, const ReadAt& read, int signature = -1) :
+        end_(end), window_(end, read), signature_(signature) {}
 
     // From pos, every frame that starts before limit. Where the walk does not stand on a frame
     // of the stream (its start, junk, a damaged frame) a frame counts only when the next one
@@ -293,7 +292,7 @@ std::optional<MpegAudioLength> CountMpegAudioFrames(std::uint64_t size, const Re
     segmentBytes = std::max<std::uint64_t>(segmentBytes, 1);
     const std::uint64_t rest = end > pos ? end - pos : 0;
     const std::size_t segments =
-        std::size_t(std::clamp<std::uint64_t>(rest / segmentBytes, 1, kMaxSegments));
+            std::size_t(std::clamp<std::uint64_t>(rest / segmentBytes, 1, kMaxSegments));
     std::vector<std::uint64_t> cuts(segments + 1);
     for (std::size_t i = 0; i <= segments; ++i) cuts[i] = pos + rest / segments * i;
     cuts[segments] = end;
@@ -308,8 +307,8 @@ std::optional<MpegAudioLength> CountMpegAudioFrames(std::uint64_t size, const Re
             if (walker.failed()) failed = true;
         }
     };
-    const std::size_t threads =
-        std::min<std::size_t>(segments, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    const std::size_t threads = std::min<std::size_t>(
+            segments, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     std::vector<std::thread> pool;
     try {
         for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
@@ -348,34 +347,32 @@ std::optional<MpegAudioLength> CountMpegAudioFrames(const std::string& path) {
     std::optional<MpegAudioLength> result;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        result = CountMpegAudioFrames(
-            std::uint64_t(st.st_size),
-            [fd](std::uint64_t offset, unsigned char* buffer, std::size_t length) {
-                std::size_t done = 0;
-                while (done < length) {
-                    const ssize_t n =
-                        ::pread(fd, buffer + done, length - done, off_t(offset + done));
-                    if (n < 0 && errno == EINTR) continue;
-                    if (n < 0) return std::int64_t(-1);
-                    if (n == 0) break;
-                    done += std::size_t(n);
-                }
-                return std::int64_t(done);
-            });
+        result = CountMpegAudioFrames(std::uint64_t(st.st_size), [fd](std::uint64_t offset,
+                                                                      unsigned char* buffer,
+                                                                      std::size_t length) {
+            std::size_t done = 0;
+            while (done < length) {
+                const ssize_t n = ::pread(fd, buffer + done, length - done, off_t(offset + done));
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) return std::int64_t(-1);
+                if (n == 0) break;
+                done += std::size_t(n);
+            }
+            return std::int64_t(done);
+        });
     }
     ::close(fd);
     return result;
 }
 
-std::optional<MpegAudioLength> CountMpegAudioFrames(const unsigned char* data,
-                                                    std::size_t size) {
+std::optional<MpegAudioLength> CountMpegAudioFrames(const unsigned char* data, std::size_t size) {
     return CountMpegAudioFrames(
-        size, [data, size](std::uint64_t offset, unsigned char* buffer, std::size_t length) {
-            if (offset >= size) return std::int64_t(0);
-            const std::size_t n = std::min<std::size_t>(length, size - std::size_t(offset));
-            std::memcpy(buffer, data + offset, n);
-            return std::int64_t(n);
-        });
+            size, [data, size](std::uint64_t offset, unsigned char* buffer, std::size_t length) {
+                if (offset >= size) return std::int64_t(0);
+                const std::size_t n = std::min<std::size_t>(length, size - std::size_t(offset));
+                std::memcpy(buffer, data + offset, n);
+                return std::int64_t(n);
+            });
 }
 
 }  // namespace quavero

@@ -35,14 +35,12 @@ inline constexpr std::size_t kMpegBlockSize = 256 * 1024;
 inline constexpr std::uint64_t kMpegSegmentBytes = 16u << 20;
 
 std::optional<MpegAudioLength> CountMpegAudioFrames(std::uint64_t size, const ReadAt& read,
-                                                    std::uint64_t segmentBytes =
-                                                        kMpegSegmentBytes);
+                                                    std::uint64_t segmentBytes = kMpegSegmentBytes);
 
 // The same for a file.
 std::optional<MpegAudioLength> CountMpegAudioFrames(const std::string& path);
 
 // The same for bytes in memory (tests and fuzzing).
-std::optional<MpegAudioLength> CountMpegAudioFrames(const unsigned char* data,
-                                                    std::size_t size);
+std::optional<MpegAudioLength> CountMpegAudioFrames(const unsigned char* data, std::size_t size);
 
 }  // namespace quavero

@@ -28,8 +28,7 @@ std::int16_t IntegerItem(std::string_view line) {
     std::int64_t value = 0;
     for (; p < item.size() && std::isdigit(static_cast<unsigned char>(item[p])); ++p) {
         value = value * 10 + (item[p] - '0');
-        if (value > 32768)
-            throw AppError(kOwnSource, runtime_error_number::kOverflow, "Overflow");
+        if (value > 32768) throw AppError(kOwnSource, runtime_error_number::kOverflow, "Overflow");
     }
     if (negative) value = -value;
     if (value > 32767 || value < -32768)

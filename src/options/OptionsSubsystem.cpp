@@ -21,8 +21,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Subsystem> MakeOptions(AppContext& ctx) {
-    return std::make_unique<Options>(ctx);
-}
+std::unique_ptr<Subsystem> MakeOptions(AppContext& ctx) { return std::make_unique<Options>(ctx); }
 
 }  // namespace quavero

@@ -22,10 +22,9 @@ void OptionsWindow::wire(FrmOptions& w) {
 void OptionsWindow::load(FrmOptions& w) {
     CheckBox* boxes[] = {&w.chkAuto, &w.chkLyrics, &w.chkPlaylist};
     ctx_.trap.run([this, &boxes] {
-        ReadIntegerItemsEach(ctx_.dataFile(kOptionsFileName), 3,
-                             [&boxes](std::size_t i, std::int16_t value) {
-                                 boxes[i]->setChecked(value == 1);
-                             });
+        ReadIntegerItemsEach(
+                ctx_.dataFile(kOptionsFileName), 3,
+                [&boxes](std::size_t i, std::int16_t value) { boxes[i]->setChecked(value == 1); });
     });
     w.showDescriptions();
 }

@@ -71,8 +71,8 @@ public:
         f.mnuFilePrint.onClick = trap.wrap([&ctx] { PrintFileInfo(ctx); });
         f.mnuHelpAbout.onClick = trap.wrap([&ctx] { ShowAbout(ctx); });
         f.mnuHelpSubmitBug.onClick = trap.wrap([&ctx] { ShowBugReportInfo(ctx); });
-        for (MenuItem* m : {&f.mnuHelpContents, &f.mnuHelpUpdate, &f.mnuToolsComments,
-                            &f.mnuToolsArt})
+        for (MenuItem* m :
+             {&f.mnuHelpContents, &f.mnuHelpUpdate, &f.mnuToolsComments, &f.mnuToolsArt})
             m->onClick = trap.wrap([&ctx] { ctx.tell(kNotAvailable); });
     }
 };

@@ -42,8 +42,8 @@ void Open(AppContext& ctx, const std::string* given) {
     ctx.engine.setCurrentPosition(-1.0);
 
     ApplyNoFileLook(ctx);
-    for (MenuItem* m : {&f.mnuPlayRepeat, &f.mnuFileLyrics, &f.mnuToolsComments,
-                        &f.mnuToolsArt, &f.mnuFilePrint, &f.mnuFileClose})
+    for (MenuItem* m : {&f.mnuPlayRepeat, &f.mnuFileLyrics, &f.mnuToolsComments, &f.mnuToolsArt,
+                        &f.mnuFilePrint, &f.mnuFileClose})
         m->setEnabled(false);
 
     // The dialog waits modally; timers and engine events run meanwhile, so everything

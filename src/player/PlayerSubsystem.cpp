@@ -28,9 +28,12 @@ public:
         f.mnuPlayStop.onClick = f.imgStop.onClick = trap.wrap([&ctx] { StopTrack(ctx); });
         f.mnuPlayRepeat.onClick = trap.wrap([&ctx] { ToggleRepeat(ctx); });
 
-        struct Button { ImageBox& box; const char* name; };
-        for (Button b : {Button{f.imgPlay, "Play"}, Button{f.imgPause, "Pause"},
-                         Button{f.imgStop, "Stop"}}) {
+        struct Button {
+            ImageBox& box;
+            const char* name;
+        };
+        for (Button b :
+             {Button{f.imgPlay, "Play"}, Button{f.imgPause, "Pause"}, Button{f.imgStop, "Stop"}}) {
             std::string name = b.name;
             ImageBox* box = &b.box;
             box->onMouseDown = trap.wrap([&ctx, box, name] {

@@ -59,11 +59,10 @@ void AimPositionTick(AppContext& ctx) {
             interval = 0;
         } else if (state == MediaEngine::kPlaying) {
             const auto ms =
-                MsUntilShownSecondChanges(ctx.engine.currentPosition(), ctx.engine.rate());
+                    MsUntilShownSecondChanges(ctx.engine.currentPosition(), ctx.engine.rate());
             if (ms) interval = *ms;
         }
-    } catch (...) {
-    }
+    } catch (...) {}
     tick.setInterval(interval);
 }
 

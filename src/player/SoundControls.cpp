@@ -53,19 +53,21 @@ public:
     explicit SoundControls(AppContext& ctx) {
         FrmMain& f = ctx.main;
         const ErrorTrap& trap = ctx.trap;
-        auto sendVolume =
-            trap.wrap([&ctx] { ctx.engine.setVolume(ctx.main.vscVolume.value()); });
+        auto sendVolume = trap.wrap([&ctx] { ctx.engine.setVolume(ctx.main.vscVolume.value()); });
         f.vscVolume.onChange = sendVolume;
         f.vscVolume.onScroll = sendVolume;
         // The engine starts at the bar's value, as if set at design time.
         sendVolume();
         f.sldBalance.onScroll =
-            trap.wrap([&ctx] { ctx.engine.setBalance(ctx.main.sldBalance.value()); });
+                trap.wrap([&ctx] { ctx.engine.setBalance(ctx.main.sldBalance.value()); });
         f.mnuPlayVolumeUp.onClick = trap.wrap([&ctx] { StepVolume(ctx, +1); });
         f.mnuPlayVolumeDown.onClick = trap.wrap([&ctx] { StepVolume(ctx, -1); });
         f.mnuPlayMute.onClick = trap.wrap([&ctx] { ToggleMute(ctx); });
 
-        struct Speed { MenuItem& item; double rate; };
+        struct Speed {
+            MenuItem& item;
+            double rate;
+        };
         for (Speed s : {Speed{f.mnuPlaySpeedHalf, 0.5}, Speed{f.mnuPlaySpeedNormal, 1.0},
                         Speed{f.mnuPlaySpeedOneHalf, 1.5}, Speed{f.mnuPlaySpeedDouble, 2.0}}) {
             MenuItem* item = &s.item;

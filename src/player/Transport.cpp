@@ -19,11 +19,11 @@ void LoadInto(AppContext& ctx, ImageBox& box, const std::string& path) {
     box.setPicture(path, std::move(bytes));
 }
 
-void SetTransportButton(AppContext& ctx, ImageBox& box, const std::string& button,
-                        bool enabled) {
+void SetTransportButton(AppContext& ctx, ImageBox& box, const std::string& button, bool enabled) {
     box.setEnabled(enabled);
-    LoadInto(ctx, box, ButtonPicturePath(ctx, button,
-                                    enabled ? PictureState::Normal : PictureState::Disabled));
+    LoadInto(ctx, box,
+             ButtonPicturePath(ctx, button,
+                               enabled ? PictureState::Normal : PictureState::Disabled));
 }
 
 namespace {

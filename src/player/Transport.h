@@ -9,8 +9,7 @@ namespace quavero {
 enum class PictureState { Normal, Down, Disabled };
 
 // The picture file of a transport button ("Play", "Pause", "Stop") in the current style.
-std::string ButtonPicturePath(const AppContext& ctx, const std::string& button,
-                              PictureState state);
+std::string ButtonPicturePath(const AppContext& ctx, const std::string& button, PictureState state);
 
 // Loads a picture file into an image box, checked for the box's size; a file that cannot be
 // loaded throws and the box keeps its picture.
@@ -31,7 +30,6 @@ void ToggleRepeat(AppContext& ctx);
 void OnEngineStateChange(AppContext& ctx);
 
 // Sets a picture button's enabled state and loads the matching picture.
-void SetTransportButton(AppContext& ctx, ImageBox& box, const std::string& button,
-                        bool enabled);
+void SetTransportButton(AppContext& ctx, ImageBox& box, const std::string& button, bool enabled);
 
 }  // namespace quavero

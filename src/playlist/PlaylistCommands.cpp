@@ -16,9 +16,11 @@ std::string PlaylistPath(const AppContext& ctx) { return ctx.dataFile(kPlaylistF
 // changes.
 bool RefuseMultiLinePath(AppContext& ctx, const std::string& path) {
     if (FitsOnOneLine(path)) return false;
-    ctx.dialogs.messageBox("This file cannot be added to the playlist because its path holds "
-                           "a line break:\r\n" + path,
-                           "Playlist Functions", MsgButtons::Ok, MsgIcon::Information);
+    ctx.dialogs.messageBox(
+            "This file cannot be added to the playlist because its path holds "
+            "a line break:\r\n" +
+                    path,
+            "Playlist Functions", MsgButtons::Ok, MsgIcon::Information);
     return true;
 }
 
@@ -85,8 +87,8 @@ StepButtons StepButtonsFor(std::int32_t playState, int count, int selected) {
 
 void UpdatePlaylistButtons(AppContext& ctx) {
     FrmMain& f = ctx.main;
-    const StepButtons b =
-        StepButtonsFor(ctx.engine.playState(), f.lstPlaylist.count(), f.lstPlaylist.listIndex());
+    const StepButtons b = StepButtonsFor(ctx.engine.playState(), f.lstPlaylist.count(),
+                                         f.lstPlaylist.listIndex());
     f.cmdBack.setEnabled(b.back);
     f.cmdNext.setEnabled(b.next);
 }

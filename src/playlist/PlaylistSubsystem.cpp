@@ -37,8 +37,6 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Subsystem> MakePlaylist(AppContext& ctx) {
-    return std::make_unique<Playlist>(ctx);
-}
+std::unique_ptr<Subsystem> MakePlaylist(AppContext& ctx) { return std::make_unique<Playlist>(ctx); }
 
 }  // namespace quavero

@@ -10,9 +10,8 @@ namespace {
 
 class AccessiblePicture final : public QAccessibleWidget {
 public:
-    explicit AccessiblePicture(PictureBox* w)
-        : QAccessibleWidget(w, w->box().actsAsButton ? QAccessible::Button
-                                                     : QAccessible::Graphic) {}
+    explicit AccessiblePicture(PictureBox* w) :
+        QAccessibleWidget(w, w->box().actsAsButton ? QAccessible::Button : QAccessible::Graphic) {}
 
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();

@@ -28,9 +28,9 @@ QStringList AbsoluteFileArguments(const QStringList& arguments, const QString& w
 QStringList ParseCommandLine() {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Plays a media file and keeps a playlist beside it. The first file "
-                       "named is opened, the others are added to the playlist; a program "
-                       "already running for the same data folder takes them over."));
+            QStringLiteral("Plays a media file and keeps a playlist beside it. The first file "
+                           "named is opened, the others are added to the playlist; a program "
+                           "already running for the same data folder takes them over."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("files"),

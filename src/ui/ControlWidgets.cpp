@@ -7,10 +7,10 @@
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QStyleOptionButton>
-#include <QStylePainter>
 #include <QPixmap>
+#include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
 #include <algorithm>
 
@@ -90,7 +90,7 @@ void PictureBox::showPicture() {
     QPixmap pm;
     if (file.empty()) {
         pm.load(QStringLiteral(":/builtin/%1.png")
-                    .arg(QString::fromStdString(box_.builtinPicture())));
+                        .arg(QString::fromStdString(box_.builtinPicture())));
     } else if (const auto& bytes = box_.pictureBytes()) {
         // The bytes the program read and checked: the file is not opened again.
         pm.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),
@@ -132,9 +132,9 @@ namespace {
 // older text files were written; its five unused codes as Latin-1.
 QChar LegacyChar(unsigned char b) {
     static constexpr char16_t k80[32] = {
-        0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178};
+            0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+            0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+            0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
     return b >= 0x80 && b < 0xA0 ? QChar(k80[b - 0x80]) : QChar(b);
 }
 
@@ -163,8 +163,7 @@ int WrappingCheckBox::heightForWidth(int width) const {
     const QRect textRect = style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, this);
     const QRect need = fontMetrics().boundingRect(QRect(0, 0, textRect.width(), 1 << 16),
                                                   Qt::TextWordWrap, opt.text);
-    return std::max(style()->pixelMetric(QStyle::PM_IndicatorHeight, &opt, this),
-                    need.height());
+    return std::max(style()->pixelMetric(QStyle::PM_IndicatorHeight, &opt, this), need.height());
 }
 
 void WrappingCheckBox::paintEvent(QPaintEvent*) {
@@ -176,8 +175,9 @@ void WrappingCheckBox::paintEvent(QPaintEvent*) {
     p.drawControl(QStyle::CE_CheckBox, opt);
     opt.text = caption;
     const QRect textRect = style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, this);
-    p.drawItemText(textRect.adjusted(0, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter |
-                   Qt::TextWordWrap, palette(), isEnabled(), caption, QPalette::WindowText);
+    p.drawItemText(textRect.adjusted(0, 0, 0, 0),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, palette(), isEnabled(),
+                   caption, QPalette::WindowText);
 }
 
 bool TextBoxEdit::event(QEvent* e) {
@@ -185,8 +185,7 @@ bool TextBoxEdit::event(QEvent* e) {
         auto* k = static_cast<QKeyEvent*>(e);
         const bool tab = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
         if (tab && (k->modifiers() & Qt::ControlModifier)) {
-            const bool back = k->key() == Qt::Key_Backtab ||
-                              (k->modifiers() & Qt::ShiftModifier);
+            const bool back = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier);
             QWidget::focusNextPrevChild(!back);  // the text edit's own refuses while editable
             return true;
         }
@@ -194,8 +193,6 @@ bool TextBoxEdit::event(QEvent* e) {
     return QPlainTextEdit::event(e);
 }
 
-QString ToWidgetText(const std::string& text) {
-    return DecodeText(ShownText(text));
-}
+QString ToWidgetText(const std::string& text) { return DecodeText(ShownText(text)); }
 
 }  // namespace quavero

@@ -46,15 +46,23 @@ private:
 class ListBoxModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    explicit ListBoxModel(ListBox& box, QObject* parent) : QAbstractListModel(parent),
-        box_(box) {}
+    explicit ListBoxModel(ListBox& box, QObject* parent) : QAbstractListModel(parent), box_(box) {}
     int rowCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : box_.count();
     }
     QVariant data(const QModelIndex& index, int role) const override;
-    void itemsReset() { beginResetModel(); endResetModel(); }
-    void itemAppended(int row) { beginInsertRows({}, row, row); endInsertRows(); }
-    void itemRemoved(int row) { beginRemoveRows({}, row, row); endRemoveRows(); }
+    void itemsReset() {
+        beginResetModel();
+        endResetModel();
+    }
+    void itemAppended(int row) {
+        beginInsertRows({}, row, row);
+        endInsertRows();
+    }
+    void itemRemoved(int row) {
+        beginRemoveRows({}, row, row);
+        endRemoveRows();
+    }
 
 private:
     ListBox& box_;

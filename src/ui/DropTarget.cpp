@@ -13,10 +13,8 @@ std::vector<DroppedItem> DroppedItems(const QMimeData& data) {
     std::vector<DroppedItem> items;
     if (data.hasUrls()) {
         for (const QUrl& url : data.urls()) {
-            if (url.isLocalFile())
-                items.push_back({url.toLocalFile().toStdString(), true});
-            else
-                items.push_back({url.toString().toStdString(), false});
+            if (url.isLocalFile()) items.push_back({url.toLocalFile().toStdString(), true});
+            else items.push_back({url.toString().toStdString(), false});
         }
     } else if (data.hasText()) {
         items.push_back({data.text().toStdString(), false});
@@ -24,8 +22,8 @@ std::vector<DroppedItem> DroppedItems(const QMimeData& data) {
     return items;
 }
 
-DropTarget::DropTarget(QWidget* widget, Request request)
-    : QObject(widget), request_(std::move(request)) {
+DropTarget::DropTarget(QWidget* widget, Request request) :
+    QObject(widget), request_(std::move(request)) {
     widget->setAcceptDrops(true);
     widget->installEventFilter(this);
 }
@@ -46,8 +44,8 @@ bool DropTarget::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::Drop: {
         auto* e = static_cast<QDropEvent*>(event);
-        std::vector<DroppedItem> items = e->mimeData() ? DroppedItems(*e->mimeData())
-                                                       : std::vector<DroppedItem>{};
+        std::vector<DroppedItem> items =
+                e->mimeData() ? DroppedItems(*e->mimeData()) : std::vector<DroppedItem>{};
         e->setDropAction(Qt::CopyAction);
         e->accept();
         QTimer::singleShot(0, this, [this, items = std::move(items)]() mutable {
@@ -55,8 +53,7 @@ bool DropTarget::eventFilter(QObject* watched, QEvent* event) {
         });
         return true;
     }
-    default:
-        return QObject::eventFilter(watched, event);
+    default: return QObject::eventFilter(watched, event);
     }
 }
 

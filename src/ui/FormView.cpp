@@ -72,8 +72,8 @@ void ShowOwnColours(QWidget* w, bool isLabel) {
 
 }  // namespace
 
-FormView::FormView(Form& form, bool isMainWindow, const SpecialWidget& special)
-    : QMainWindow(nullptr), form_(&form), isMain_(isMainWindow) {
+FormView::FormView(Form& form, bool isMainWindow, const SpecialWidget& special) :
+    QMainWindow(nullptr), form_(&form), isMain_(isMainWindow) {
     setObjectName(Q(form.name()));
     setAttribute(Qt::WA_DeleteOnClose, false);
     Qt::WindowFlags flags = (isMainWindow || form.showInTaskbar ? Qt::Window : Qt::Tool) |
@@ -134,7 +134,7 @@ QAction* FormView::actionFor(const MenuItem& m) const {
 }
 
 bool FormView::effectivelyEnabled(const MenuItem& item) const {
-    for (const MenuItem* m = &item; m; ) {
+    for (const MenuItem* m = &item; m;) {
         if (!m->enabled()) return false;
         auto it = parents_.find(m);
         m = it == parents_.end() ? nullptr : it->second;
@@ -269,8 +269,7 @@ void FormView::buildControl(Control& c, const SpecialWidget& special) {
                 view->selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
             } else {
                 QModelIndex i = model->index(list->listIndex());
-                view->selectionModel()->setCurrentIndex(
-                    i, QItemSelectionModel::ClearAndSelect);
+                view->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
                 view->scrollTo(i);
             }
             syncing_ = false;
@@ -285,9 +284,15 @@ void FormView::buildControl(Control& c, const SpecialWidget& special) {
         });
         mirror = [model, showSelection](Prop p, int index) {
             switch (p) {
-            case Prop::ItemsReset: model->itemsReset(); showSelection(); break;
+            case Prop::ItemsReset:
+                model->itemsReset();
+                showSelection();
+                break;
             case Prop::ItemAppended: model->itemAppended(index); break;
-            case Prop::ItemRemoved: model->itemRemoved(index); showSelection(); break;
+            case Prop::ItemRemoved:
+                model->itemRemoved(index);
+                showSelection();
+                break;
             case Prop::Selection: showSelection(); break;
             default: break;
             }

@@ -28,8 +28,8 @@ void SayOnStandardError(const QString& words) {
 
 // --- org.mpris.MediaPlayer2 -------------------------------------------------------------------
 
-MprisRootAdaptor::MprisRootAdaptor(MprisService& service)
-    : QDBusAbstractAdaptor(&service), service_(service) {}
+MprisRootAdaptor::MprisRootAdaptor(MprisService& service) :
+    QDBusAbstractAdaptor(&service), service_(service) {}
 
 QStringList MprisRootAdaptor::supportedMimeTypes() const {
     QStringList types;
@@ -47,8 +47,8 @@ void MprisRootAdaptor::Quit() {
 
 // --- org.mpris.MediaPlayer2.Player ------------------------------------------------------------
 
-MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService& service)
-    : QDBusAbstractAdaptor(&service), service_(service) {}
+MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService& service) :
+    QDBusAbstractAdaptor(&service), service_(service) {}
 
 QString MprisPlayerAdaptor::playbackStatus() const {
     return QString::fromLatin1(PlaybackStatusName(service_.controls().state().status));
@@ -66,9 +66,7 @@ void MprisPlayerAdaptor::setVolume(double volume) {
 }
 qlonglong MprisPlayerAdaptor::position() const { return service_.controls().positionUs(); }
 bool MprisPlayerAdaptor::canGoNext() const { return service_.controls().state().canGoNext; }
-bool MprisPlayerAdaptor::canGoPrevious() const {
-    return service_.controls().state().canGoPrevious;
-}
+bool MprisPlayerAdaptor::canGoPrevious() const { return service_.controls().state().canGoPrevious; }
 bool MprisPlayerAdaptor::canPlay() const { return service_.controls().state().canPlay; }
 bool MprisPlayerAdaptor::canPause() const { return service_.controls().state().canPause; }
 bool MprisPlayerAdaptor::canSeek() const { return service_.controls().state().canSeek; }
@@ -109,9 +107,11 @@ void MprisPlayerAdaptor::OpenUri(const QString& uri) {
 
 // --- The service --------------------------------------------------------------------------------
 
-MprisService::MprisService(MediaControls& controls, QObject* parent)
-    : QObject(parent), controls_(controls), root_(new MprisRootAdaptor(*this)),
-      player_(new MprisPlayerAdaptor(*this)) {
+MprisService::MprisService(MediaControls& controls, QObject* parent) :
+    QObject(parent),
+    controls_(controls),
+    root_(new MprisRootAdaptor(*this)),
+    player_(new MprisPlayerAdaptor(*this)) {
     announced_ = controls_.state();
     changed_ = controls_.changed.connect([this] { announceSoon(); });
     seeked_ = controls_.seeked.connect([this](std::int64_t us) {
@@ -126,7 +126,7 @@ bool MprisService::start() {
     // Each failure is one line, and the program goes on without the media controls.
     auto fail = [&bus](const char* what) {
         SayOnStandardError(QStringLiteral("%1 (%2); the desktop's media controls are off")
-                               .arg(QString::fromLatin1(what), bus.lastError().message()));
+                                   .arg(QString::fromLatin1(what), bus.lastError().message()));
         return false;
     };
     if (!bus.isConnected()) return fail("no session bus");
@@ -217,8 +217,8 @@ void MprisService::announce() {
     announced_ = now;
     if (changed.isEmpty()) return;
     QDBusMessage signal = QDBusMessage::createSignal(
-        kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("PropertiesChanged"));
+            kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("PropertiesChanged"));
     signal << kPlayerInterface << changed << QStringList();
     QDBusConnection::sessionBus().send(signal);
 }

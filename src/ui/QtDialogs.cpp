@@ -75,8 +75,8 @@ MsgResult QtDialogs::messageBox(const std::string& text, const std::string& titl
 std::string QtDialogs::inputBox(const std::string& prompt, const std::string& title,
                                 const std::string& proposed) {
     bool ok = false;
-    QString text = QInputDialog::getText(nullptr, Q(title), ToWidgetText(prompt),
-                                         QLineEdit::Normal, Q(proposed), &ok);
+    QString text = QInputDialog::getText(nullptr, Q(title), ToWidgetText(prompt), QLineEdit::Normal,
+                                         Q(proposed), &ok);
     return ok ? text.toStdString() : std::string();
 }
 

@@ -9,8 +9,7 @@ namespace quavero {
 
 std::optional<PictureSize> QtPictureDecoder::decodeWhole(std::string_view bytes) {
     if (!PictureDataComplete(bytes)) return std::nullopt;
-    QByteArray data =
-        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);

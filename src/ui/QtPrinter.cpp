@@ -67,8 +67,7 @@ void QtPrinter::endDoc() {
 
     const double dpi = printer.resolution();
     const double pageWidth = printer.pageLayout().paintRectPixels(printer.resolution()).width();
-    const double pageHeight =
-        printer.pageLayout().paintRectPixels(printer.resolution()).height();
+    const double pageHeight = printer.pageLayout().paintRectPixels(printer.resolution()).height();
     auto toDevice = [dpi](int units) { return units * dpi / 1440.0; };
     double y = 0;
     for (const Output& out : job) {

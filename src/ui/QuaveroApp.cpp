@@ -11,8 +11,8 @@
 #include "ui/PositionSlider.h"
 #include "ui/QtDialogs.h"
 #include "ui/QtHost.h"
-#include "ui/QtPrinter.h"
 #include "ui/QtPictureDecoder.h"
+#include "ui/QtPrinter.h"
 #include "ui/QtServices.h"
 #include "ui/SingleInstance.h"
 
@@ -47,10 +47,8 @@ std::vector<std::string> ToPaths(const QStringList& files) {
 }
 
 void BringToFront(QWidget* window) {
-    if (window->isMinimized())
-        window->showNormal();
-    else
-        window->show();
+    if (window->isMinimized()) window->showNormal();
+    else window->show();
     window->raise();
     window->activateWindow();
     // Under X this asks the window manager with _NET_ACTIVE_WINDOW.
@@ -73,8 +71,7 @@ int RunQuavero(int argc, char** argv) {
     // start makes the folder before naming it. A failure is reported by the start-up itself.
     try {
         EnsureDataFolder(folders);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     SingleInstance instance(InstanceServerName(folders.data));
     switch (instance.start(files)) {
     case SingleInstance::Outcome::HandedOver: return 0;

@@ -35,19 +35,19 @@ QString InstanceServerName(const std::string& dataFolder) {
     const QString folder = QString::fromStdString(dataFolder);
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     const QByteArray hash = QCryptographicHash::hash(
-        (canonical.isEmpty() ? folder : canonical).toUtf8(), QCryptographicHash::Sha256);
+            (canonical.isEmpty() ? folder : canonical).toUtf8(), QCryptographicHash::Sha256);
     const QString leaf = QStringLiteral("quavero-%1-%2")
-                             .arg(::getuid())
-                             .arg(QString::fromLatin1(hash.toHex().left(16)));
+                                 .arg(::getuid())
+                                 .arg(QString::fromLatin1(hash.toHex().left(16)));
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString base = !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime
-                                                                          : QDir::tempPath();
+    const QString base =
+            !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
     return QDir(base).filePath(leaf);
 }
 
 QByteArray EncodeRequest(const QStringList& files) {
     const QByteArray body =
-        QJsonDocument(QJsonArray::fromStringList(files)).toJson(QJsonDocument::Compact);
+            QJsonDocument(QJsonArray::fromStringList(files)).toJson(QJsonDocument::Compact);
     QByteArray out(4, '\0');
     qToBigEndian<quint32>(static_cast<quint32>(body.size()), out.data());
     return out + body;
@@ -74,8 +74,8 @@ std::optional<QStringList> TakeRequest(QByteArray& buffer) {
     return files;
 }
 
-SingleInstance::SingleInstance(QString serverName, QObject* parent)
-    : QObject(parent), name_(std::move(serverName)) {}
+SingleInstance::SingleInstance(QString serverName, QObject* parent) :
+    QObject(parent), name_(std::move(serverName)) {}
 
 SingleInstance::~SingleInstance() = default;
 

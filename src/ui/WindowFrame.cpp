@@ -1,5 +1,6 @@
 #include "ui/WindowFrame.h"
 
+#include <xcb/xcb.h>
 #include <QGuiApplication>
 #include <QWidget>
 #include <chrono>
@@ -8,7 +9,6 @@
 #include <memory>
 #include <thread>
 #include <vector>
-#include <xcb/xcb.h>
 
 namespace quavero {
 
@@ -20,7 +20,7 @@ constexpr auto kAnswerWait = std::chrono::milliseconds(500);
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
     auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(c, cookie, nullptr), &std::free);
+            xcb_intern_atom_reply(c, cookie, nullptr), &std::free);
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
@@ -29,7 +29,7 @@ std::vector<uint32_t> Cardinals(xcb_connection_t* c, xcb_window_t w, xcb_atom_t 
                                 xcb_atom_t type, uint32_t count) {
     auto cookie = xcb_get_property(c, 0, w, property, type, 0, count);
     std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(c, cookie, nullptr), &std::free);
+            xcb_get_property_reply(c, cookie, nullptr), &std::free);
     if (!reply || reply->format != 32) return {};
     const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
     const int n = xcb_get_property_value_length(reply.get()) / 4;
@@ -73,8 +73,8 @@ QMargins AskFrame(QWidget* window) {
     do {
         const auto v = Cardinals(c, win, extents, XCB_ATOM_CARDINAL, 4);
         if (v.size() == 4)  // left, right, top, bottom
-            return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]),
-                            static_cast<int>(v[1]), static_cast<int>(v[3]));
+            return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
+                            static_cast<int>(v[3]));
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     } while (std::chrono::steady_clock::now() < until);
     return {};

@@ -120,8 +120,7 @@ protected:
 
     // Runs the command, then checks and records what followed. A file that opens is played
     // to its end (with `whilePlaying` run once it has played a little).
-    void run(const std::string& name, const std::string& path,
-             const std::function<void()>& command,
+    void run(const std::string& name, const std::string& path, const std::function<void()>& command,
              const std::function<void()>& whilePlaying = {}) {
         SCOPED_TRACE(name);
         const std::string before = fx.app.state().MediaFilePath;
@@ -151,8 +150,7 @@ protected:
             // Opened: the file's duration and the ready (or, from the playlist, playing)
             // look; then it must play to its end.
             EXPECT_EQ(fx.app.state().MediaFilePath, path);
-            EXPECT_EQ(f().lblDuration.caption(),
-                      "Duration: " + DurationText(fx.engine.duration()));
+            EXPECT_EQ(f().lblDuration.caption(), "Duration: " + DurationText(fx.engine.duration()));
             EXPECT_TRUE(f().mnuFileClose.enabled());
             EXPECT_TRUE(f().imgPlay.enabled() || f().imgPause.enabled());
             if (fx.engine.playState() != MediaEngine::kPlaying) f().imgPlay.click();
@@ -161,7 +159,7 @@ protected:
                 whilePlaying();
             }
             const bool ended = fx.pumpUntil(
-                [&] { return fx.engine.playState() != MediaEngine::kPlaying; }, 20s);
+                    [&] { return fx.engine.playState() != MediaEngine::kPlaying; }, 20s);
             EXPECT_TRUE(ended) << "the file did not end";
             const auto later = fx.dialogs.errorReports();
             std::ostringstream out;
@@ -223,7 +221,7 @@ TEST_F(BadMediaTest, FilesCutShort) {
             const std::string name = "cut" + std::to_string(keep) + ext;
             files.write(name, whole.substr(0, keep));
             runOpen(ext + " cut to " + std::to_string(keep) + " of " +
-                        std::to_string(whole.size()) + " bytes",
+                            std::to_string(whole.size()) + " bytes",
                     files.path(name));
         }
     }
@@ -281,18 +279,21 @@ TEST_F(BadMediaTest, ThingsThatAreNotFiles) {
 TEST_F(BadMediaTest, FilesChangedWhilePlaying) {
     const std::string gone = files.path("deleted.wav");
     fs::copy_file(files.path("long.wav"), gone, fs::copy_options::overwrite_existing);
-    run("a WAV deleted while it plays", gone, [&] { fx.open(gone); },
-        [&] { ASSERT_EQ(::unlink(gone.c_str()), 0); });
+    run(
+            "a WAV deleted while it plays", gone, [&] { fx.open(gone); },
+            [&] { ASSERT_EQ(::unlink(gone.c_str()), 0); });
 
     const std::string cut = files.path("truncated.wav");
     fs::copy_file(files.path("long.wav"), cut, fs::copy_options::overwrite_existing);
-    run("a WAV truncated to 100 bytes while it plays", cut, [&] { fx.open(cut); },
-        [&] { ASSERT_EQ(::truncate(cut.c_str(), 100), 0); });
+    run(
+            "a WAV truncated to 100 bytes while it plays", cut, [&] { fx.open(cut); },
+            [&] { ASSERT_EQ(::truncate(cut.c_str(), 100), 0); });
 
     const std::string mp3 = files.path("truncated.mp3");
     fs::copy_file(files.path("good.mp3"), mp3, fs::copy_options::overwrite_existing);
-    run("an MP3 truncated to 0 bytes while it plays", mp3, [&] { fx.open(mp3); },
-        [&] { ASSERT_EQ(::truncate(mp3.c_str(), 0), 0); });
+    run(
+            "an MP3 truncated to 0 bytes while it plays", mp3, [&] { fx.open(mp3); },
+            [&] { ASSERT_EQ(::truncate(mp3.c_str(), 0), 0); });
 }
 
 TEST_F(BadMediaTest, PlaylistEntryWhoseFileIsGone) {

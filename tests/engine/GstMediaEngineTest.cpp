@@ -34,27 +34,21 @@ using test::UiQueue;
 
 fs::path g_dir;
 
-fs::path media(const std::string& name)
-{
-    return g_dir / name;
-}
+fs::path media(const std::string& name) { return g_dir / name; }
 
 // A 440 Hz sine at half of full scale, stereo, 441 samples a buffer (100 buffers a second).
-std::string tone(double seconds)
-{
-    return "audiotestsrc wave=sine freq=440 volume=0.5 samplesperbuffer=441 num-buffers="
-           + std::to_string(int(seconds * 100))
-           + " ! audio/x-raw,rate=44100,channels=2 ! audioconvert ! ";
+std::string tone(double seconds) {
+    return "audiotestsrc wave=sine freq=440 volume=0.5 samplesperbuffer=441 num-buffers=" +
+           std::to_string(int(seconds * 100)) +
+           " ! audio/x-raw,rate=44100,channels=2 ! audioconvert ! ";
 }
 
-void writeBytes(const fs::path& path, const std::string& bytes)
-{
+void writeBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // One second of A4 on a piano: format 0, 96 ticks a quarter note at 120 beats a minute.
-std::string midiNote()
-{
+std::string midiNote() {
     const std::string track = std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7)  // tempo
                               + std::string("\x00\xC0\x00", 3)                // piano
                               + std::string("\x00\x90\x45\x64", 4)            // note on
@@ -68,8 +62,7 @@ std::string midiNote()
 }
 
 // An ID3v2.3 tag with text frames (Latin-1), as taggers write it in front of MP3 frames.
-std::string id3Tag(const std::vector<std::pair<std::string, std::string>>& frames)
-{
+std::string id3Tag(const std::vector<std::pair<std::string, std::string>>& frames) {
     std::string body;
     for (const auto& [id, text] : frames) {
         const auto n = text.size() + 1;
@@ -77,16 +70,15 @@ std::string id3Tag(const std::vector<std::pair<std::string, std::string>>& frame
         body += '\0' + text;
     }
     const auto n = body.size();  // a syncsafe size: seven bits a byte
-    return std::string("ID3\x03\x00\x00", 6)
-           + std::string{char(n >> 21 & 0x7F), char(n >> 14 & 0x7F), char(n >> 7 & 0x7F),
-                         char(n & 0x7F)}
-           + body;
+    return std::string("ID3\x03\x00\x00", 6) +
+           std::string{char(n >> 21 & 0x7F), char(n >> 14 & 0x7F), char(n >> 7 & 0x7F),
+                       char(n & 0x7F)} +
+           body;
 }
 
 class MediaEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         gst_init(nullptr, nullptr);
         char tmpl[] = "/tmp/quavero-engine-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -96,7 +88,8 @@ public:
         };
         test::Encode(tone(2.0) + "wavenc" + sink("tone.wav"));
         test::Encode(tone(0.5) + "wavenc" + sink("short.wav"));
-        test::Encode(tone(2.0) + "lamemp3enc target=bitrate bitrate=128 cbr=true" + sink("tone.mp3"));
+        test::Encode(tone(2.0) + "lamemp3enc target=bitrate bitrate=128 cbr=true" +
+                     sink("tone.mp3"));
         // GStreamer's LAME writes no Xing header, so a VBR file announces no length.
         test::Encode(tone(2.0) + "lamemp3enc target=quality quality=2" + sink("vbr.mp3"));
         test::Encode(tone(2.0) + "avenc_wmav2 bitrate=128000 ! asfmux" + sink("tone.wma"));
@@ -106,19 +99,17 @@ public:
         test::Encode(tone(2.0) + "audioresample ! opusenc ! oggmux" + sink("tone.opus"));
         test::Encode(tone(2.0) + "avenc_aac ! mp4mux" + sink("tone.m4a"));
         writeBytes(media("tagged.mp3"),
-                   id3Tag({{"TIT2", "A Title"}, {"TPE1", "An Artist"}, {"TALB", "An Album"}})
-                       + test::ReadBytes(media("tone.mp3").string()));
+                   id3Tag({{"TIT2", "A Title"}, {"TPE1", "An Artist"}, {"TALB", "An Album"}}) +
+                           test::ReadBytes(media("tone.mp3").string()));
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ec;
         fs::remove_all(g_dir, ec);
     }
 };
 
-const auto* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new MediaEnvironment);
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new MediaEnvironment);
 
 // What reached the output: 16-bit stereo frames at 44.1 kHz.
 struct Heard {
@@ -130,8 +121,7 @@ struct Heard {
 
 constexpr double kToneRms = 0.5 / M_SQRT2 * 32767.0;
 
-Heard analyse(const fs::path& raw, double skipSeconds)
-{
+Heard analyse(const fs::path& raw, double skipSeconds) {
     std::ifstream in(raw, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
     const auto* s = reinterpret_cast<const std::int16_t*>(bytes.data());
@@ -140,15 +130,13 @@ Heard analyse(const fs::path& raw, double skipSeconds)
     h.seconds = frames / 44100.0;
     const size_t first = std::min(frames, size_t(skipSeconds * 44100));
     const size_t last = frames > first + 4410 ? frames - 4410 : frames;  // not the tail
-    if (last <= first)
-        return h;
+    if (last <= first) return h;
     double l = 0, r = 0;
     size_t crossings = 0;
     for (size_t i = first; i < last; ++i) {
         l += double(s[2 * i]) * s[2 * i];
         r += double(s[2 * i + 1]) * s[2 * i + 1];
-        if (i > first && (s[2 * i] >= 0) != (s[2 * i - 2] >= 0))
-            ++crossings;
+        if (i > first && (s[2 * i] >= 0) != (s[2 * i - 2] >= 0)) ++crossings;
     }
     const double n = double(last - first);
     auto db = [](double sum, double n) {
@@ -164,8 +152,7 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override { makeEngine("fakesink sync=true"); }
 
-    void makeEngine(const std::string& sink)
-    {
+    void makeEngine(const std::string& sink) {
         engine.reset();
         engine = std::make_unique<GstMediaEngine>(queue.poster(), sink);
         engine->setAutoStart(false);
@@ -179,14 +166,15 @@ protected:
     }
 
     // Output into a raw file as fast as the machine decodes, for tests of what is heard.
-    void captureOutput()
-    {
+    void captureOutput() {
         capture = media("capture-" + std::to_string(++captures) + ".raw");
         events.clear();
         heard = {};
-        makeEngine("audioconvert ! audioresample ! "
-                   "audio/x-raw,format=S16LE,rate=44100,channels=2,layout=interleaved ! "
-                   "filesink sync=false location=" + capture.string());
+        makeEngine(
+                "audioconvert ! audioresample ! "
+                "audio/x-raw,format=S16LE,rate=44100,channels=2,layout=interleaved ! "
+                "filesink sync=false location=" +
+                capture.string());
         // The capture is complete at the end of the stream; stopping would rewind the file.
         engine->onEndOfStream = [this](std::int32_t) {
             heard = analyse(capture, 0.1);
@@ -194,14 +182,12 @@ protected:
         };
     }
 
-    bool ended()
-    {
-        return std::find(events.begin(), events.end(), "end") != events.end()
-               || std::find(events.begin(), events.end(), "end 0") != events.end();
+    bool ended() {
+        return std::find(events.begin(), events.end(), "end") != events.end() ||
+               std::find(events.begin(), events.end(), "end 0") != events.end();
     }
 
-    Heard playToEnd()
-    {
+    Heard playToEnd() {
         engine->play();
         EXPECT_TRUE(queue.pumpUntil([this] { return ended(); }));
         return heard;
@@ -223,19 +209,18 @@ struct FormatCase {
 };
 
 // Each format loads with its length known on return, and plays it audibly to the end.
-TEST_F(EngineTest, LoadsAndPlaysEachFormat)
-{
+TEST_F(EngineTest, LoadsAndPlaysEachFormat) {
     const FormatCase cases[] = {
-        {"tone.wav", 2.0, 0.01, -1.0},
-        {"tone.mp3", 2.0, 0.1, -1.5},
-        {"vbr.mp3", 2.0, 0.35, -1.5},
-        {"tone.wma", 2.0, 0.1, -1.5},
-        // fluiddec's default gain leaves a piano note near -30 dB; the engine raises it.
-        {"note.mid", 1.0, 0.1, -20.0},
-        {"tone.flac", 2.0, 0.01, -1.0},
-        {"tone.ogg", 2.0, 0.1, -1.5},
-        {"tone.opus", 2.0, 0.1, -1.5},
-        {"tone.m4a", 2.0, 0.1, -1.5},
+            {"tone.wav", 2.0, 0.01, -1.0},
+            {"tone.mp3", 2.0, 0.1, -1.5},
+            {"vbr.mp3", 2.0, 0.35, -1.5},
+            {"tone.wma", 2.0, 0.1, -1.5},
+            // fluiddec's default gain leaves a piano note near -30 dB; the engine raises it.
+            {"note.mid", 1.0, 0.1, -20.0},
+            {"tone.flac", 2.0, 0.01, -1.0},
+            {"tone.ogg", 2.0, 0.1, -1.5},
+            {"tone.opus", 2.0, 0.1, -1.5},
+            {"tone.m4a", 2.0, 0.1, -1.5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -261,8 +246,7 @@ TEST_F(EngineTest, LoadsAndPlaysEachFormat)
 }
 
 // The file's own tags are known once it has loaded, and forgotten with it.
-TEST_F(EngineTest, TagsOfTheLoadedFile)
-{
+TEST_F(EngineTest, TagsOfTheLoadedFile) {
     engine->setFileName(media("tagged.mp3").string());
     EXPECT_EQ(engine->tags(), (MediaTags{"A Title", "An Artist", "An Album"}));
     EXPECT_NEAR(engine->duration(), 2.0, 0.1);
@@ -275,8 +259,7 @@ TEST_F(EngineTest, TagsOfTheLoadedFile)
 
 // A VBR MP3 without a length header larger than memory should hold: 300 MB of the short VBR
 // tone's frames, over and over. Its length is the count of all its frames.
-TEST_F(EngineTest, ALargeMp3WithoutALengthHeaderShowsItsWholeLength)
-{
+TEST_F(EngineTest, ALargeMp3WithoutALengthHeaderShowsItsWholeLength) {
     engine->setFileName(media("vbr.mp3").string());
     const double one = engine->duration();
     ASSERT_GT(one, 1.9);
@@ -300,8 +283,7 @@ TEST_F(EngineTest, ALargeMp3WithoutALengthHeaderShowsItsWholeLength)
     fs::remove(big);
 }
 
-TEST_F(EngineTest, LoadsAPathWithAnyBytes)
-{
+TEST_F(EngineTest, LoadsAPathWithAnyBytes) {
     const fs::path odd = media("t\xC3\xB6n #1 %20 ?\xFF.wav");
     fs::copy_file(media("tone.wav"), odd);
     engine->setFileName(odd.string());
@@ -309,8 +291,7 @@ TEST_F(EngineTest, LoadsAPathWithAnyBytes)
     EXPECT_NEAR(engine->duration(), 2.0, 0.01);
 }
 
-TEST_F(EngineTest, PlayPauseStopAndUnloadReportEachState)
-{
+TEST_F(EngineTest, PlayPauseStopAndUnloadReportEachState) {
     engine->setFileName(media("tone.wav").string());
     engine->play();
     EXPECT_EQ(engine->playState(), MediaEngine::kPlaying);
@@ -340,8 +321,7 @@ TEST_F(EngineTest, PlayPauseStopAndUnloadReportEachState)
     EXPECT_EQ(events, (std::vector<std::string>{"6>0", "0>2", "2>1", "1>2", "2>0", "0>6"}));
 }
 
-TEST_F(EngineTest, AutoStartPlaysOnLoadAndEventsWaitForTheQueue)
-{
+TEST_F(EngineTest, AutoStartPlaysOnLoadAndEventsWaitForTheQueue) {
     engine->setAutoStart(true);
     engine->setFileName(media("tone.wav").string());
     EXPECT_EQ(engine->playState(), MediaEngine::kPlaying);
@@ -350,8 +330,7 @@ TEST_F(EngineTest, AutoStartPlaysOnLoadAndEventsWaitForTheQueue)
     EXPECT_EQ(events, (std::vector<std::string>{"6>2"}));
 }
 
-TEST_F(EngineTest, PositionWritesAreClampedOrIgnored)
-{
+TEST_F(EngineTest, PositionWritesAreClampedOrIgnored) {
     engine->setCurrentPosition(5.0);  // closed
     EXPECT_EQ(engine->currentPosition(), 0.0);
 
@@ -372,8 +351,7 @@ TEST_F(EngineTest, PositionWritesAreClampedOrIgnored)
     EXPECT_GT(engine->currentPosition(), 0.99);
 }
 
-TEST_F(EngineTest, EndOfStreamThenStoppedAndPlayableAgain)
-{
+TEST_F(EngineTest, EndOfStreamThenStoppedAndPlayableAgain) {
     engine->setFileName(media("short.wav").string());
     engine->play();
     ASSERT_TRUE(queue.pumpUntil([this] { return events.size() >= 4; }));
@@ -387,8 +365,7 @@ TEST_F(EngineTest, EndOfStreamThenStoppedAndPlayableAgain)
     EXPECT_EQ(events, (std::vector<std::string>{"0>2", "end 0", "2>0"}));
 }
 
-TEST_F(EngineTest, EventsOfReplacedMediaAndOfADestroyedEngineAreDropped)
-{
+TEST_F(EngineTest, EventsOfReplacedMediaAndOfADestroyedEngineAreDropped) {
     engine->setAutoStart(true);
     engine->setFileName(media("short.wav").string());
     std::this_thread::sleep_for(900ms);  // ends unseen: nothing pumps meanwhile
@@ -413,16 +390,13 @@ struct RateCase {
 };
 
 // Double speed halves what is heard and keeps the pitch.
-TEST_F(EngineTest, RateChangesLengthButNotPitch)
-{
+TEST_F(EngineTest, RateChangesLengthButNotPitch) {
     for (const RateCase c : {RateCase{"closed", true}, RateCase{"paused", false}}) {
         SCOPED_TRACE(c.name);
         captureOutput();
-        if (c.setBeforeLoad)
-            engine->setRate(2.0);
+        if (c.setBeforeLoad) engine->setRate(2.0);
         engine->setFileName(media("tone.wav").string());
-        if (!c.setBeforeLoad)
-            engine->setRate(2.0);
+        if (!c.setBeforeLoad) engine->setRate(2.0);
         EXPECT_EQ(engine->rate(), 2.0);
         const Heard h = playToEnd();
         EXPECT_NEAR(h.seconds, 1.0, 0.1);
@@ -432,12 +406,13 @@ TEST_F(EngineTest, RateChangesLengthButNotPitch)
 
 // At speed 1 the pitch keeper is out of the path; a change while playing takes it in and
 // out again, going on from where the track was, in the same state.
-TEST_F(EngineTest, RateChangedWhilePlayingGoesOnFromThePosition)
-{
+TEST_F(EngineTest, RateChangedWhilePlayingGoesOnFromThePosition) {
     capture = media("capture-live-rate.raw");
-    makeEngine("audioconvert ! audioresample ! "
-               "audio/x-raw,format=S16LE,rate=44100,channels=2,layout=interleaved ! "
-               "filesink sync=true append=true location=" + capture.string());
+    makeEngine(
+            "audioconvert ! audioresample ! "
+            "audio/x-raw,format=S16LE,rate=44100,channels=2,layout=interleaved ! "
+            "filesink sync=true append=true location=" +
+            capture.string());
     engine->onEndOfStream = [this](std::int32_t) {
         heard = analyse(capture, 0.1);
         events.push_back("end");
@@ -460,24 +435,20 @@ TEST_F(EngineTest, RateChangedWhilePlayingGoesOnFromThePosition)
     EXPECT_NEAR(heard.frequency, 440.0, 440.0 * 0.03);
 }
 
-TEST(EngineDefaults, StartQuietAsTheVolumeBarAndWithoutAutoStart)
-{
+TEST(EngineDefaults, StartQuietAsTheVolumeBarAndWithoutAutoStart) {
     GstMediaEngine engine([](std::function<void()>) {}, "fakesink");
     EXPECT_EQ(engine.volume(), -275);
     EXPECT_FALSE(engine.autoStart());
     EXPECT_EQ(engine.playState(), MediaEngine::kClosed);
 }
 
-TEST_F(EngineTest, OutOfRangeValuesThrowAndKeepTheOldValue)
-{
+TEST_F(EngineTest, OutOfRangeValuesThrowAndKeepTheOldValue) {
     for (double r : {0.0, -1.0, 100.0, std::nan("")})
         EXPECT_THROW(engine->setRate(r), AppError) << r;
     EXPECT_EQ(engine->rate(), 1.0);
-    for (int v : {1, -10001})
-        EXPECT_THROW(engine->setVolume(v), AppError) << v;
+    for (int v : {1, -10001}) EXPECT_THROW(engine->setVolume(v), AppError) << v;
     EXPECT_EQ(engine->volume(), 0);  // as the fixture set it
-    for (int b : {10001, -10001})
-        EXPECT_THROW(engine->setBalance(b), AppError) << b;
+    for (int b : {10001, -10001}) EXPECT_THROW(engine->setBalance(b), AppError) << b;
     EXPECT_EQ(engine->balance(), 0);
     try {
         engine->setRate(0.0);
@@ -500,15 +471,14 @@ struct LevelCase {
 };
 
 // Volume and balance in hundredths of a dB, as heard; mute silences without touching Volume.
-TEST_F(EngineTest, VolumeBalanceAndMuteAreHeard)
-{
+TEST_F(EngineTest, VolumeBalanceAndMuteAreHeard) {
     const LevelCase cases[] = {
-        {"volume paused", When::Paused, -600, 0, false, -6.0, -6.0},
-        {"balance right", When::Paused, 0, 1800, false, -18.0, 0.0},
-        {"balance left", When::Paused, 0, -1800, false, 0.0, -18.0},
-        {"both set closed", When::Closed, -275, 600, false, -8.75, -2.75},
-        {"kept over a new load", When::BeforeReload, -1000, -300, false, -10.0, -13.0},
-        {"mute", When::Paused, -600, 0, true, -200.0, -200.0},
+            {"volume paused", When::Paused, -600, 0, false, -6.0, -6.0},
+            {"balance right", When::Paused, 0, 1800, false, -18.0, 0.0},
+            {"balance left", When::Paused, 0, -1800, false, 0.0, -18.0},
+            {"both set closed", When::Closed, -275, 600, false, -8.75, -2.75},
+            {"kept over a new load", When::BeforeReload, -1000, -300, false, -10.0, -13.0},
+            {"mute", When::Paused, -600, 0, true, -200.0, -200.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -518,15 +488,13 @@ TEST_F(EngineTest, VolumeBalanceAndMuteAreHeard)
             engine->setBalance(c.balance);
             engine->setMute(c.mute);
         };
-        if (c.when == When::Closed)
-            apply();
+        if (c.when == When::Closed) apply();
         engine->setFileName(media("tone.wav").string());
         if (c.when == When::BeforeReload) {
             apply();
             engine->setFileName(media("tone.wav").string());
         }
-        if (c.when == When::Paused)
-            apply();  // loaded and stopped: prerolled, the pipeline paused
+        if (c.when == When::Paused) apply();  // loaded and stopped: prerolled, the pipeline paused
         EXPECT_EQ(engine->volume(), c.volume);
         EXPECT_EQ(engine->mute(), c.mute);
         const Heard h = playToEnd();
@@ -545,8 +513,7 @@ struct BadFile {
     std::function<void(const fs::path&)> make;
 };
 
-std::string randomBytes(size_t n)
-{
+std::string randomBytes(size_t n) {
     std::string s(n, '\0');
     unsigned x = 12345;
     for (char& c : s) {
@@ -556,8 +523,7 @@ std::string randomBytes(size_t n)
     return s;
 }
 
-std::string head(const fs::path& path, size_t n)
-{
+std::string head(const fs::path& path, size_t n) {
     std::ifstream in(path, std::ios::binary);
     std::string s(n, '\0');
     in.read(s.data(), std::streamsize(n));
@@ -567,20 +533,19 @@ std::string head(const fs::path& path, size_t n)
 
 // A file that cannot be played throws words of its own, soon, and leaves nothing loaded;
 // the engine stays usable afterwards.
-TEST_F(EngineTest, BadFilesThrowAndLeaveTheEngineClosed)
-{
+TEST_F(EngineTest, BadFilesThrowAndLeaveTheEngineClosed) {
     auto bytes = [](std::string b) { return [b](const fs::path& p) { writeBytes(p, b); }; };
     const BadFile cases[] = {
-        {"missing.mp3", [](const fs::path&) {}},
-        {"empty.mp3", bytes("")},
-        {"cut.wav", bytes(head(media("tone.wav"), 20))},
-        {"cut.wma", bytes(head(media("tone.wma"), 300))},
-        {"random.mp3", bytes(randomBytes(20000))},
-        {"random.wav", bytes(randomBytes(20000))},
-        {"random.wma", bytes(randomBytes(20000))},
-        {"random.mid", bytes(randomBytes(20000))},
-        {"text.mp3", bytes("These are the words of a song, not its sound.\n")},
-        {"x.mp3", [](const fs::path& p) { fs::create_directory(p); }},
+            {"missing.mp3", [](const fs::path&) {}},
+            {"empty.mp3", bytes("")},
+            {"cut.wav", bytes(head(media("tone.wav"), 20))},
+            {"cut.wma", bytes(head(media("tone.wma"), 300))},
+            {"random.mp3", bytes(randomBytes(20000))},
+            {"random.wav", bytes(randomBytes(20000))},
+            {"random.wma", bytes(randomBytes(20000))},
+            {"random.mid", bytes(randomBytes(20000))},
+            {"text.mp3", bytes("These are the words of a song, not its sound.\n")},
+            {"x.mp3", [](const fs::path& p) { fs::create_directory(p); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -592,8 +557,8 @@ TEST_F(EngineTest, BadFilesThrowAndLeaveTheEngineClosed)
             engine->setFileName(path.string());
             ADD_FAILURE() << "loaded";
         } catch (const AppError& e) {
-            std::cout << "[ error   ] " << c.name << ": " << e.source() << " " << e.number()
-                      << ": " << e.description() << '\n';
+            std::cout << "[ error   ] " << c.name << ": " << e.source() << " " << e.number() << ": "
+                      << e.description() << '\n';
             EXPECT_FALSE(e.source().empty());
             EXPECT_NE(e.description().find(path.string()), std::string::npos);
             EXPECT_GT(e.description().size(), path.string().size() + 10);
@@ -610,8 +575,7 @@ TEST_F(EngineTest, BadFilesThrowAndLeaveTheEngineClosed)
 // Hides every MP3 decoder for the lifetime of the guard.
 class HiddenDecoders {
 public:
-    explicit HiddenDecoders(const char* caps)
-    {
+    explicit HiddenDecoders(const char* caps) {
         GstCaps* c = gst_caps_from_string(caps);
         GList* all = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODER,
                                                            GST_RANK_NONE);
@@ -627,8 +591,7 @@ public:
         gst_caps_unref(c);
     }
 
-    ~HiddenDecoders()
-    {
+    ~HiddenDecoders() {
         for (auto& [f, rank] : hidden_) {
             gst_plugin_feature_set_rank(f, rank);
             gst_object_unref(f);
@@ -641,8 +604,7 @@ private:
     std::vector<std::pair<GstPluginFeature*, guint>> hidden_;
 };
 
-TEST_F(EngineTest, AMissingPluginIsNamed)
-{
+TEST_F(EngineTest, AMissingPluginIsNamed) {
     HiddenDecoders hidden("audio/mpeg,mpegversion=(int)1,layer=(int)3");
     ASSERT_GT(hidden.count(), 0u);
     makeEngine("fakesink");  // a new playbin reads the registry afresh
@@ -650,18 +612,16 @@ TEST_F(EngineTest, AMissingPluginIsNamed)
         engine->setFileName(media("tone.mp3").string());
         FAIL() << "loaded without a decoder";
     } catch (const AppError& e) {
-        std::cout << "[ error   ] " << e.source() << " " << e.number() << ": "
-                  << e.description() << '\n';
+        std::cout << "[ error   ] " << e.source() << " " << e.number() << ": " << e.description()
+                  << '\n';
         EXPECT_NE(e.description().find("MP3"), std::string::npos);
     }
     EXPECT_EQ(engine->playState(), MediaEngine::kClosed);
 }
 
 // With no sound server or device the system output must fail loudly, not play into nothing.
-TEST_F(EngineTest, NoSoundOutputIsAnError)
-{
-    if (fs::exists("/dev/snd"))
-        GTEST_SKIP() << "this machine has a sound card";
+TEST_F(EngineTest, NoSoundOutputIsAnError) {
+    if (fs::exists("/dev/snd")) GTEST_SKIP() << "this machine has a sound card";
     const char* old = std::getenv("PULSE_SERVER");
     const std::string saved = old ? old : "";
     setenv("PULSE_SERVER", "unix:/nonexistent/quavero-test", 1);
@@ -670,15 +630,13 @@ TEST_F(EngineTest, NoSoundOutputIsAnError)
         engine->setFileName(media("tone.wav").string());
         ADD_FAILURE() << "loaded without a sound output";
     } catch (const AppError& e) {
-        std::cout << "[ error   ] " << e.source() << " " << e.number() << ": "
-                  << e.description() << '\n';
+        std::cout << "[ error   ] " << e.source() << " " << e.number() << ": " << e.description()
+                  << '\n';
         EXPECT_NE(e.description().find("sound output"), std::string::npos);
     }
     EXPECT_EQ(engine->playState(), MediaEngine::kClosed);
-    if (old)
-        setenv("PULSE_SERVER", saved.c_str(), 1);
-    else
-        unsetenv("PULSE_SERVER");
+    if (old) setenv("PULSE_SERVER", saved.c_str(), 1);
+    else unsetenv("PULSE_SERVER");
 }
 
 }  // namespace

@@ -39,14 +39,15 @@ protected:
             Encode("audiotestsrc wave=sine volume=0.3 samplesperbuffer=441 num-buffers=60 freq=" +
                    std::to_string(freqs[i]) +
                    " ! audio/x-raw,rate=44100,channels=2 ! audioconvert ! wavenc ! filesink "
-                   "location=\"" + tracks.back() + "\"");
+                   "location=\"" +
+                   tracks.back() + "\"");
         }
         std::string list;
         for (const auto& t : tracks) list += t + "\r\n";
         folder.write("playlist.dat", list);
         engine = std::make_unique<GstMediaEngine>(queue.poster(), "fakesink sync=true");
         app = std::make_unique<Application>(Application::Services{
-            *engine, dialogs, printer, shell, screen, nullptr, folder.path(), [] {}});
+                *engine, dialogs, printer, shell, screen, nullptr, folder.path(), [] {}});
         app->load();
     }
     void TearDown() override {
@@ -98,10 +99,10 @@ TEST_P(PlaylistPlaythroughTest, PlaysInOrderAndWrapsToTheFirst) {
     EXPECT_EQ(engine->rate(), GetParam());
 
     const auto opened = playUntil(5);
-    EXPECT_EQ(opened, (std::vector<std::string>{tracks[0], tracks[1], tracks[2], tracks[0],
-                                                tracks[1]}));
+    EXPECT_EQ(opened,
+              (std::vector<std::string>{tracks[0], tracks[1], tracks[2], tracks[0], tracks[1]}));
     EXPECT_TRUE(dialogs.errorReports().empty())
-        << (dialogs.errorReports().empty() ? "" : dialogs.errorReports()[0]);
+            << (dialogs.errorReports().empty() ? "" : dialogs.errorReports()[0]);
     EXPECT_EQ(f.lstPlaylist.listIndex(), 1);
     EXPECT_EQ(f.lblOpenFile.caption(), "Currently Open File: " + tracks[1]);
     EXPECT_EQ(f.lblDuration.caption(), "Duration: 0:01");
@@ -110,8 +111,8 @@ TEST_P(PlaylistPlaythroughTest, PlaysInOrderAndWrapsToTheFirst) {
 INSTANTIATE_TEST_SUITE_P(Speeds, PlaylistPlaythroughTest, ::testing::Values(1.0, 0.5, 2.0),
                          [](const auto& info) {
                              return info.param == 1.0 ? std::string("Normal")
-                                    : info.param < 1 ? std::string("Half")
-                                                     : std::string("Double");
+                                    : info.param < 1  ? std::string("Half")
+                                                      : std::string("Double");
                          });
 
 TEST_F(PlaylistPlaythroughTest, RepeatPlaysTheTrackOnceMoreBeforeGoingOn) {

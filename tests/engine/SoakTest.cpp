@@ -100,23 +100,22 @@ TEST_F(Soak, PlaylistPlaysThroughByEndOfTrack) {
     std::vector<std::string> played{fx.app.state().MediaFilePath};
     Usage early;
     const bool done = fx.pumpUntil(
-        [&] {
-            const std::string& now = fx.app.state().MediaFilePath;
-            if (now != played.back()) {
-                played.push_back(now);
-                if (played.size() == std::size_t(count / 10)) early = Measure();
-            }
-            return played.size() > std::size_t(count) || !fx.dialogs.errorReports().empty();
-        },
-        std::chrono::seconds(count * 2 + 30));
+            [&] {
+                const std::string& now = fx.app.state().MediaFilePath;
+                if (now != played.back()) {
+                    played.push_back(now);
+                    if (played.size() == std::size_t(count / 10)) early = Measure();
+                }
+                return played.size() > std::size_t(count) || !fx.dialogs.errorReports().empty();
+            },
+            std::chrono::seconds(count * 2 + 30));
     const Usage end = Measure();
     ASSERT_TRUE(fx.dialogs.errorReports().empty()) << fx.dialogs.errorReports()[0];
     ASSERT_TRUE(done) << "played " << played.size() << " of " << count;
     std::vector<std::string> expected = entries;
     expected.push_back(entries.front());
     EXPECT_EQ(played, expected);
-    ExpectSteady(("playlist of " + std::to_string(count) + " files of 0.2 s").c_str(), early,
-                 end);
+    ExpectSteady(("playlist of " + std::to_string(count) + " files of 0.2 s").c_str(), early, end);
 }
 
 TEST_F(Soak, OpenCloseCycles) {
@@ -143,7 +142,7 @@ TEST_F(Soak, OpenCloseCycles) {
         f.mnuFileClose.click();  // "Are You Sure?" is answered Yes
         fx.pumpOnce();
         ASSERT_TRUE(fx.dialogs.errorReports().empty())
-            << "cycle " << i << ": " << fx.dialogs.errorReports()[0];
+                << "cycle " << i << ": " << fx.dialogs.errorReports()[0];
         ASSERT_EQ(fx.engine.playState(), MediaEngine::kClosed);
         fx.dialogs.boxes.clear();
     }

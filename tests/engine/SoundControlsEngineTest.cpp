@@ -61,10 +61,10 @@ fs::path g_media;
 // A 440 Hz sine at half of full scale, stereo, as a WAVE file.
 void EncodeTone(const fs::path& file, double seconds) {
     const std::string pipeline =
-        "audiotestsrc wave=sine freq=440 volume=0.5 samplesperbuffer=441 num-buffers=" +
-        std::to_string(int(seconds * 100)) +
-        " ! audio/x-raw,rate=44100,channels=2 ! audioconvert ! wavenc ! filesink location=" +
-        file.string();
+            "audiotestsrc wave=sine freq=440 volume=0.5 samplesperbuffer=441 num-buffers=" +
+            std::to_string(int(seconds * 100)) +
+            " ! audio/x-raw,rate=44100,channels=2 ! audioconvert ! wavenc ! filesink location=" +
+            file.string();
     ASSERT_TRUE(Encode(pipeline));
 }
 
@@ -91,9 +91,10 @@ protected:
     void SetUp() override {
         capture = captureFolder.file("capture.raw");
         fx = std::make_unique<RealEngineApp>(
-            "audioconvert ! audioresample ! "
-            "audio/x-raw,format=S16LE,rate=44100,channels=2,layout=interleaved ! "
-            "filesink sync=false location=" + capture);
+                "audioconvert ! audioresample ! "
+                "audio/x-raw,format=S16LE,rate=44100,channels=2,layout=interleaved ! "
+                "filesink sync=false location=" +
+                capture);
         fx->dialogs.whileWaiting = nullptr;  // the dialogs answer at once
         CopyPictures(QUAVERO_ASSET_DIR, fx->folder.path());
         fx->app.load();

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdlib>
 
 namespace quavero::test {
 namespace {
@@ -31,19 +31,18 @@ public:
             ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
             ::unsetenv("DISPLAY");
             const std::string socket =
-                "module-native-protocol-unix auth-anonymous=1 socket=" + socket_();
-            ::execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no",
-                     "--exit-idle-time=-1", "--disallow-exit=yes", "--use-pid-file=no",
-                     "--realtime=no", "--high-priority=no", "-L",
-                     "module-null-sink sink_name=null", "-L", socket.c_str(),
-                     static_cast<char*>(nullptr));
+                    "module-native-protocol-unix auth-anonymous=1 socket=" + socket_();
+            ::execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                     "--disallow-exit=yes", "--use-pid-file=no", "--realtime=no",
+                     "--high-priority=no", "-L", "module-null-sink sink_name=null", "-L",
+                     socket.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         // Ready once its socket answers.
         const auto end = Clock::now() + 10s;
         while (Clock::now() < end) {
-            const std::string probe = "PULSE_SERVER=unix:" + socket_() +
-                                      " pactl info >/dev/null 2>&1";
+            const std::string probe =
+                    "PULSE_SERVER=unix:" + socket_() + " pactl info >/dev/null 2>&1";
             if (std::system(probe.c_str()) == 0) return true;
             std::this_thread::sleep_for(50ms);
         }
@@ -80,8 +79,7 @@ TEST(SoundServer, LostWhilePlayingIsReportedAndPlayWorksWhenItIsBack) {
     GstMediaEngine engine(queue.poster());  // the system's sound output
     std::vector<std::string> errors;
     engine.onError = [&](const AppError& e) {
-        errors.push_back(e.source() + " " + std::to_string(e.number()) + ": " +
-                         e.description());
+        errors.push_back(e.source() + " " + std::to_string(e.number()) + ": " + e.description());
     };
     engine.setFileName(dir.file("tone.wav"));
     engine.play();
@@ -89,7 +87,7 @@ TEST(SoundServer, LostWhilePlayingIsReportedAndPlayWorksWhenItIsBack) {
 
     server.kill();
     ASSERT_TRUE(queue.pumpUntil([&] { return !errors.empty(); }, 10s))
-        << "no report after the sound server went away";
+            << "no report after the sound server went away";
     EXPECT_NE(errors[0].find("tone.wav"), std::string::npos) << errors[0];
     EXPECT_EQ(engine.playState(), MediaEngine::kStopped);
     EXPECT_EQ(engine.fileName(), dir.file("tone.wav"));

@@ -25,7 +25,7 @@ public:
         dialogs = test::ScriptedDialogs{};
         WriteRaw(file(name), bytes);
         app = std::make_unique<Application>(Application::Services{
-            engine, dialogs, printer, shell, screen, nullptr, folder_.string(), [] {}});
+                engine, dialogs, printer, shell, screen, nullptr, folder_.string(), [] {}});
         app->main().setOuterSize(529 * 15 + 30, 198 * 15 + 400);
         app->load();
         return *app;

@@ -46,9 +46,9 @@ inline std::string ReadRaw(const std::string& path) {
     std::abort();
 }
 
-#define FUZZ_CHECK(cond, ...) \
-    do { \
-        if (!(cond)) ::quavero::fuzz::Broken(#cond __VA_OPT__(,) __VA_ARGS__); \
+#define FUZZ_CHECK(cond, ...)                                                   \
+    do {                                                                        \
+        if (!(cond)) ::quavero::fuzz::Broken(#cond __VA_OPT__(, ) __VA_ARGS__); \
     } while (0)
 
 inline bool HasLineBreak(std::string_view s) {

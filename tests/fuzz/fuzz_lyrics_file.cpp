@@ -43,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const DecodedText decoded = DecodeTextFile(bytes);
     FUZZ_CHECK(encoding == decoded.encoding);
     FUZZ_CHECK(OnlyCrLfLineEnds(text));
-    FUZZ_CHECK(WithoutLineBreaks(text) == WithoutLineBreaks(decoded.text),
-               "a character was lost");
+    FUZZ_CHECK(WithoutLineBreaks(text) == WithoutLineBreaks(decoded.text), "a character was lost");
     FUZZ_CHECK(SplitLines(text).size() == SplitLines(bytes).size());
 
     // Saving in the file's encoding writes its own bytes back (only its line ends become

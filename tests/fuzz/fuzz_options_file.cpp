@@ -52,17 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (lines.size() < 2) {
         FUZZ_CHECK(reports.size() == 1);
         FUZZ_CHECK(IsReport(reports[0], runtime_error_number::kInputPastEndOfFile,
-                            "Input past end of file"), reports[0]);
+                            "Input past end of file"),
+                   reports[0]);
         FUZZ_CHECK(!f.mnuFileLyrics.enabled());
     } else if (overflow) {
         FUZZ_CHECK(reports.size() == 1);
-        FUZZ_CHECK(IsReport(reports[0], runtime_error_number::kOverflow, "Overflow"),
-                   reports[0]);
+        FUZZ_CHECK(IsReport(reports[0], runtime_error_number::kOverflow, "Overflow"), reports[0]);
         FUZZ_CHECK(!f.mnuFileLyrics.enabled());
     } else {
         FUZZ_CHECK(reports.empty(), reports[0]);
-        const bool asked = !fx.dialogs.boxes.empty() &&
-                           fx.dialogs.boxes[0].text == "Do you have lyrics?";
+        const bool asked =
+                !fx.dialogs.boxes.empty() && fx.dialogs.boxes[0].text == "Do you have lyrics?";
         FUZZ_CHECK(asked == (ask != 0));
         FUZZ_CHECK(f.mnuFileLyrics.enabled());  // at once, or after the answer No
     }

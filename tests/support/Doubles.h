@@ -248,11 +248,26 @@ private:
 
 class FakePrinter : public Printer {
 public:
-    void setFontSize(double p) override { check(); ops.push_back("FontSize=" + fmt(p)); }
-    void setCurrentX(int u) override { check(); ops.push_back("CurrentX=" + std::to_string(u)); }
-    void setCurrentY(int u) override { check(); ops.push_back("CurrentY=" + std::to_string(u)); }
-    void printLine(const std::string& t) override { check(); ops.push_back("Print:" + t); }
-    void endDoc() override { check(); ops.push_back("EndDoc"); }
+    void setFontSize(double p) override {
+        check();
+        ops.push_back("FontSize=" + fmt(p));
+    }
+    void setCurrentX(int u) override {
+        check();
+        ops.push_back("CurrentX=" + std::to_string(u));
+    }
+    void setCurrentY(int u) override {
+        check();
+        ops.push_back("CurrentY=" + std::to_string(u));
+    }
+    void printLine(const std::string& t) override {
+        check();
+        ops.push_back("Print:" + t);
+    }
+    void endDoc() override {
+        check();
+        ops.push_back("EndDoc");
+    }
     bool missing = false;
     std::vector<std::string> ops;
 
@@ -322,9 +337,7 @@ public:
         std::ifstream in(file(name), std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    bool exists(const std::string& name) const {
-        return std::filesystem::exists(file(name));
-    }
+    bool exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
 
 private:
     std::filesystem::path path_;
@@ -358,10 +371,10 @@ public:
 
     // Builds the application and runs the main window's Load.
     Application& start() {
-        app_ = std::make_unique<Application>(Application::Services{
-            engine, dialogs, printer, shell, screen, host,
-            folders ? *folders : ProgramFolders(folder.path()), [this] { ++endedCount; },
-            pictures});
+        app_ = std::make_unique<Application>(
+                Application::Services{engine, dialogs, printer, shell, screen, host,
+                                      folders ? *folders : ProgramFolders(folder.path()),
+                                      [this] { ++endedCount; }, pictures});
         app_->main().setOuterSize(529 * 15 + 30, 198 * 15 + 400);
         app_->load();
         return *app_;

@@ -4,8 +4,6 @@
 // make, and the whole application on the engine (output to a fakesink that keeps real time)
 // with scripted dialogs.
 
-
-
 #include "engine/gst/GstMediaEngine.h"
 #include "support/Doubles.h"
 
@@ -75,7 +73,7 @@ inline bool Encode(const std::string& pipeline) {
     gst_element_set_state(p, GST_STATE_PLAYING);
     GstBus* bus = gst_element_get_bus(p);
     GstMessage* msg = gst_bus_timed_pop_filtered(
-        bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+            bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
     const bool ok = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
     if (msg) gst_message_unref(msg);
     gst_object_unref(bus);
@@ -89,8 +87,10 @@ inline bool Encode(const std::string& pipeline) {
 inline bool EncodeTone(double seconds, const std::string& encoder, const std::string& path) {
     const int buffers = std::max(1, static_cast<int>(seconds * 100 + 0.5));
     return Encode("audiotestsrc wave=sine freq=440 volume=0.5 samplesperbuffer=441 num-buffers=" +
-                  std::to_string(buffers) + " ! audio/x-raw,rate=44100,channels=2 ! "
-                  "audioconvert ! " + encoder + " ! filesink location=\"" + path + "\"");
+                  std::to_string(buffers) +
+                  " ! audio/x-raw,rate=44100,channels=2 ! "
+                  "audioconvert ! " +
+                  encoder + " ! filesink location=\"" + path + "\"");
 }
 
 inline constexpr const char* kWavEncoder = "wavenc";
@@ -100,8 +100,7 @@ inline constexpr const char* kWmaEncoder = "avenc_wmav2 bitrate=128000 ! asfmux"
 // One second of A4 on a piano: format 0, 96 ticks a quarter note at 120 beats a minute.
 inline std::string MidiNote() {
     const std::string track = std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7) +
-                              std::string("\x00\xC0\x00", 3) +
-                              std::string("\x00\x90\x45\x64", 4) +
+                              std::string("\x00\xC0\x00", 3) + std::string("\x00\x90\x45\x64", 4) +
                               std::string("\x81\x40\x80\x45\x40", 5) +
                               std::string("\x00\xFF\x2F\x00", 4);
     std::string file = std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60", 14);
@@ -125,10 +124,10 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
 class RealEngineApp {
 public:
     // sink: the engine's output; a test that measures the sound captures it instead.
-    explicit RealEngineApp(const std::string& sink = "fakesink sync=true")
-        : engine(queue.poster(), sink),
-          app(Application::Services{engine, dialogs, printer, shell, screen, nullptr,
-                                    folder.path(), [] {}}) {
+    explicit RealEngineApp(const std::string& sink = "fakesink sync=true") :
+        engine(queue.poster(), sink),
+        app(Application::Services{engine, dialogs, printer, shell, screen, nullptr, folder.path(),
+                                  [] {}}) {
         dialogs.whileWaiting = [this] { pumpOnce(); };
         app.main().setOuterSize(529 * 15 + 30, 198 * 15 + 400);
     }

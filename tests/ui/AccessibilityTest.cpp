@@ -24,12 +24,14 @@ protected:
 
 // What a screen reader reads for each control that shows no text of its own.
 TEST_F(AccessibilityTest, PictureButtonsAndSlidersHaveNames) {
-    struct Named { const Control& c; const char* name; };
+    struct Named {
+        const Control& c;
+        const char* name;
+    };
     for (Named n : {Named{f().imgPlay, "Play"}, Named{f().imgPause, "Pause"},
                     Named{f().imgStop, "Stop"}, Named{f().vscVolume, "Volume"},
                     Named{f().sldBalance, "Balance"}, Named{f().cmdBack, "Previous Song"},
-                    Named{f().cmdNext, "Next Song"},
-                    Named{f().MediaPlayer1, "Position Slider"}}) {
+                    Named{f().cmdNext, "Next Song"}, Named{f().MediaPlayer1, "Position Slider"}}) {
         QWidget* w = widget(n.c);
         ASSERT_NE(w, nullptr) << n.c.name();
         EXPECT_EQ(w->accessibleName().toStdString(), n.name) << n.c.name();
@@ -116,7 +118,10 @@ TEST_F(AccessibilityTest, ThePlaylistIsNamedAsItsLabelSays) {
 TEST_F(AccessibilityTest, VolumeBarMovesWithTheKeyboard) {
     auto* bar = qobject_cast<QScrollBar*>(widget(f().vscVolume));
     ASSERT_NE(bar, nullptr);
-    struct Step { Qt::Key key; int value; };
+    struct Step {
+        Qt::Key key;
+        int value;
+    };
     // The bar's top end is the quiet one: Up moves the thumb up, towards -1000.
     for (Step s : {Step{Qt::Key_Up, -290}, Step{Qt::Key_Up, -305}, Step{Qt::Key_Down, -290},
                    Step{Qt::Key_PageUp, -390}, Step{Qt::Key_PageDown, -290},
@@ -131,10 +136,13 @@ TEST_F(AccessibilityTest, VolumeBarMovesWithTheKeyboard) {
 TEST_F(AccessibilityTest, BalanceSliderMovesWithTheKeyboard) {
     auto* slider = qobject_cast<QSlider*>(widget(f().sldBalance));
     ASSERT_NE(slider, nullptr);
-    struct Step { Qt::Key key; int value; };
+    struct Step {
+        Qt::Key key;
+        int value;
+    };
     for (Step s : {Step{Qt::Key_Right, 1}, Step{Qt::Key_Right, 2}, Step{Qt::Key_Left, 1},
-                   Step{Qt::Key_PageUp, 6}, Step{Qt::Key_PageDown, 1},
-                   Step{Qt::Key_End, 1800}, Step{Qt::Key_Home, -1800}}) {
+                   Step{Qt::Key_PageUp, 6}, Step{Qt::Key_PageDown, 1}, Step{Qt::Key_End, 1800},
+                   Step{Qt::Key_Home, -1800}}) {
         press(slider, s.key);
         EXPECT_EQ(slider->value(), s.value) << s.key;
         EXPECT_EQ(f().sldBalance.value(), s.value) << s.key;

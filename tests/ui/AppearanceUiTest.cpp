@@ -13,11 +13,15 @@ class AppearanceUiTest : public MainWindowUi {
 protected:
     // Points of the client area (pixels) where only a background shows: the window itself,
     // and the empty right end of each scheme label.
-    struct Spot { const char* what; int x, y; bool label; };
+    struct Spot {
+        const char* what;
+        int x, y;
+        bool label;
+    };
     static constexpr Spot kSpots[] = {
-        {"window", 3, 3, false},          {"lblCurrent", 134, 154, true},
-        {"lblDuration", 270, 154, true},  {"lblBalance", 270, 82, true},
-        {"lblOpenFile", 160, 140, true},
+            {"window", 3, 3, false},         {"lblCurrent", 134, 154, true},
+            {"lblDuration", 270, 154, true}, {"lblBalance", 270, 82, true},
+            {"lblOpenFile", 160, 140, true},
     };
     static QColor desktop(Color c) { return ToQColor(c, QPalette()); }
     void press(QWidget* w, QEvent::Type type) {
@@ -37,11 +41,11 @@ struct SchemeLook {
 
 TEST_F(AppearanceUiTest, EachSchemeColoursTheWindowAndItsFourLabels) {
     const SchemeLook looks[] = {
-        {&FrmMain::mnuViewColorRY, "red-and-yellow", 0x000000FF},
-        {&FrmMain::mnuViewColorBW, "black-and-white", kSysButtonText},
-        {&FrmMain::mnuViewColorBWInvert, "black-and-white-inverted", kSysHighlightText},
-        {&FrmMain::mnuViewColorBlue, "blue", 0x00FF0000},
-        {&FrmMain::mnuViewColorPlain, "plain", kSysButtonFace},
+            {&FrmMain::mnuViewColorRY, "red-and-yellow", 0x000000FF},
+            {&FrmMain::mnuViewColorBW, "black-and-white", kSysButtonText},
+            {&FrmMain::mnuViewColorBWInvert, "black-and-white-inverted", kSysHighlightText},
+            {&FrmMain::mnuViewColorBlue, "blue", 0x00FF0000},
+            {&FrmMain::mnuViewColorPlain, "plain", kSysButtonFace},
     };
     const QColor playlistBack = clientPixel(f(), 460, 10);  // lblPlaylist's empty end
     EXPECT_EQ(playlistBack, desktop(kSysButtonFace));
@@ -58,8 +62,8 @@ TEST_F(AppearanceUiTest, EachSchemeColoursTheWindowAndItsFourLabels) {
     // The fixed colours are the ones named, whatever the desktop.
     action(f().mnuViewColorRY)->trigger();
     EXPECT_EQ(clientPixel(f(), 3, 3), QColor(255, 0, 0));
-    EXPECT_EQ(qobject_cast<QLabel*>(widget(f().lblCurrent))->palette().color(
-                  QPalette::WindowText), QColor(255, 255, 0));
+    EXPECT_EQ(qobject_cast<QLabel*>(widget(f().lblCurrent))->palette().color(QPalette::WindowText),
+              QColor(255, 255, 0));
 }
 
 TEST_F(AppearanceUiTest, EachStyleShowsItsPicturesInEveryLook) {
@@ -162,8 +166,8 @@ TEST_F(AppearanceUiTest, ClosingAChooserWithItsCloseBoxChangesNothing) {
     action(f().mnuViewColorDBox)->trigger();
     FormView* w = window("frmSchemeChoose");
     ASSERT_NE(w, nullptr);
-    w->findChild<QListView*>("lstScheme")->setCurrentIndex(
-        w->findChild<QListView*>("lstScheme")->model()->index(1, 0));
+    w->findChild<QListView*>("lstScheme")
+            ->setCurrentIndex(w->findChild<QListView*>("lstScheme")->model()->index(1, 0));
     w->close();
     QApplication::processEvents();
     EXPECT_EQ(window("frmSchemeChoose"), nullptr);

@@ -8,11 +8,11 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QRegularExpression>
 #include <QCheckBox>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyleOptionButton>
 
 namespace quavero::test {
@@ -34,13 +34,16 @@ protected:
               bool wraps) {
         if (text.isEmpty()) return;
         const QFontMetrics fm(font);
-        const QRect need = fm.boundingRect(room, (wraps ? Qt::TextWordWrap : 0) |
-                                                     Qt::AlignLeft | Qt::AlignTop, text);
+        const QRect need = fm.boundingRect(
+                room, (wraps ? Qt::TextWordWrap : 0) | Qt::AlignLeft | Qt::AlignTop, text);
         ++checked;
         if (need.width() > room.width() || need.height() > room.height())
             faults << QStringLiteral("%1 \"%2\": needs %3x%4, has %5x%6")
-                          .arg(where, text).arg(need.width()).arg(need.height())
-                          .arg(room.width()).arg(room.height());
+                              .arg(where, text)
+                              .arg(need.width())
+                              .arg(need.height())
+                              .arg(room.width())
+                              .arg(room.height());
     }
     // The widget must also lie whole inside its window's client area.
     void inPlace(const QString& where, QWidget* w) {
@@ -87,8 +90,9 @@ protected:
                 if (need.width() > v->viewport()->width() ||
                     v->visualRect(i).height() < need.height())
                     faults << QStringLiteral("%1.%2 row \"%3\": needs %4, has %5")
-                                  .arg(name, v->objectName(), i.data().toString())
-                                  .arg(need.width()).arg(v->viewport()->width());
+                                      .arg(name, v->objectName(), i.data().toString())
+                                      .arg(need.width())
+                                      .arg(v->viewport()->width());
             }
         }
         // A caption that took more room than drawn took it from no other control.
@@ -102,10 +106,9 @@ protected:
                     const Rect da = a->geometry(), db = b->geometry();
                     const QRect designA(da.left, da.top, da.width, da.height);
                     const QRect designB(db.left, db.top, db.width, db.height);
-                    if (wa->geometry().intersects(wb->geometry()) &&
-                        !designA.intersects(designB))
-                        faults << name + QStringLiteral(": %1 overlaps %2").arg(
-                                             wa->objectName(), wb->objectName());
+                    if (wa->geometry().intersects(wb->geometry()) && !designA.intersects(designB))
+                        faults << name + QStringLiteral(": %1 overlaps %2")
+                                                  .arg(wa->objectName(), wb->objectName());
                 }
         }
         if (auto* main = qobject_cast<QMainWindow*>(window)) {
@@ -128,8 +131,10 @@ protected:
             QRect room = menu->actionGeometry(a);
             // The item's text starts after the check column and ends before the shortcut.
             const QFontMetrics fm(menu->font());
-            const int shortcut = a->shortcut().isEmpty() ? 0
-                : fm.horizontalAdvance(a->shortcut().toString(QKeySequence::NativeText));
+            const int shortcut = a->shortcut().isEmpty()
+                                         ? 0
+                                         : fm.horizontalAdvance(a->shortcut().toString(
+                                                   QKeySequence::NativeText));
             ++checked;
             if (fm.horizontalAdvance(Visible(a->text())) + shortcut > room.width() ||
                 fm.height() > room.height())
@@ -159,8 +164,7 @@ protected:
         action(f().mnuViewBtnDBox)->trigger();
         action(f().mnuToolsOpOptions)->trigger();
         QApplication::processEvents();
-        for (const char* name : {"frmLyricsEdit", "frmSchemeChoose", "frmBtnChoose",
-                                 "frmOptions"})
+        for (const char* name : {"frmLyricsEdit", "frmSchemeChoose", "frmBtnChoose", "frmOptions"})
             windows.push_back(window(name));
         return windows;
     }
@@ -173,7 +177,7 @@ protected:
 // control's internal name.
 TEST_F(CaptionsFit, EveryControlHasASpokenName) {
     const QRegularExpression internal(
-        QStringLiteral("^(frm|mnu|cmd|lbl|img|tmr|lst|vsc|sld|chk|txt)[A-Z]|^Image\\d|Media"));
+            QStringLiteral("^(frm|mnu|cmd|lbl|img|tmr|lst|vsc|sld|chk|txt)[A-Z]|^Image\\d|Media"));
     for (FormView* v : openEveryWindow()) {
         ASSERT_NE(v, nullptr);
         for (const Control* c : v->form()->controls) {
@@ -183,8 +187,8 @@ TEST_F(CaptionsFit, EveryControlHasASpokenName) {
             ASSERT_NE(face, nullptr) << c->name();
             const QString said = face->text(QAccessible::Name);
             EXPECT_FALSE(said.isEmpty()) << v->objectName().toStdString() << "." << c->name();
-            EXPECT_FALSE(internal.match(said).hasMatch()) << c->name() << " is said as "
-                                                          << said.toStdString();
+            EXPECT_FALSE(internal.match(said).hasMatch())
+                    << c->name() << " is said as " << said.toStdString();
         }
     }
 }
@@ -192,7 +196,8 @@ TEST_F(CaptionsFit, EveryControlHasASpokenName) {
 TEST_F(CaptionsFit, EveryWindowShowsItsCaptionsWhole) {
     // The run really draws at the ratio asked for.
     const double ratio = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
-                             ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
+                                 ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                                 : 1.0;
     EXPECT_DOUBLE_EQ(mainView()->devicePixelRatioF(), ratio);
     const std::vector<FormView*> windows = openEveryWindow();
     for (FormView* v : windows) {
@@ -211,10 +216,10 @@ TEST_F(CaptionsFit, EveryWindowShowsItsCaptionsWhole) {
 // A message box sizes itself to its text: the longest texts the program shows.
 TEST_F(CaptionsFit, MessageBoxesShowTheirTextWhole) {
     const std::string texts[] = {
-        "You have not saved the lyrics you changed.  Do you wish to quit?",
-        "You need an Internet connection to search for Lyrics\r\nDo you wish to procede?",
-        "Error Source: Quavero\r\nError Number: 53\r\nError Description: \r\nFile not found: "
-        "/home/someone/Music/a folder with a long name/and a song with a long name.mp3",
+            "You have not saved the lyrics you changed.  Do you wish to quit?",
+            "You need an Internet connection to search for Lyrics\r\nDo you wish to procede?",
+            "Error Source: Quavero\r\nError Number: 53\r\nError Description: \r\nFile not found: "
+            "/home/someone/Music/a folder with a long name/and a song with a long name.mp3",
     };
     for (const std::string& text : texts) {
         QMessageBox box;

@@ -1,12 +1,13 @@
 #include "support/Doubles.h"
 
+#include "app/ShellLauncher.h"
 #include "lyrics/FrmLyrics.h"
 #include "lyrics/LyricsSearch.h"
-#include "app/ShellLauncher.h"
 #include "ui/FormView.h"
 #include "ui/GioShell.h"
 #include "ui/QtHost.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,7 +15,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -68,9 +68,9 @@ protected:
         for (QAction* top : v->menuBar()->actions()) {
             out << top->text();
             for (QAction* a : top->menu()->actions())
-                out << (a->isSeparator() ? QStringLiteral("  -")
-                                         : "  " + a->text() + " [" +
-                                               a->shortcut().toString() + "]");
+                out << (a->isSeparator()
+                                ? QStringLiteral("  -")
+                                : "  " + a->text() + " [" + a->shortcut().toString() + "]");
         }
         return out;
     }
@@ -100,11 +100,10 @@ TEST_F(LyricsWindowsTest, ViewerLayoutAndMenus) {
     EXPECT_EQ(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(text->toPlainText(), "First line\nSecond line\n");
 
-    EXPECT_EQ(menus(v), QStringList({"&File", "  Print Lyrics [Ctrl+P]", "  -",
-                                     "  Close [Ctrl+C]", "&Lyrics",
-                                     "  Add/Edit Lyrics [Ctrl+A]", "  Export Lyrics [Ctrl+E]",
-                                     "  Import Lyrics [Ctrl+I]",
-                                     "  Search for Lyrics [Ctrl+S]"}));
+    EXPECT_EQ(menus(v),
+              QStringList({"&File", "  Print Lyrics [Ctrl+P]", "  -", "  Close [Ctrl+C]", "&Lyrics",
+                           "  Add/Edit Lyrics [Ctrl+A]", "  Export Lyrics [Ctrl+E]",
+                           "  Import Lyrics [Ctrl+I]", "  Search for Lyrics [Ctrl+S]"}));
 }
 
 // The locked text box would take Ctrl+C (copy) and Ctrl+A (select all) for itself; they
@@ -178,8 +177,8 @@ TEST_F(LyricsWindowsTest, TextThatIsNotUtf8IsShownAsItsCharacters) {
     ASSERT_NE(v, nullptr);
     auto* text = child<QPlainTextEdit>(v, "txtLyrics");
     EXPECT_EQ(text->toPlainText(), QString::fromUtf8("caf\u00e9 \u201cquoted\u201d "
-                                                     "na\u00efve") + QChar(0) +
-                                       QString::fromUtf8("end \u00c3\u00a9\n"));
+                                                     "na\u00efve") +
+                                           QChar(0) + QString::fromUtf8("end \u00c3\u00a9\n"));
     EXPECT_EQ(static_cast<FrmLyrics*>(v->form())->txtLyrics.text(),
               "caf\u00e9 \u201cquoted\u201d na\u00efve\0end \u00c3\u00a9\r\n"s);
 }
@@ -217,9 +216,9 @@ TEST_F(LyricsWindowsTest, AHugeFileIsShownWhole) {
     std::printf("a character typed into it taken in %lld ms\n",
                 static_cast<long long>(t.elapsed()));
     const std::string& held = static_cast<FrmLyricsEdit*>(e->form())->txtLyrics.text();
-    EXPECT_EQ(held.size(), bytes.size() + 1 +
-                               static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(),
-                                                                   '\n')));
+    EXPECT_EQ(held.size(),
+              bytes.size() + 1 +
+                      static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
     EXPECT_EQ(held.substr(0, 7), "xword0 ");
 }
 
@@ -230,12 +229,11 @@ TEST(LyricsSearchShellTest, TheDefaultBrowserGetsTheAddressAndNobodyWaitsForIt) 
     const std::string apps = home.file("data/applications");
     std::filesystem::create_directories(apps);
     std::filesystem::create_directories(home.file("config"));
-    home.write("browser", "#!/bin/sh\nsleep 2\nprintf '%s' \"$1\" > '" + home.file("seen") +
-                              "'\n");
+    home.write("browser", "#!/bin/sh\nsleep 2\nprintf '%s' \"$1\" > '" + home.file("seen") + "'\n");
     std::filesystem::permissions(home.file("browser"), std::filesystem::perms::owner_all);
     home.write("data/applications/test-browser.desktop",
                "[Desktop Entry]\nType=Application\nName=Browser\nExec=" + home.file("browser") +
-                   " %u\nMimeType=x-scheme-handler/https;\n");
+                       " %u\nMimeType=x-scheme-handler/https;\n");
     home.write("config/mimeapps.list",
                "[Default Applications]\nx-scheme-handler/https=test-browser.desktop\n");
     // This desktop only, for this test only.

@@ -10,13 +10,13 @@
 #include "ui/QtPictureDecoder.h"
 #include "ui/QtPrinter.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -28,8 +28,9 @@ namespace quavero::test {
 inline std::filesystem::path ArtifactsDir() {
     std::filesystem::path dir;
     if (const char* env = std::getenv("QUAVERO_TEST_ARTIFACTS"); env && *env) dir = env;
-    else dir = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() /
-               "artifacts";
+    else
+        dir = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() /
+              "artifacts";
     std::filesystem::create_directories(dir);
     return dir;
 }
@@ -50,7 +51,7 @@ protected:
     void SetUp() override {
         CopyPictures(QUAVERO_ASSET_DIR, folder.path());
         app = std::make_unique<Application>(Application::Services{
-            engine, dialogs, printer, shell, screen, &host, folder.path(), [] {}, &pictures});
+                engine, dialogs, printer, shell, screen, &host, folder.path(), [] {}, &pictures});
         f().attach();
         app->load();
         f().show();
@@ -77,8 +78,7 @@ protected:
     // A window the program opened, found among the top-level widgets.
     FormView* window(const char* name) const {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* v = qobject_cast<FormView*>(w); v && v->form() &&
-                                                      v->objectName() == name)
+            if (auto* v = qobject_cast<FormView*>(w); v && v->form() && v->objectName() == name)
                 return v;
         return nullptr;
     }

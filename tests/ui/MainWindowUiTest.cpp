@@ -8,8 +8,7 @@ namespace quavero::test {
 namespace {
 
 // The menu tree as the user sees it: caption, shortcut, check mark and disabled state.
-void DescribeMenu(const QMenu* menu, const std::string& indent,
-                  std::vector<std::string>& out) {
+void DescribeMenu(const QMenu* menu, const std::string& indent, std::vector<std::string>& out) {
     for (QAction* a : menu->actions()) {
         if (a->isSeparator()) {
             out.push_back(indent + "-");
@@ -46,81 +45,87 @@ TEST_F(MainWindowUiTest, ClientAreaIsTheDesignedSize) {
 
 TEST_F(MainWindowUiTest, EveryMenuItemAtStart) {
     const std::vector<std::string> expected = {
-        "&File",
-        "  Open File [Ctrl+O]",
-        "  Close File [Ctrl+X] disabled",
-        "  -",
-        "  Print File Info [Ctrl+P] disabled",
-        "  -",
-        "  Exit",
-        "&View",
-        "  Volume (x)",
-        "  Balance (x)",
-        "  -",
-        "  Color Schemes",
-        "    Red and Yellow ( )",
-        "    Black and White ( )",
-        "    Black And White (Inverted) ( )",
-        "    Blue ( )",
-        "    Plain (x)",
-        "    -",
-        "    Open Scheme Chooser",
-        "  Skins",
-        "    Standard (x)",
-        "    -",
-        "    Open Skin Chooser",
-        "  Button Styles",
-        "    Bubbles ( )",
-        "    Red and Yellow ( )",
-        "    Green ( )",
-        "    Standard (x)",
-        "    -",
-        "    Open Button Style Chooser",
-        "&Play",
-        "  Play [F2] disabled",
-        "  Pause [F3] disabled",
-        "  Stop [F4] disabled",
-        "  Repeat [Ctrl+R] ( ) disabled",
-        "  Play Speed",
-        "    0.5x ( )",
-        "    1x (x)",
-        "    1.5x ( )",
-        "    2x ( )",
-        "  -",
-        "  Volume",
-        "    Up [F7]",
-        "    Down [F8]",
-        "  Mute [Ctrl+M] ( )",
-        "&Playlist",
-        "  Add Item",
-        "  Add Currently Playing Track [Ctrl+A]",
-        "  -",
-        "  Remove Item",
-        "&Tools",
-        "  Open Lyrics [Ctrl+L] disabled",
-        "  Edit Comments disabled",
-        "  View Album Art disabled",
-        "  -",
-        "  Options",
-        "    Set Options",
-        "    Set Defaults",
-        "&Help",
-        "  Help Contents",
-        "  About",
-        "  -",
-        "  Check for Updates",
-        "  Submit a Bug Report",
+            "&File",
+            "  Open File [Ctrl+O]",
+            "  Close File [Ctrl+X] disabled",
+            "  -",
+            "  Print File Info [Ctrl+P] disabled",
+            "  -",
+            "  Exit",
+            "&View",
+            "  Volume (x)",
+            "  Balance (x)",
+            "  -",
+            "  Color Schemes",
+            "    Red and Yellow ( )",
+            "    Black and White ( )",
+            "    Black And White (Inverted) ( )",
+            "    Blue ( )",
+            "    Plain (x)",
+            "    -",
+            "    Open Scheme Chooser",
+            "  Skins",
+            "    Standard (x)",
+            "    -",
+            "    Open Skin Chooser",
+            "  Button Styles",
+            "    Bubbles ( )",
+            "    Red and Yellow ( )",
+            "    Green ( )",
+            "    Standard (x)",
+            "    -",
+            "    Open Button Style Chooser",
+            "&Play",
+            "  Play [F2] disabled",
+            "  Pause [F3] disabled",
+            "  Stop [F4] disabled",
+            "  Repeat [Ctrl+R] ( ) disabled",
+            "  Play Speed",
+            "    0.5x ( )",
+            "    1x (x)",
+            "    1.5x ( )",
+            "    2x ( )",
+            "  -",
+            "  Volume",
+            "    Up [F7]",
+            "    Down [F8]",
+            "  Mute [Ctrl+M] ( )",
+            "&Playlist",
+            "  Add Item",
+            "  Add Currently Playing Track [Ctrl+A]",
+            "  -",
+            "  Remove Item",
+            "&Tools",
+            "  Open Lyrics [Ctrl+L] disabled",
+            "  Edit Comments disabled",
+            "  View Album Art disabled",
+            "  -",
+            "  Options",
+            "    Set Options",
+            "    Set Defaults",
+            "&Help",
+            "  Help Contents",
+            "  About",
+            "  -",
+            "  Check for Updates",
+            "  Submit a Bug Report",
     };
     EXPECT_EQ(menus(), expected);
 }
 
 TEST_F(MainWindowUiTest, ToolTipsAndBuiltInPictures) {
-    struct Tip { const Control& c; const char* tip; };
+    struct Tip {
+        const Control& c;
+        const char* tip;
+    };
     for (Tip t : {Tip{f().imgPlay, "Play"}, Tip{f().imgPause, "Pause"}, Tip{f().imgStop, "Stop"},
                   Tip{f().sldBalance, "Balance"}, Tip{f().MediaPlayer1, "Position Slider"},
                   Tip{f().cmdBack, "Previous Song"}, Tip{f().cmdNext, "Next Song"}})
         EXPECT_EQ(widget(t.c)->toolTip().toStdString(), t.tip) << t.c.name();
-    struct Builtin { const ImageBox& box; const char* resource; };
+    struct Builtin {
+        const ImageBox& box;
+        const char* resource;
+    };
     for (Builtin b : {Builtin{f().imgPlay, ":/builtin/formPlay.png"},
                       Builtin{f().imgPause, ":/builtin/formPause.png"},
                       Builtin{f().imgStop, ":/builtin/formStop.png"}}) {
@@ -202,8 +207,8 @@ TEST_F(MainWindowUiTest, PrintFileInfoWritesTheSheet) {
     QProcess text;
     text.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
     ASSERT_TRUE(text.waitForFinished(30000));
-    const QStringList lines = QString::fromUtf8(text.readAllStandardOutput())
-                                  .split('\n', Qt::SkipEmptyParts);
+    const QStringList lines =
+            QString::fromUtf8(text.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines[0].trimmed().toStdString(), "File Name: " + media);
     EXPECT_EQ(lines[1].trimmed().toStdString(), "Duration: 3:07");

@@ -4,12 +4,12 @@
 #include "app/FrmMain.h"
 #include "ui/QtDialogs.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
@@ -29,13 +29,15 @@ void WhenDialogShows(std::function<void(QFileDialog&)> act) {
 TEST(MediaDialogUi, StartsWithEveryFormatAndKeepsTheClassicEntries) {
     const QStringList filters = ToNameFilters(kMediaFilter);
     ASSERT_EQ(filters.size(), 10);
-    EXPECT_EQ(filters[0], "All Media Files \"*.mp3, *.wav, *.wma, *.mid, *.midi, *.flac, "
-                          "*.ogg, *.oga, *.opus, *.m4a, *.aac\" (*.mp3 *.wav *.wma *.mid *.midi "
-                          "*.flac *.ogg *.oga *.opus *.m4a *.aac)");
+    EXPECT_EQ(filters[0],
+              "All Media Files \"*.mp3, *.wav, *.wma, *.mid, *.midi, *.flac, "
+              "*.ogg, *.oga, *.opus, *.m4a, *.aac\" (*.mp3 *.wav *.wma *.mid *.midi "
+              "*.flac *.ogg *.oga *.opus *.m4a *.aac)");
     EXPECT_EQ(filters[1], "Mp3 Files \"*.mp3\" (*.mp3)");
     EXPECT_EQ(filters[4], "Midi Recordings \"*.mid, *.midi\" (*.mid *.midi)");
-    EXPECT_EQ(filters[5], "All Supported Formats \"*.mp3, *.wav, *.wma, *.mid, *.midi\" "
-                          "(*.mp3 *.wav *.wma *.mid *.midi)");
+    EXPECT_EQ(filters[5],
+              "All Supported Formats \"*.mp3, *.wav, *.wma, *.mid, *.midi\" "
+              "(*.mp3 *.wav *.wma *.mid *.midi)");
     EXPECT_EQ(filters[6], "FLAC Files \"*.flac\" (*.flac)");
     EXPECT_EQ(filters[9], "AAC Files \"*.m4a, *.aac\" (*.m4a *.aac)");
 

@@ -1,7 +1,7 @@
 #include "ui/MprisService.h"
 
-#include <QDBusObjectPath>
 #include <gtest/gtest.h>
+#include <QDBusObjectPath>
 
 namespace quavero::test {
 namespace {
@@ -31,8 +31,7 @@ TEST(MprisMetadata, FileAddressesGiveBackTheirPathsAndOthersNone) {
         EXPECT_EQ(MprisService::PathOfFileUri(MprisService::FileUri(path)), path);
     }
     EXPECT_EQ(MprisService::PathOfFileUri("file://localhost/x%20y.mp3"), "/x y.mp3");
-    for (const char* other : {"http://example.com/a.mp3", "file://otherhost/a.mp3", "a.mp3",
-                              ""}) {
+    for (const char* other : {"http://example.com/a.mp3", "file://otherhost/a.mp3", "a.mp3", ""}) {
         SCOPED_TRACE(other);
         EXPECT_EQ(MprisService::PathOfFileUri(other), "");
     }

@@ -4,13 +4,13 @@
 
 #include "ui/QtHost.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
-#include <gtest/gtest.h>
 
 namespace quavero::test {
 namespace {
@@ -54,15 +54,15 @@ TEST_F(UiFixture, OptionsWindowLayoutAndTexts) {
     EXPECT_EQ(client->size(), QSize(310, 237));
 
     const Expected controls[] = {
-        {"lblOptions", {8, 8, 297, 33}, "Options"},
-        {"chkAuto", {8, 56, 145, 17}, "Auto-Play on Open"},
-        {"lbl1Descrip", {16, 80, 137, 41}, "You must press Play to start the music playing."},
-        // One pixel taller than drawn: its two lines of the desktop's face need it.
-        {"chkLyrics", {160, 56, 145, 26}, "Automatically Ask for Lyrics"},
-        {"lbl2Descrip", {168, 88, 137, 41}, "You must manually open lyrics from the menu."},
-        {"chkPlaylist", {8, 128, 145, 17}, "Auto-Add on Open"},
-        {"lbl3Descrip", {16, 152, 137, 41}, "You must manually add the track to the playlist."},
-        {"cmdSave", {72, 208, 153, 25}, "Save and Close"},
+            {"lblOptions", {8, 8, 297, 33}, "Options"},
+            {"chkAuto", {8, 56, 145, 17}, "Auto-Play on Open"},
+            {"lbl1Descrip", {16, 80, 137, 41}, "You must press Play to start the music playing."},
+            // One pixel taller than drawn: its two lines of the desktop's face need it.
+            {"chkLyrics", {160, 56, 145, 26}, "Automatically Ask for Lyrics"},
+            {"lbl2Descrip", {168, 88, 137, 41}, "You must manually open lyrics from the menu."},
+            {"chkPlaylist", {8, 128, 145, 17}, "Auto-Add on Open"},
+            {"lbl3Descrip", {16, 152, 137, 41}, "You must manually add the track to the playlist."},
+            {"cmdSave", {72, 208, 153, 25}, "Save and Close"},
     };
     for (const Expected& e : controls) {
         SCOPED_TRACE(e.name);

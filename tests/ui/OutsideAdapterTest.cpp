@@ -5,11 +5,11 @@
 #include "ui/DropTarget.h"
 #include "ui/SingleInstance.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <gtest/gtest.h>
 
 #include <stdexcept>
 
@@ -21,19 +21,19 @@ TEST(CommandLineFiles, BecomeAbsoluteLocalPaths) {
     QDir(here.path()).mkdir(QStringLiteral("live: take 2.mp3"));
     const QString cwd = here.path();
     const QStringList got = AbsoluteFileArguments(
-        {QStringLiteral("music/Café del mar.mp3"), QStringLiteral("../up/x.wav"),
-         QStringLiteral("/abs/./a b.mid"),
-         QStringLiteral("file:///m/Caf%C3%A9%20del%20mar.mp3"),
-         QStringLiteral("file:///m/Café 2.wav"), QStringLiteral("live: take 2.mp3"),
-         QStringLiteral("https://example.com/a.mp3"), QString()},
-        cwd);
-    EXPECT_EQ(got, (QStringList{cwd + QStringLiteral("/music/Café del mar.mp3"),
-                                QDir::cleanPath(cwd + QStringLiteral("/../up/x.wav")),
-                                QStringLiteral("/abs/a b.mid"),
-                                QStringLiteral("/m/Café del mar.mp3"),
-                                QStringLiteral("/m/Café 2.wav"),
-                                cwd + QStringLiteral("/live: take 2.mp3"),
-                                QStringLiteral("https://example.com/a.mp3")}));
+            {QStringLiteral("music/Café del mar.mp3"), QStringLiteral("../up/x.wav"),
+             QStringLiteral("/abs/./a b.mid"),
+             QStringLiteral("file:///m/Caf%C3%A9%20del%20mar.mp3"),
+             QStringLiteral("file:///m/Café 2.wav"), QStringLiteral("live: take 2.mp3"),
+             QStringLiteral("https://example.com/a.mp3"), QString()},
+            cwd);
+    EXPECT_EQ(
+            got,
+            (QStringList{cwd + QStringLiteral("/music/Café del mar.mp3"),
+                         QDir::cleanPath(cwd + QStringLiteral("/../up/x.wav")),
+                         QStringLiteral("/abs/a b.mid"), QStringLiteral("/m/Café del mar.mp3"),
+                         QStringLiteral("/m/Café 2.wav"), cwd + QStringLiteral("/live: take 2.mp3"),
+                         QStringLiteral("https://example.com/a.mp3")}));
 }
 
 TEST(HandOverRequest, RoundTripsPathsAndWaitsForTheWholeMessage) {
@@ -66,10 +66,8 @@ TEST(HandOverEndpoint, IsOnePerDataFolderAndPrivateToTheUser) {
     EXPECT_TRUE(name.startsWith(a.path() + QStringLiteral("/quavero-")));
     EXPECT_EQ(name, InstanceServerName((a.path() + QStringLiteral("/./")).toStdString()));
     EXPECT_NE(name, InstanceServerName(b.path().toStdString()));
-    if (saved.isEmpty())
-        qunsetenv("XDG_RUNTIME_DIR");
-    else
-        qputenv("XDG_RUNTIME_DIR", saved);
+    if (saved.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
+    else qputenv("XDG_RUNTIME_DIR", saved);
 }
 
 TEST(DroppedData, LocalFilesArePathsAndAnythingElseIsKeptAsText) {

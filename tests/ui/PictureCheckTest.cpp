@@ -3,8 +3,8 @@
 #include "appearance/SchemeChooser.h"
 #include "ui/QtPictureDecoder.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include <filesystem>
 
@@ -38,27 +38,29 @@ struct Broken {
 };
 
 const Broken kBroken[] = {
-    {"cut off halfway", [](const std::string& g) { return g.substr(0, g.size() / 2); }},
-    {"cut off before its last byte",
-     [](const std::string& g) { return g.substr(0, g.size() - 1); }},
-    {"a header claiming 65535 x 65535", [](std::string g) {
-         if (g.compare(0, 2, "BM") == 0) {
-             g.replace(18, 8, "\xff\xff\0\0\xff\xff\0\0", 8);
-         } else {
-             g.replace(6, 4, "\xff\xff\xff\xff");
-         }
-         return g;
-     }},
-    {"damaged inside (an impossible colour depth or block)", [](std::string g) {
-         if (g.compare(0, 2, "BM") == 0) {
-             g[28] = 7;
-         } else {
-             g[g.size() / 2] = '\x99';
-             g[g.size() / 2 + 1] = '\x77';
-             g[13 + 3 * 256] = '\x55';  // where the first block should start
-         }
-         return g;
-     }},
+        {"cut off halfway", [](const std::string& g) { return g.substr(0, g.size() / 2); }},
+        {"cut off before its last byte",
+         [](const std::string& g) { return g.substr(0, g.size() - 1); }},
+        {"a header claiming 65535 x 65535",
+         [](std::string g) {
+             if (g.compare(0, 2, "BM") == 0) {
+                 g.replace(18, 8, "\xff\xff\0\0\xff\xff\0\0", 8);
+             } else {
+                 g.replace(6, 4, "\xff\xff\xff\xff");
+             }
+             return g;
+         }},
+        {"damaged inside (an impossible colour depth or block)",
+         [](std::string g) {
+             if (g.compare(0, 2, "BM") == 0) {
+                 g[28] = 7;
+             } else {
+                 g[g.size() / 2] = '\x99';
+                 g[g.size() / 2 + 1] = '\x77';
+                 g[13 + 3 * 256] = '\x55';  // where the first block should start
+             }
+             return g;
+         }},
 };
 
 // A broken button picture and a broken scheme preview are the failure "a picture file that
@@ -79,9 +81,10 @@ TEST(PictureCheckTest, BrokenPicturesAreReportedWith481AndThePath) {
             // Each load of the Play picture (the open, then the engine's report) says so.
             ASSERT_FALSE(reports.empty());
             for (const std::string& r : reports)
-                EXPECT_EQ(r, "Error Source: Quavero\r\nError Number: 481\r\n"
-                             "Error Description: \r\nInvalid picture: " +
-                                 fx.picture("standardPlay.gif"));
+                EXPECT_EQ(r,
+                          "Error Source: Quavero\r\nError Number: 481\r\n"
+                          "Error Description: \r\nInvalid picture: " +
+                                  fx.picture("standardPlay.gif"));
             EXPECT_EQ(fx.main().imgPlay.picture(), fx.picture("standardPlay_disabled.gif"));
         }
         {
@@ -97,9 +100,10 @@ TEST(PictureCheckTest, BrokenPicturesAreReportedWith481AndThePath) {
             chooser->lstScheme.userSelect(0);
             const auto reports = fx.dialogs.errorReports();
             ASSERT_EQ(reports.size(), 1u);
-            EXPECT_EQ(reports[0], "Error Source: Quavero\r\nError Number: 481\r\n"
-                                  "Error Description: \r\nInvalid picture: " +
-                                      fx.picture("schemeRY.bmp"));
+            EXPECT_EQ(reports[0],
+                      "Error Source: Quavero\r\nError Number: 481\r\n"
+                      "Error Description: \r\nInvalid picture: " +
+                              fx.picture("schemeRY.bmp"));
             EXPECT_EQ(chooser->imgPreview.picture(), fx.picture("schemePlain.bmp"));
         }
     }

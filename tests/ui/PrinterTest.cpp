@@ -2,10 +2,10 @@
 
 #include "ui/QtPrinter.h"
 
+#include <gtest/gtest.h>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <regex>

@@ -8,8 +8,8 @@ namespace {
 // A colour scheme changes the window's background and its four scheme labels; every other
 // control looks, pixel for pixel, as it does under the Plain scheme.
 TEST_F(MainWindowUi, SchemesLeaveUnnamedControlsAsTheyAre) {
-    const std::set<const Control*> named = {&f().lblCurrent, &f().lblDuration,
-                                            &f().lblBalance, &f().lblOpenFile};
+    const std::set<const Control*> named = {&f().lblCurrent, &f().lblDuration, &f().lblBalance,
+                                            &f().lblOpenFile};
     QWidget* client = mainView()->centralWidget();
     auto looks = [&] {
         std::map<std::string, QImage> shot;
@@ -22,9 +22,9 @@ TEST_F(MainWindowUi, SchemesLeaveUnnamedControlsAsTheyAre) {
     };
     const auto plain = looks();
     ASSERT_EQ(plain.size(), 10u);  // pictures, sliders, bar, list, buttons, lblPlaylist
-    for (MenuItem FrmMain::*item : {&FrmMain::mnuViewColorRY, &FrmMain::mnuViewColorBW,
-                                    &FrmMain::mnuViewColorBWInvert, &FrmMain::mnuViewColorBlue,
-                                    &FrmMain::mnuViewColorPlain}) {
+    for (MenuItem FrmMain::*item :
+         {&FrmMain::mnuViewColorRY, &FrmMain::mnuViewColorBW, &FrmMain::mnuViewColorBWInvert,
+          &FrmMain::mnuViewColorBlue, &FrmMain::mnuViewColorPlain}) {
         action(f().*item)->trigger();
         QApplication::processEvents();
         SCOPED_TRACE((f().*item).caption());

@@ -2,8 +2,8 @@
 
 #include "ui/QtServices.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 static void InitBuiltinPictures() { Q_INIT_RESOURCE(builtin); }
 

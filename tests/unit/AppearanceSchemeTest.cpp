@@ -16,11 +16,11 @@ struct SchemeCase {
 };
 
 const SchemeCase kSchemes[] = {
-    {&FrmMain::mnuViewColorRY, 0, "schemeRY.bmp", 0x000000FF, 0x0000FFFF},
-    {&FrmMain::mnuViewColorBW, 1, "schemeBW.bmp", 0x80000012, 0x8000000E},
-    {&FrmMain::mnuViewColorBWInvert, 2, "schemeBWInvert.bmp", 0x8000000E, 0x80000012},
-    {&FrmMain::mnuViewColorBlue, 3, "schemeBlue.bmp", 0x00FF0000, 0x00C0C0FF},
-    {&FrmMain::mnuViewColorPlain, 4, "schemePlain.bmp", 0x8000000F, 0x80000012},
+        {&FrmMain::mnuViewColorRY, 0, "schemeRY.bmp", 0x000000FF, 0x0000FFFF},
+        {&FrmMain::mnuViewColorBW, 1, "schemeBW.bmp", 0x80000012, 0x8000000E},
+        {&FrmMain::mnuViewColorBWInvert, 2, "schemeBWInvert.bmp", 0x8000000E, 0x80000012},
+        {&FrmMain::mnuViewColorBlue, 3, "schemeBlue.bmp", 0x00FF0000, 0x00C0C0FF},
+        {&FrmMain::mnuViewColorPlain, 4, "schemePlain.bmp", 0x8000000F, 0x80000012},
 };
 
 class SchemeTest : public AppearanceFixture {
@@ -44,8 +44,8 @@ protected:
 
 TEST_F(SchemeTest, StartsPlainAndEachMenuItemAppliesItsScheme) {
     expectScheme(kSchemes[4]);
-    for (const SchemeCase& s : {kSchemes[0], kSchemes[1], kSchemes[2], kSchemes[3],
-                                kSchemes[4], kSchemes[1]}) {
+    for (const SchemeCase& s :
+         {kSchemes[0], kSchemes[1], kSchemes[2], kSchemes[3], kSchemes[4], kSchemes[1]}) {
         SCOPED_TRACE((f().*s.item).caption());
         (f().*s.item).click();
         expectScheme(s);

@@ -15,10 +15,10 @@ struct StyleCase {
 };
 
 const StyleCase kStyles[] = {
-    {&FrmMain::mnuViewBtnBubbles, 0, "bubbles", true},
-    {&FrmMain::mnuViewBtnRY, 1, "ry", true},
-    {&FrmMain::mnuViewBtnGreen, 2, "green", true},
-    {&FrmMain::mnuViewBtnStandard, 3, "standard", false},
+        {&FrmMain::mnuViewBtnBubbles, 0, "bubbles", true},
+        {&FrmMain::mnuViewBtnRY, 1, "ry", true},
+        {&FrmMain::mnuViewBtnGreen, 2, "green", true},
+        {&FrmMain::mnuViewBtnStandard, 3, "standard", false},
 };
 
 class StyleTest : public AppearanceFixture {
@@ -31,7 +31,7 @@ protected:
         for (ImageBox* b : {&f().imgPlay, &f().imgPause, &f().imgStop}) {
             const std::string button = b->name().substr(3);
             EXPECT_EQ(b->picture(), pic(prefix, button + (b->enabled() ? "" : "_disabled")))
-                << b->name();
+                    << b->name();
         }
     }
     void expectCurrent(const StyleCase& s) {
@@ -87,8 +87,10 @@ TEST_F(StyleTest, MenuSwitchReloadsEachButtonInItsLookThenCredits) {
 TEST_F(StyleTest, WithNoFileEveryButtonTakesTheDisabledPicture) {
     f().mnuViewBtnRY.click();
     for (const char* b : {"Play", "Pause", "Stop"})
-        EXPECT_EQ((b[1] == 'l' ? f().imgPlay : b[1] == 'a' ? f().imgPause : f().imgStop)
-                      .picture(),
+        EXPECT_EQ((b[1] == 'l'   ? f().imgPlay
+                   : b[1] == 'a' ? f().imgPause
+                                 : f().imgStop)
+                          .picture(),
                   pic("ry", std::string(b) + "_disabled"));
     EXPECT_FALSE(f().imgPlay.enabled());  // only read, never changed
 }
@@ -148,14 +150,17 @@ TEST_F(StyleTest, PreviewsShowThePressedLookWhileHeld) {
     FrmBtnChoose* w = openChooser();
     w->lstScheme.userSelect(0);
     EXPECT_EQ(w->Image2.picture(), pic("bubbles", "Pause"));
-    struct Box { ImageBox& box; const char* button; };
+    struct Box {
+        ImageBox& box;
+        const char* button;
+    };
     for (Box b : {Box{w->Image1, "Play"}, Box{w->Image2, "Pause"}, Box{w->Image3, "Stop"}}) {
         b.box.mouseDown();
         EXPECT_EQ(b.box.picture(), pic("bubbles", std::string(b.button) + "_down"));
         b.box.mouseUp();
         EXPECT_EQ(b.box.picture(), pic("bubbles", b.button));
     }
-    expectCurrent(kStyles[3]);  // trying a look applies nothing
+    expectCurrent(kStyles[3]);             // trying a look applies nothing
     EXPECT_EQ(f().imgPlay.picture(), "");  // still the window's own picture
 }
 

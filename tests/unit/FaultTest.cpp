@@ -90,13 +90,13 @@ void ExpectEverySaveRefused(AppFixture& fx, int errnoValue, const char* what) {
     ASSERT_EQ(reports.size(), 3u);
     const char* names[] = {"playlist.dat", "options.dat", "song.txt"};
     for (std::size_t i = 0; i < 3; ++i) {
-        const std::string head = "Error Source: Quavero\r\nError Number: " +
-                                 std::to_string(errnoValue) + "\r\nError Description: \r\n" +
-                                 std::strerror(errnoValue);
+        const std::string head =
+                "Error Source: Quavero\r\nError Number: " + std::to_string(errnoValue) +
+                "\r\nError Description: \r\n" + std::strerror(errnoValue);
         EXPECT_EQ(reports[i].rfind(head, 0), 0u) << reports[i];
         EXPECT_NE(reports[i].find(names[i]), std::string::npos) << reports[i];
-        std::cout << "[ fault ] " << what << ", saving " << names[i] << " | report: "
-                  << reports[i].substr(reports[i].find("Number: ") + 8, 3) << " "
+        std::cout << "[ fault ] " << what << ", saving " << names[i]
+                  << " | report: " << reports[i].substr(reports[i].find("Number: ") + 8, 3) << " "
                   << reports[i].substr(reports[i].find("\r\n", reports[i].find("Descr")) + 2)
                   << "\n";
     }
@@ -119,10 +119,8 @@ TEST(FaultTest, ReadOnlyAppFolder) {
         PrepareFiles(fx);
         fx.start();
         const std::string dir = fx.folder.path();
-        if (!PrivateMounts() ||
-            ::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-            ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
-                    nullptr) != 0)
+        if (!PrivateMounts() || ::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
             ::_exit(kNoNamespace);
         ExpectEverySaveRefused(fx, EROFS, "read-only AppFolder (bind mount)");
         ::umount(dir.c_str());
@@ -136,8 +134,8 @@ TEST(FaultTest, FullDisk) {
         AppFixture fx;
         const std::string dir = fx.folder.path();
         // A small memory file system over the AppFolder, with the pictures copied in again.
-        const bool mounted = PrivateMounts() &&
-                             ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=4m") == 0;
+        const bool mounted =
+                PrivateMounts() && ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=4m") == 0;
         if (mounted) {
             CopyPictures(QUAVERO_ASSET_DIR, dir);
         }
@@ -170,9 +168,8 @@ TEST(FaultTest, FullDisk) {
 
 // A child saves the file over and over, alternating two contents, until it is killed at a
 // random moment; afterwards the file must hold one of them whole.
-void KillDuringSaves(const std::string& what, const std::string& file,
-                     const std::string& first, const std::string& second,
-                     const std::function<void(bool)>& save) {
+void KillDuringSaves(const std::string& what, const std::string& file, const std::string& first,
+                     const std::string& second, const std::function<void(bool)>& save) {
     const int rounds = 1000;
     // Kills spread over a few saves' time, however fast this build saves (a sanitizer build
     // is several times slower), plus the time a child takes to start.
@@ -180,7 +177,9 @@ void KillDuringSaves(const std::string& what, const std::string& file,
     for (int i = 0; i < 4; ++i) save(i % 2 == 0);
     save(false);
     const auto saveUs = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::steady_clock::now() - t0).count() / 5;
+                                std::chrono::steady_clock::now() - t0)
+                                .count() /
+                        5;
     std::mt19937 rng(20240601);
     std::uniform_int_distribution<long> delayUs(0, 2000 + 4 * saveUs);
     int sawFirst = 0, sawSecond = 0, changed = 0, leftovers = 0;
@@ -197,7 +196,7 @@ void KillDuringSaves(const std::string& what, const std::string& file,
         ::waitpid(pid, &status, 0);
         const std::string now = ReadWholeFile(file, 1 << 20);
         ASSERT_TRUE(now == first || now == second)
-            << what << ": round " << round << " left " << now.size() << " bytes";
+                << what << ": round " << round << " left " << now.size() << " bytes";
         (now == first ? sawFirst : sawSecond)++;
         if (now != previous) ++changed;
         previous = now;
@@ -219,8 +218,8 @@ TEST(FaultTest, KilledWhileSavingThePlaylist) {
     fx.start();
     std::vector<std::string> shortList{"/music/a.mp3", "/music/b.wav"};
     std::vector<std::string> longList;
-    for (int i = 0; i < 2000; ++i) longList.push_back("/music/album/track " +
-                                                       std::to_string(i) + ".mp3");
+    for (int i = 0; i < 2000; ++i)
+        longList.push_back("/music/album/track " + std::to_string(i) + ".mp3");
     fx.main().lstPlaylist.setItems(shortList);
     SavePlaylist(fx.ctx());
     KillDuringSaves("playlist.dat", fx.folder.file(kPlaylistFileName), PlaylistBytes(shortList),

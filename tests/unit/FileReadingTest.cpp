@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <functional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <filesystem>
+#include <functional>
 
 namespace quavero::test {
 namespace {
@@ -27,39 +27,39 @@ struct OddFile {
 };
 
 const OddFile kOddFiles[] = {
-    {"a FIFO", [](const std::string& p, std::size_t) { ::mkfifo(p.c_str(), 0644); },
-     [](std::size_t) { return " is a FIFO (named pipe), not a regular file"; }},
-    {"a link to /dev/zero", [](const std::string& p, std::size_t) {
-         fs::create_symlink("/dev/zero", p);
-     },
-     [](std::size_t) { return " is a character device, not a regular file"; }},
-    {"a folder", [](const std::string& p, std::size_t) { fs::create_directory(p); },
-     [](std::size_t) { return " is a folder, not a regular file"; }},
-    {"a socket", [](const std::string& p, std::size_t) {
-         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-         sockaddr_un addr{};
-         addr.sun_family = AF_UNIX;
-         p.copy(addr.sun_path, sizeof addr.sun_path - 1);
-         ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-         ::close(s);
-     },
-     [](std::size_t) { return " is a socket, not a regular file"; }},
-    {"one byte over the limit", [](const std::string& p, std::size_t limit) {
-         // Sparse: no disk space, only a size.
-         { std::ofstream(p, std::ios::binary) << " 1 \r\n 1 \r\n 1 \r\n"; }
-         fs::resize_file(p, limit + 1);
-     },
-     [](std::size_t limit) {
-         return " is 1 bytes over the limit of " + std::to_string(limit) + " bytes";
-     }},
+        {"a FIFO", [](const std::string& p, std::size_t) { ::mkfifo(p.c_str(), 0644); },
+         [](std::size_t) { return " is a FIFO (named pipe), not a regular file"; }},
+        {"a link to /dev/zero",
+         [](const std::string& p, std::size_t) { fs::create_symlink("/dev/zero", p); },
+         [](std::size_t) { return " is a character device, not a regular file"; }},
+        {"a folder", [](const std::string& p, std::size_t) { fs::create_directory(p); },
+         [](std::size_t) { return " is a folder, not a regular file"; }},
+        {"a socket",
+         [](const std::string& p, std::size_t) {
+             const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un addr{};
+             addr.sun_family = AF_UNIX;
+             p.copy(addr.sun_path, sizeof addr.sun_path - 1);
+             ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+             ::close(s);
+         },
+         [](std::size_t) { return " is a socket, not a regular file"; }},
+        {"one byte over the limit",
+         [](const std::string& p, std::size_t limit) {
+             // Sparse: no disk space, only a size.
+             { std::ofstream(p, std::ios::binary) << " 1 \r\n 1 \r\n 1 \r\n"; }
+             fs::resize_file(p, limit + 1);
+         },
+         [](std::size_t limit) {
+             return " is 1 bytes over the limit of " + std::to_string(limit) + " bytes";
+         }},
 };
 
 std::string Report(const OddFile& odd, const std::string& path, std::size_t limit) {
     const bool tooLarge = odd.words(limit).find("over the limit") != std::string::npos;
     return std::string("Error Source: Quavero\r\nError Number: ") + (tooLarge ? "27" : "75") +
            "\r\nError Description: \r\n" +
-           (tooLarge ? "File too large: " : "Path/File access error: ") + path +
-           odd.words(limit);
+           (tooLarge ? "File too large: " : "Path/File access error: ") + path + odd.words(limit);
 }
 
 // Each of the program's files, made odd in each way, through the handler that reads it: the
@@ -75,32 +75,50 @@ struct Reader {
 void OpenOptionsWindow(AppFixture& fx) { fx.main().mnuToolsOpOptions.click(); }
 
 const Reader kReaders[] = {
-    {"start-up", "options.dat", kOptionsFileLimit,
-     [](AppFixture& fx, auto& prepare) { prepare(); fx.start(); }},
-    {"start-up", "playlist.dat", kPlaylistFileLimit,
-     [](AppFixture& fx, auto& prepare) { prepare(); fx.start(); }},
-    {"Open File", "options.dat", kOptionsFileLimit,
-     [](AppFixture& fx, auto& prepare) { fx.start(); prepare(); fx.open("/music/a.mp3"); }},
-    {"the Options window", "options.dat", kOptionsFileLimit,
-     [](AppFixture& fx, auto& prepare) { fx.start(); prepare(); OpenOptionsWindow(fx); }},
-    {"Open Lyrics", "song.txt", kLyricsFileLimit,
-     [](AppFixture& fx, auto& prepare) {
-         fx.start();
-         fx.dialogs.answers = {MsgResult::No};
-         fx.open("/music/a.mp3");
-         prepare();
-         fx.dialogs.answers = {MsgResult::Yes};
-         fx.dialogs.willChoose(fx.folder.file("song.txt"));
-         fx.main().mnuFileLyrics.click();
-     }},
-    {"a button picture", "standardPlay.gif", kPictureFileLimit,
-     [](AppFixture& fx, auto& prepare) { fx.start(); prepare(); fx.open("/music/a.mp3"); }},
-    {"a scheme preview", "schemePlain.bmp", kPictureFileLimit,
-     [](AppFixture& fx, auto& prepare) {
-         fx.start();
-         prepare();
-         fx.main().mnuViewColorDBox.click();
-     }},
+        {"start-up", "options.dat", kOptionsFileLimit,
+         [](AppFixture& fx, auto& prepare) {
+             prepare();
+             fx.start();
+         }},
+        {"start-up", "playlist.dat", kPlaylistFileLimit,
+         [](AppFixture& fx, auto& prepare) {
+             prepare();
+             fx.start();
+         }},
+        {"Open File", "options.dat", kOptionsFileLimit,
+         [](AppFixture& fx, auto& prepare) {
+             fx.start();
+             prepare();
+             fx.open("/music/a.mp3");
+         }},
+        {"the Options window", "options.dat", kOptionsFileLimit,
+         [](AppFixture& fx, auto& prepare) {
+             fx.start();
+             prepare();
+             OpenOptionsWindow(fx);
+         }},
+        {"Open Lyrics", "song.txt", kLyricsFileLimit,
+         [](AppFixture& fx, auto& prepare) {
+             fx.start();
+             fx.dialogs.answers = {MsgResult::No};
+             fx.open("/music/a.mp3");
+             prepare();
+             fx.dialogs.answers = {MsgResult::Yes};
+             fx.dialogs.willChoose(fx.folder.file("song.txt"));
+             fx.main().mnuFileLyrics.click();
+         }},
+        {"a button picture", "standardPlay.gif", kPictureFileLimit,
+         [](AppFixture& fx, auto& prepare) {
+             fx.start();
+             prepare();
+             fx.open("/music/a.mp3");
+         }},
+        {"a scheme preview", "schemePlain.bmp", kPictureFileLimit,
+         [](AppFixture& fx, auto& prepare) {
+             fx.start();
+             prepare();
+             fx.main().mnuViewColorDBox.click();
+         }},
 };
 
 TEST(FileReadingTest, OddFilesAreRefusedAtOnceWithWhatTheyAreAndTheWindowGoesOn) {

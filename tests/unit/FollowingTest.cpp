@@ -104,8 +104,8 @@ protected:
             if (fx.engine.playState() == MediaEngine::kStopped) polled.positionSeconds = 0;
             if (app) app(o, n);
         };
-        clock = std::make_unique<TimerClock>(std::vector<Timer*>{
-            &f().tmrCurrent, &f().tmrOnOffCurrent, &f().tmrPlaylistBtn});
+        clock = std::make_unique<TimerClock>(
+                std::vector<Timer*>{&f().tmrCurrent, &f().tmrOnOffCurrent, &f().tmrPlaylistBtn});
     }
     FrmMain& f() { return fx.main(); }
 
@@ -127,7 +127,7 @@ protected:
             }
         }
         const StepButtons b =
-            StepButtonsFor(state, f().lstPlaylist.count(), f().lstPlaylist.listIndex());
+                StepButtonsFor(state, f().lstPlaylist.count(), f().lstPlaylist.listIndex());
         polled.back = b.back;
         polled.next = b.next;
     }
@@ -198,28 +198,28 @@ TEST_P(FollowingTest, EveryControlShowsWhatThePolledRulesShow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sequences, FollowingTest,
-    ::testing::Values(
-        Sequence{"PlayPauseSeekStopClose",
-                 {State(0), State(2), PlayFor(3200), State(1), PlayFor(400), Seek(10.4),
-                  Seek(59.5), Seek(60.5), State(2), PlayFor(2300), State(0), Seek(0),
-                  Seek(7.6), State(2), PlayFor(700), State(6), PlayFor(300), State(7)}},
-        Sequence{"Rates", {State(0), State(2), PlayFor(1200), Rate(2), PlayFor(2900),
-                           Rate(0.5), PlayFor(2300), Rate(1.5), PlayFor(3100), Rate(1),
-                           PlayFor(900)}},
-        Sequence{"HalfSecondsAndBelowZero",
-                 {State(2), Seek(2.5), PlayFor(10), Seek(3.5), Seek(-1.0), PlayFor(1600),
-                  Seek(0.499), PlayFor(3)}},
-        Sequence{"ListEditsAndSelections",
-                 {Items(3), State(2), Select(0), Select(2), Select(-1), Add(), Remove(0),
-                  Select(1), Remove(1), Items(1), Items(0), State(1), Items(2), Select(1),
-                  Select(0), State(0), State(2), Remove(1), Add(), State(7), Items(5),
-                  State(1), Select(4)}},
-        Sequence{"PassingStates",
-                 {Items(2), State(2), PlayFor(600), State(3), Select(0), State(2),
-                  PlayFor(900), State(3), State(0), State(6), State(3), State(1),
-                  PlayFor(100)}}),
-    [](const auto& info) { return std::string(info.param.name); });
+        Sequences, FollowingTest,
+        ::testing::Values(
+                Sequence{"PlayPauseSeekStopClose",
+                         {State(0), State(2), PlayFor(3200), State(1), PlayFor(400), Seek(10.4),
+                          Seek(59.5), Seek(60.5), State(2), PlayFor(2300), State(0), Seek(0),
+                          Seek(7.6), State(2), PlayFor(700), State(6), PlayFor(300), State(7)}},
+                Sequence{"Rates",
+                         {State(0), State(2), PlayFor(1200), Rate(2), PlayFor(2900), Rate(0.5),
+                          PlayFor(2300), Rate(1.5), PlayFor(3100), Rate(1), PlayFor(900)}},
+                Sequence{"HalfSecondsAndBelowZero",
+                         {State(2), Seek(2.5), PlayFor(10), Seek(3.5), Seek(-1.0), PlayFor(1600),
+                          Seek(0.499), PlayFor(3)}},
+                Sequence{"ListEditsAndSelections",
+                         {Items(3),  State(2),  Select(0), Select(2), Select(-1), Add(),
+                          Remove(0), Select(1), Remove(1), Items(1),  Items(0),   State(1),
+                          Items(2),  Select(1), Select(0), State(0),  State(2),   Remove(1),
+                          Add(),     State(7),  Items(5),  State(1),  Select(4)}},
+                Sequence{"PassingStates",
+                         {Items(2), State(2), PlayFor(600), State(3), Select(0), State(2),
+                          PlayFor(900), State(3), State(0), State(6), State(3), State(1),
+                          PlayFor(100)}}),
+        [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FollowingTest, WhilePlayingThePositionTickWakesOnceASecond) {
     apply(State(2));

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <csignal>
+#include <filesystem>
 
 namespace quavero::test {
 namespace {
@@ -22,18 +22,18 @@ struct Row {
 
 TEST(LyricsFileTest, ReadRebuildsEveryLineWithCrLf) {
     const Row rows[] = {
-        {"", ""},
-        {"one line", "one line\r\n"},
-        {"a\r\nb\r\n", "a\r\nb\r\n"},
-        {"a\nb", "a\r\nb\r\n"},                      // LF ends, last line without one
-        {"a\rb\r", "a\r\nb\r\n"},                    // lone CRs
-        {"a\r\r\nb", "a\r\n\r\nb\r\n"},              // CR, then CR LF: an empty line
-        {"\n\n", "\r\n\r\n"},
-        {"a\r\n\r\n\r\nb", "a\r\n\r\n\r\nb\r\n"},    // empty lines stay
-        {"  \"Hey\", Jude, \"don't\"  \n", "  \"Hey\", Jude, \"don't\"  \r\n"},
-        {"nul\0inside\n"s, "nul\0inside\r\n"s},
-        {"caf\xe9 \x80\x81\n", "caf\u00e9 \u20ac\u0081\r\n"},  // not UTF-8: Windows-1252
-        {"caf\u00e9 \u2028\n", "caf\u00e9 \u2028\r\n"},  // UTF-8 as it is
+            {"", ""},
+            {"one line", "one line\r\n"},
+            {"a\r\nb\r\n", "a\r\nb\r\n"},
+            {"a\nb", "a\r\nb\r\n"},          // LF ends, last line without one
+            {"a\rb\r", "a\r\nb\r\n"},        // lone CRs
+            {"a\r\r\nb", "a\r\n\r\nb\r\n"},  // CR, then CR LF: an empty line
+            {"\n\n", "\r\n\r\n"},
+            {"a\r\n\r\n\r\nb", "a\r\n\r\n\r\nb\r\n"},  // empty lines stay
+            {"  \"Hey\", Jude, \"don't\"  \n", "  \"Hey\", Jude, \"don't\"  \r\n"},
+            {"nul\0inside\n"s, "nul\0inside\r\n"s},
+            {"caf\xe9 \x80\x81\n", "caf\u00e9 \u20ac\u0081\r\n"},  // not UTF-8: Windows-1252
+            {"caf\u00e9 \u2028\n", "caf\u00e9 \u2028\r\n"},        // UTF-8 as it is
     };
     TempDir dir;
     for (const Row& r : rows) {
@@ -44,11 +44,9 @@ TEST(LyricsFileTest, ReadRebuildsEveryLineWithCrLf) {
 
 TEST(LyricsFileTest, WriteIsTheTextAndOneCrLf) {
     const Row rows[] = {
-        {"", "\r\n"},
-        {"a", "a\r\n"},
-        {"a\r\nb\r\n", "a\r\nb\r\n\r\n"},
-        {"a\nb", "a\nb\r\n"},  // the text's own line ends go out unchanged
-        {"x\0y"s, "x\0y\r\n"s},
+            {"", "\r\n"},           {"a", "a\r\n"}, {"a\r\nb\r\n", "a\r\nb\r\n\r\n"},
+            {"a\nb", "a\nb\r\n"},  // the text's own line ends go out unchanged
+            {"x\0y"s, "x\0y\r\n"s},
     };
     TempDir dir;
     for (const Row& r : rows) {

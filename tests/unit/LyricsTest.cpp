@@ -170,11 +170,14 @@ TEST_F(LyricsTest, OpeningATrackAsksWhenTheOptionsSaySo) {
 }
 
 TEST_F(LyricsTest, EveryWayOfClosingRestoresTheCentreAndOpenLyrics) {
-    struct Way { const char* name; std::function<void(LyricsTest&)> close; };
+    struct Way {
+        const char* name;
+        std::function<void(LyricsTest&)> close;
+    };
     const Way ways[] = {
-        {"Close", [](LyricsTest& t) { t.viewer()->mnuFileClose.click(); }},
-        {"close box", [](LyricsTest& t) { t.viewer()->close(); }},
-        {"Open File", [](LyricsTest& t) { t.fx.open("/music/next.mp3"); }},
+            {"Close", [](LyricsTest& t) { t.viewer()->mnuFileClose.click(); }},
+            {"close box", [](LyricsTest& t) { t.viewer()->close(); }},
+            {"Open File", [](LyricsTest& t) { t.fx.open("/music/next.mp3"); }},
     };
     for (const Way& w : ways) {
         shown();
@@ -213,8 +216,8 @@ TEST_F(LyricsTest, HugeAndOddFilesAreShownOrRefusedAndNothingIsWritten) {
     std::string oneLine(10 * 1024 * 1024, 'a');
     fx.folder.write("lines.txt", lines);
     fx.folder.write("one line.txt", oneLine);
-    const auto count = std::distance(fs::directory_iterator(fx.folder.path()),
-                                     fs::directory_iterator{});
+    const auto count =
+            std::distance(fs::directory_iterator(fx.folder.path()), fs::directory_iterator{});
     const auto before = fs::last_write_time(fx.folder.file("lines.txt"));
 
     openLyrics(MsgResult::Yes, fx.folder.file("one line.txt"));
@@ -222,7 +225,7 @@ TEST_F(LyricsTest, HugeAndOddFilesAreShownOrRefusedAndNothingIsWritten) {
     EXPECT_EQ(fx.dialogs.errorReports()[0],
               "Error Source: Quavero\r\nError Number: 27\r\nError Description: \r\n"
               "Line too long to show (more than 65536 characters): " +
-                  fx.folder.file("one line.txt"));
+                      fx.folder.file("one line.txt"));
     ASSERT_NE(viewer(), nullptr);
     EXPECT_FALSE(viewer()->visible());
     EXPECT_TRUE(fx.state().LyricsFilePath.empty());
@@ -253,17 +256,18 @@ TEST_F(LyricsTest, PrintSendsTheTextAsOneOutputAfterTheQuestion) {
     EXPECT_EQ(fx.dialogs.boxes.back().icon, MsgIcon::Question);
 
     v.mnuFilePrint.click();
-    EXPECT_EQ(fx.printer.ops, (std::vector<std::string>{
-                                  "FontSize=14", "CurrentX=125", "CurrentY=100",
-                                  "Print:" + kText, "EndDoc"}));
+    EXPECT_EQ(fx.printer.ops,
+              (std::vector<std::string>{"FontSize=14", "CurrentX=125", "CurrentY=100",
+                                        "Print:" + kText, "EndDoc"}));
 
     fx.printer.missing = true;
     const auto boxes = fx.dialogs.boxes.size();
     v.mnuFilePrint.click();
     ASSERT_EQ(fx.dialogs.errorReports().size(), 1u);
-    EXPECT_EQ(fx.dialogs.errorReports()[0], "Error Source: Printer\r\nError Number: 482\r\n"
-                                            "Error Description: \r\nPrinter error: no printer "
-                                            "is installed");
+    EXPECT_EQ(fx.dialogs.errorReports()[0],
+              "Error Source: Printer\r\nError Number: 482\r\n"
+              "Error Description: \r\nPrinter error: no printer "
+              "is installed");
     EXPECT_EQ(fx.dialogs.boxes.size(), boxes + 2);  // the question, then the report
 }
 
@@ -321,12 +325,12 @@ TEST_F(LyricsTest, ImportIsNotAvailable) {
 
 TEST(LyricsSearchTest, TheSongNameIsOneEncodedQueryValue) {
     const std::pair<const char*, const char*> rows[] = {
-        {"Rainfall", "Rainfall%20lyrics"},
-        {"Let It Be", "Let%20It%20Be%20lyrics"},
-        {"a&hl=de#top", "a%26hl%3Dde%23top%20lyrics"},
-        {"50% off / ?x=1+2", "50%25%20off%20%2F%20%3Fx%3D1%2B2%20lyrics"},
-        {"caf\xc3\xa9 \"s\"", "caf%C3%A9%20%22s%22%20lyrics"},
-        {"a-b.c_d~e", "a-b.c_d~e%20lyrics"},
+            {"Rainfall", "Rainfall%20lyrics"},
+            {"Let It Be", "Let%20It%20Be%20lyrics"},
+            {"a&hl=de#top", "a%26hl%3Dde%23top%20lyrics"},
+            {"50% off / ?x=1+2", "50%25%20off%20%2F%20%3Fx%3D1%2B2%20lyrics"},
+            {"caf\xc3\xa9 \"s\"", "caf%C3%A9%20%22s%22%20lyrics"},
+            {"a-b.c_d~e", "a-b.c_d~e%20lyrics"},
     };
     for (auto [song, query] : rows)
         EXPECT_EQ(LyricsSearchAddress("https://www.google.com", song),
@@ -347,7 +351,7 @@ TEST_F(LyricsTest, SearchOpensTheAddressAndReportsTheShellsFailure) {
     EXPECT_EQ(fx.dialogs.boxes[1].title, "Lyrics Search");
     ASSERT_EQ(fx.shell.opened.size(), 1u);
     EXPECT_EQ(fx.shell.opened[0], std::string(QUAVERO_LYRICS_SEARCH_ENDPOINT) +
-                                      "/search?hl=en&lr=&ie=UTF-8&q=Hey%20Jude%20lyrics");
+                                          "/search?hl=en&lr=&ie=UTF-8&q=Hey%20Jude%20lyrics");
 
     for (int code : {32, 31, 2, 0, 12}) {
         fx.shell.result = code;

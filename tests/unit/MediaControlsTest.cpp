@@ -18,7 +18,7 @@ TEST(Signal, ObserversMayDropThemselvesAndOthersWhileNotified) {
     Connection second;
     Connection first = s.connect([&](int v) {
         seen.push_back("first " + std::to_string(v));
-        first.disconnect();  // itself, while running
+        first.disconnect();   // itself, while running
         second.disconnect();  // a later one: not called for this event
     });
     second = s.connect([&](int v) { seen.push_back("second " + std::to_string(v)); });
@@ -50,16 +50,23 @@ TEST(Signal, AControlKeepsItsBindingListenerBesideOtherObservers) {
 // The bar's hundredths of a decibel as amplitude, and back to the bar's own steps of 15 from
 // where it stands.
 TEST(MediaControlsMapping, VolumeBarAndAmplitudeBothWays) {
-    struct Row { int bar; double amplitude; };
+    struct Row {
+        int bar;
+        double amplitude;
+    };
     for (Row r : {Row{0, 1.0}, Row{-275, 0.72862}, Row{-600, 0.50119}, Row{-1000, 0.31623}}) {
         SCOPED_TRACE(r.bar);
         EXPECT_NEAR(VolumeAmplitude(r.bar), r.amplitude, 1e-5);
     }
-    struct Ask { double amplitude; int current; int bar; };
-    for (Ask a : {Ask{1.0, -275, -5}, Ask{5.0, -275, -5}, Ask{0.5, -275, -605},
-                  Ask{0.0, -275, -995}, Ask{-1.0, -275, -995}, Ask{0.31623, -275, -995},
-                  Ask{1.0, 0, 0}, Ask{0.0, 0, -990}, Ask{0.0, -1000, -1000},
-                  Ask{0.75, -412, -247}}) {
+    struct Ask {
+        double amplitude;
+        int current;
+        int bar;
+    };
+    for (Ask a :
+         {Ask{1.0, -275, -5}, Ask{5.0, -275, -5}, Ask{0.5, -275, -605}, Ask{0.0, -275, -995},
+          Ask{-1.0, -275, -995}, Ask{0.31623, -275, -995}, Ask{1.0, 0, 0}, Ask{0.0, 0, -990},
+          Ask{0.0, -1000, -1000}, Ask{0.75, -412, -247}}) {
         SCOPED_TRACE(std::to_string(a.amplitude) + " from " + std::to_string(a.current));
         EXPECT_EQ(VolumeBarValueFor(a.amplitude, a.current, -1000, 0, 15), a.bar);
     }
@@ -69,9 +76,12 @@ TEST(MediaControlsMapping, VolumeBarAndAmplitudeBothWays) {
 }
 
 TEST(MediaControlsMapping, OnlyTheFourSpeedsAreRates) {
-    struct Row { double rate; int index; };
-    for (Row r : {Row{0.5, 0}, Row{1.0, 1}, Row{1.5, 2}, Row{2.0, 3}, Row{0.75, -1},
-                  Row{1.25, -1}, Row{3.0, -1}, Row{-1.0, -1}, Row{0.0, -1}}) {
+    struct Row {
+        double rate;
+        int index;
+    };
+    for (Row r : {Row{0.5, 0}, Row{1.0, 1}, Row{1.5, 2}, Row{2.0, 3}, Row{0.75, -1}, Row{1.25, -1},
+                  Row{3.0, -1}, Row{-1.0, -1}, Row{0.0, -1}}) {
         SCOPED_TRACE(r.rate);
         EXPECT_EQ(SpeedIndex(r.rate).value_or(-1), r.index);
     }

@@ -51,12 +51,10 @@ TEST_F(MessageCommandsTest, PrintsNameDurationAndExactLength) {
         EXPECT_EQ(fx.dialogs.boxes[0].buttons, MsgButtons::YesNo);
         EXPECT_EQ(fx.dialogs.boxes[0].icon, MsgIcon::Question);
         EXPECT_EQ(fx.printer.ops,
-                  (std::vector<std::string>{"FontSize=14", "CurrentX=125", "CurrentY=100",
-                                            "Print:File Name: " + path,
-                                            "Print:Duration: 12:05",
-                                            std::string("Print:File Length: ") + c.printed +
-                                                " Bytes",
-                                            "EndDoc"}));
+                  (std::vector<std::string>{
+                          "FontSize=14", "CurrentX=125", "CurrentY=100", "Print:File Name: " + path,
+                          "Print:Duration: 12:05",
+                          std::string("Print:File Length: ") + c.printed + " Bytes", "EndDoc"}));
     }
 }
 
@@ -136,9 +134,9 @@ TEST_F(MessageCommandsTest, AboutAndBugReportInform) {
 
     const auto& bug = fx.dialogs.boxes[1];
     EXPECT_EQ(bug.text, std::string("To submit a bug report, please email me @\r\n") +
-                            QUAVERO_BUG_REPORT_ADDRESS +
-                            ".\r\nPlease make the subject line: Quavero Bug Report\r\n"
-                            "Otherwise it will probably get filtered as junk mail");
+                                QUAVERO_BUG_REPORT_ADDRESS +
+                                ".\r\nPlease make the subject line: Quavero Bug Report\r\n"
+                                "Otherwise it will probably get filtered as junk mail");
     EXPECT_EQ(bug.title, "Submit a Bug Report");
     EXPECT_EQ(bug.buttons, MsgButtons::Ok);
     EXPECT_EQ(bug.icon, MsgIcon::Information);

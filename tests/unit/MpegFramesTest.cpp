@@ -116,17 +116,17 @@ TEST_P(MpegFramesTest, CountsEveryWholeFrameOfTheStream) {
     TempDir dir;
     dir.write("stream.mp3", c.bytes);
     std::vector<std::optional<MpegAudioLength>> counts = {
-        CountMpegAudioFrames(dir.file("stream.mp3")),
-        CountMpegAudioFrames(reinterpret_cast<const unsigned char*>(c.bytes.data()),
-                             c.bytes.size())};
+            CountMpegAudioFrames(dir.file("stream.mp3")),
+            CountMpegAudioFrames(reinterpret_cast<const unsigned char*>(c.bytes.data()),
+                                 c.bytes.size())};
     for (std::uint64_t segment : {1000, 4093, 20000}) {
         counts.push_back(CountMpegAudioFrames(
-            c.bytes.size(),
-            [&](std::uint64_t offset, unsigned char* buffer, std::size_t n) {
-                std::memcpy(buffer, c.bytes.data() + offset, n);
-                return std::int64_t(n);
-            },
-            segment));
+                c.bytes.size(),
+                [&](std::uint64_t offset, unsigned char* buffer, std::size_t n) {
+                    std::memcpy(buffer, c.bytes.data() + offset, n);
+                    return std::int64_t(n);
+                },
+                segment));
     }
     for (const auto& got : counts) {
         ASSERT_TRUE(got.has_value()) << c.name;
@@ -174,44 +174,45 @@ Bytes Layer1() {
 const std::uint64_t k1152 = 1152;
 
 INSTANTIATE_TEST_SUITE_P(
-    Streams, MpegFramesTest,
-    ::testing::Values(
-        StreamCase{"cbr", Cbr128(1000), 1000, 1000 * k1152, 44100},
-        StreamCase{"vbr with padding", Vbr(999), 999, 999 * k1152, 44100},
-        StreamCase{"junk at the start", Junk(3001) + Vbr(300), 300, 300 * k1152, 44100},
-        StreamCase{"junk at the end", Vbr(300) + Junk(5000), 300, 300 * k1152, 44100},
-        StreamCase{"junk between frames", Vbr(100) + Junk(777) + Vbr(200), 300, 300 * k1152,
-                   44100},
-        StreamCase{"id3v2 at the start", Id3v2(5000, false) + Cbr128(200), 200, 200 * k1152,
-                   44100},
-        StreamCase{"id3v2 with footer", Id3v2(900, true) + Id3v2(10, false) + Cbr128(20), 20,
-                   20 * k1152, 44100},
-        StreamCase{"id3v1 at the end", Cbr128(200) + Id3v1(), 200, 200 * k1152, 44100},
-        StreamCase{"ape and id3v1 at the end", Cbr128(200) + Ape() + Id3v1(), 200,
-                   200 * k1152, 44100},
-        StreamCase{"ape at the end", Vbr(50) + Ape(), 50, 50 * k1152, 44100},
-        StreamCase{"last frame cut off", Cbr128(100) + Cbr128(1).substr(0, 300), 100,
-                   100 * k1152, 44100},
-        StreamCase{"a xing frame is no sound", XingFrame() + Vbr(30), 30, 30 * k1152, 44100},
-        StreamCase{"mpeg-2 layer iii", Mpeg2And25(), 50, 50 * 576, 22050},
-        StreamCase{"mpeg-2.5 layer iii", Mpeg25(), 60, 60 * 576, 8000},
-        StreamCase{"layer ii", Layers1And2(), 30, 30 * k1152, 48000},
-        StreamCase{"layer i", Layer1(), 40, 40 * 384, 32000},
-        StreamCase{"one frame", Cbr128(1), 1, k1152, 44100},
-        StreamCase{"stray bytes after one frame", Cbr128(1) + "\x01\xFF", 1, k1152, 44100}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+        Streams, MpegFramesTest,
+        ::testing::Values(
+                StreamCase{"cbr", Cbr128(1000), 1000, 1000 * k1152, 44100},
+                StreamCase{"vbr with padding", Vbr(999), 999, 999 * k1152, 44100},
+                StreamCase{"junk at the start", Junk(3001) + Vbr(300), 300, 300 * k1152, 44100},
+                StreamCase{"junk at the end", Vbr(300) + Junk(5000), 300, 300 * k1152, 44100},
+                StreamCase{"junk between frames", Vbr(100) + Junk(777) + Vbr(200), 300, 300 * k1152,
+                           44100},
+                StreamCase{"id3v2 at the start", Id3v2(5000, false) + Cbr128(200), 200, 200 * k1152,
+                           44100},
+                StreamCase{"id3v2 with footer", Id3v2(900, true) + Id3v2(10, false) + Cbr128(20),
+                           20, 20 * k1152, 44100},
+                StreamCase{"id3v1 at the end", Cbr128(200) + Id3v1(), 200, 200 * k1152, 44100},
+                StreamCase{"ape and id3v1 at the end", Cbr128(200) + Ape() + Id3v1(), 200,
+                           200 * k1152, 44100},
+                StreamCase{"ape at the end", Vbr(50) + Ape(), 50, 50 * k1152, 44100},
+                StreamCase{"last frame cut off", Cbr128(100) + Cbr128(1).substr(0, 300), 100,
+                           100 * k1152, 44100},
+                StreamCase{"a xing frame is no sound", XingFrame() + Vbr(30), 30, 30 * k1152,
+                           44100},
+                StreamCase{"mpeg-2 layer iii", Mpeg2And25(), 50, 50 * 576, 22050},
+                StreamCase{"mpeg-2.5 layer iii", Mpeg25(), 60, 60 * 576, 8000},
+                StreamCase{"layer ii", Layers1And2(), 30, 30 * k1152, 48000},
+                StreamCase{"layer i", Layer1(), 40, 40 * 384, 32000},
+                StreamCase{"one frame", Cbr128(1), 1, k1152, 44100},
+                StreamCase{"stray bytes after one frame", Cbr128(1) + "\x01\xFF", 1, k1152, 44100}),
+        [](const auto& info) {
+            std::string name = info.param.name;
+            for (char& ch : name)
+                if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+            return name;
+        });
 
 TEST(MpegFrames, NoFrameNoLength) {
     for (const Bytes& b : {Bytes(), Bytes("not a sound file at all"), Junk(100000),
                            Cbr128(1).substr(0, 416), Id3v2(100000, false)}) {
-        EXPECT_FALSE(CountMpegAudioFrames(reinterpret_cast<const unsigned char*>(b.data()),
-                                          b.size()))
-            << b.size();
+        EXPECT_FALSE(
+                CountMpegAudioFrames(reinterpret_cast<const unsigned char*>(b.data()), b.size()))
+                << b.size();
     }
     EXPECT_FALSE(CountMpegAudioFrames("/nonexistent/quavero.mp3"));
     TempDir dir;
@@ -222,12 +223,12 @@ TEST(MpegFrames, AFailedReadGivesNoLength) {
     const Bytes b = Cbr128(2000);
     int reads = 0;
     const auto got = CountMpegAudioFrames(
-        b.size(), [&](std::uint64_t offset, unsigned char* buffer, std::size_t length) {
-            if (++reads > 3) return std::int64_t(-1);
-            const std::size_t n = std::min<std::size_t>(length, b.size() - offset);
-            std::memcpy(buffer, b.data() + offset, n);
-            return std::int64_t(n);
-        });
+            b.size(), [&](std::uint64_t offset, unsigned char* buffer, std::size_t length) {
+                if (++reads > 3) return std::int64_t(-1);
+                const std::size_t n = std::min<std::size_t>(length, b.size() - offset);
+                std::memcpy(buffer, b.data() + offset, n);
+                return std::int64_t(n);
+            });
     EXPECT_FALSE(got);
 }
 
@@ -241,11 +242,11 @@ TEST(MpegFrames, ALongStreamIsCountedExactly) {
     const std::uint64_t frames = 4'500'000;
     std::uint64_t largestRead = 0;
     const auto got = CountMpegAudioFrames(
-        frames * frame.size(), [&](std::uint64_t offset, unsigned char* buffer, std::size_t n) {
-            largestRead = std::max<std::uint64_t>(largestRead, n);
-            std::memcpy(buffer, pattern.data() + offset % frame.size(), n);
-            return std::int64_t(n);
-        });
+            frames * frame.size(), [&](std::uint64_t offset, unsigned char* buffer, std::size_t n) {
+                largestRead = std::max<std::uint64_t>(largestRead, n);
+                std::memcpy(buffer, pattern.data() + offset % frame.size(), n);
+                return std::int64_t(n);
+            });
     ASSERT_TRUE(got);
     EXPECT_EQ(got->frames, frames);
     EXPECT_EQ(got->samples, frames * 1152);

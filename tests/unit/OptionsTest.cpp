@@ -28,12 +28,13 @@ class IntegerItemTest : public ::testing::TestWithParam<IntegerCase> {};
 
 TEST_P(IntegerItemTest, Reads) { EXPECT_EQ(IntegerItem(GetParam().line), GetParam().value); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, IntegerItemTest,
-    ::testing::Values(IntegerCase{" 1 ", 1}, IntegerCase{"", 0}, IntegerCase{"   ", 0},
-                      IntegerCase{"2", 2}, IntegerCase{"  -7", -7}, IntegerCase{"1,0", 1},
-                      IntegerCase{"0 1", 0}, IntegerCase{"yes", 0}, IntegerCase{"32767", 32767},
-                      IntegerCase{"-32768", -32768}));
+INSTANTIATE_TEST_SUITE_P(Cases, IntegerItemTest,
+                         ::testing::Values(IntegerCase{" 1 ", 1}, IntegerCase{"", 0},
+                                           IntegerCase{"   ", 0}, IntegerCase{"2", 2},
+                                           IntegerCase{"  -7", -7}, IntegerCase{"1,0", 1},
+                                           IntegerCase{"0 1", 0}, IntegerCase{"yes", 0},
+                                           IntegerCase{"32767", 32767},
+                                           IntegerCase{"-32768", -32768}));
 
 TEST(IntegerItem, ANumberBeyondSixteenBitsOverflows) {
     for (const char* line : {"32768", "-32769", "99999999999999999999999"}) {
@@ -48,8 +49,8 @@ TEST(IntegerItem, ANumberBeyondSixteenBitsOverflows) {
 }
 
 TEST(TextItem, SkipsLeadingSpacesEndsAtACommaDropsTrailingSpaces) {
-    const std::map<std::string, std::string> cases{
-        {" 1 ", "1"}, {"", ""}, {"  a b  ", "a b"}, {"x, y", "x"}, {" , y", ""}, {"10", "10"}};
+    const std::map<std::string, std::string> cases{{" 1 ", "1"},  {"", ""},     {"  a b  ", "a b"},
+                                                   {"x, y", "x"}, {" , y", ""}, {"10", "10"}};
     for (const auto& [line, item] : cases) EXPECT_EQ(TextItem(line), item) << line;
 }
 
@@ -66,7 +67,7 @@ public:
 constexpr const char* kAutoOn = "The music will start playing automatically when you open it.";
 constexpr const char* kAutoOff = "You must press Play to start the music playing.";
 constexpr const char* kLyricsOn =
-    "Quavero will automatically ask you for lyrics when opening a file.";
+        "Quavero will automatically ask you for lyrics when opening a file.";
 constexpr const char* kLyricsOff = "You must manually open lyrics from the menu.";
 constexpr const char* kAddOn = "Tracks will automatically be added to the playlist upon opening.";
 constexpr const char* kAddOff = "You must manually add the track to the playlist.";
@@ -134,7 +135,6 @@ struct BadFileCase {
 };
 void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
 
-
 class OptionsBadFileTest : public OptionsWindowTest,
                            public ::testing::WithParamInterface<BadFileCase> {};
 
@@ -144,20 +144,21 @@ TEST_P(OptionsBadFileTest, IsReportedAndTheWindowOpensWithTheLinesRead) {
     else std::filesystem::remove(fx.folder.file("options.dat"));
     FrmOptions& w = open();
     ASSERT_EQ(fx.dialogs.errorReports().size(), 1u);
-    EXPECT_NE(fx.dialogs.errorReports()[0].find(
-                  "Error Number: " + std::to_string(GetParam().number)), std::string::npos);
+    EXPECT_NE(
+            fx.dialogs.errorReports()[0].find("Error Number: " + std::to_string(GetParam().number)),
+            std::string::npos);
     EXPECT_TRUE(w.visible());
     expectBoxes(w, GetParam().autoPlay, GetParam().lyrics, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, OptionsBadFileTest,
-    ::testing::Values(BadFileCase{"Missing", nullptr, false, false, 2},
-                      BadFileCase{"Empty", "", false, false, 62},
-                      BadFileCase{"OneLine", " 1 \r\n", true, false, 62},
-                      BadFileCase{"TwoLinesNoLineEnd", "1\r\n1", true, true, 62},
-                      BadFileCase{"HugeNumber", " 1 \r\n 123456 \r\n 1 \r\n", true, false, 6}),
-    [](const auto& info) { return std::string(info.param.name); });
+        Cases, OptionsBadFileTest,
+        ::testing::Values(BadFileCase{"Missing", nullptr, false, false, 2},
+                          BadFileCase{"Empty", "", false, false, 62},
+                          BadFileCase{"OneLine", " 1 \r\n", true, false, 62},
+                          BadFileCase{"TwoLinesNoLineEnd", "1\r\n1", true, true, 62},
+                          BadFileCase{"HugeNumber", " 1 \r\n 123456 \r\n 1 \r\n", true, false, 6}),
+        [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OptionsWindowTest, LinesOfTextReadAsZero) {
     start("yes\r\nplease ask\r\n1 and more\r\n");
@@ -179,8 +180,7 @@ TEST_F(OptionsWindowTest, ClickingABoxChangesItsTextButSavesNothing) {
     EXPECT_EQ(fx.state().AutoAddOnOpen, 0);
 }
 
-class OptionsCloseTest : public OptionsWindowTest,
-                         public ::testing::WithParamInterface<bool> {};
+class OptionsCloseTest : public OptionsWindowTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(OptionsCloseTest, SavesAndTakesEffect) {
     start();
@@ -266,10 +266,10 @@ TEST_P(AutoPlayAtStartUpTest, IsReadFromLineOneAsText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, AutoPlayAtStartUpTest,
-    ::testing::Values(FirstLineCase{" 1 \r\n", true}, FirstLineCase{"1,0\r\n", true},
-                      FirstLineCase{" 0 \r\n", false}, FirstLineCase{"\r\n", false},
-                      FirstLineCase{" 01 \r\n", false}, FirstLineCase{"1 1\r\n", false}));
+        Cases, AutoPlayAtStartUpTest,
+        ::testing::Values(FirstLineCase{" 1 \r\n", true}, FirstLineCase{"1,0\r\n", true},
+                          FirstLineCase{" 0 \r\n", false}, FirstLineCase{"\r\n", false},
+                          FirstLineCase{" 01 \r\n", false}, FirstLineCase{"1 1\r\n", false}));
 
 TEST_F(OptionsWindowTest, AutoAddWaitsForTheWindowToCloseInEachRun) {
     start(" 0 \r\n 0 \r\n 1 \r\n");

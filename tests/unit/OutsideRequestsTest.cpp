@@ -97,11 +97,9 @@ TEST_F(OutsideRequestsTest, ADropHoldingAnythingElseIsRefusedWholeAndChangesNoth
     fx.folder.write("notes.txt", "text");
     std::filesystem::create_directory(fx.folder.file("folder.wav"));
     const std::vector<DroppedItem> refused = {
-        {fx.folder.file("notes.txt"), true},
-        {fx.folder.file("folder.wav"), true},
-        {fx.folder.file("gone.wav"), true},
-        {"https://example.com/song.mp3", false},
-        {"some dragged text", false},
+            {fx.folder.file("notes.txt"), true}, {fx.folder.file("folder.wav"), true},
+            {fx.folder.file("gone.wav"), true},  {"https://example.com/song.mp3", false},
+            {"some dragged text", false},
     };
     for (const DroppedItem& bad : refused) {
         SCOPED_TRACE(bad.text);
@@ -114,8 +112,10 @@ TEST_F(OutsideRequestsTest, ADropHoldingAnythingElseIsRefusedWholeAndChangesNoth
             // The list of formats is the dialog's, which grows with the formats played.
             EXPECT_EQ(box.text.rfind("Only media files (*.mp3, *.wav, *.wma, *.mid, *.midi", 0),
                       0u);
-            const std::string tail = ") can be dropped here, and nothing was opened or added. "
-                                     "This is not one:\r\n" + bad.text;
+            const std::string tail =
+                    ") can be dropped here, and nothing was opened or added. "
+                    "This is not one:\r\n" +
+                    bad.text;
             EXPECT_TRUE(box.text.ends_with(tail)) << box.text;
         }
     }
@@ -126,8 +126,8 @@ TEST_F(OutsideRequestsTest, ADropHoldingAnythingElseIsRefusedWholeAndChangesNoth
 TEST(MediaFormats, ExtensionsAreThoseOfTheDialogInAnyCase) {
     EXPECT_TRUE(HasMediaExtension("/m/a.mp3"));
     EXPECT_TRUE(HasMediaExtension("/m/B.MIDI"));
-    for (const char* path : {"/m/a.flac", "/m/a.ogg", "/m/a.oga", "/m/a.OPUS", "/m/a.m4a",
-                             "/m/a.aac", "/m/a.wma"})
+    for (const char* path :
+         {"/m/a.flac", "/m/a.ogg", "/m/a.oga", "/m/a.OPUS", "/m/a.m4a", "/m/a.aac", "/m/a.wma"})
         EXPECT_TRUE(HasMediaExtension(path)) << path;
     EXPECT_FALSE(HasMediaExtension("/m/a.txt"));
     EXPECT_FALSE(HasMediaExtension("/m.wav/readme"));

@@ -17,7 +17,6 @@ struct FileCase {
 };
 void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
-
 class PlaylistFileTest : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(PlaylistFileTest, LoadsEntriesAndSavesTheirBytes) {
@@ -29,25 +28,35 @@ TEST_P(PlaylistFileTest, LoadsEntriesAndSavesTheirBytes) {
 const std::string kLongLine(1 << 20, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PlaylistFileTest,
-    ::testing::Values(
-        FileCase{"Empty", "", {}, ""},
-        FileCase{"TwoLines", "A\r\nB\r\n", {"A", "B"}, "A\r\nB\r\n"},
-        FileCase{"CommaBelongsToTheEntry", "C:\\Music\\Artist, The - Song.mp3\r\n",
-                 {"C:\\Music\\Artist, The - Song.mp3"}, "C:\\Music\\Artist, The - Song.mp3\r\n"},
-        FileCase{"SpacesAtTheEndsAreDropped", "  /a b/c.mp3  \r\n", {"/a b/c.mp3"},
-                 "/a b/c.mp3\r\n"},
-        FileCase{"EmptyLineIsAnEmptyEntry", "A\r\n\r\nB\r\n", {"A", "", "B"},
-                 "A\r\n\r\nB\r\n"},
-        FileCase{"NoFinalLineEnd", "A\r\nB", {"A", "B"}, "A\r\nB\r\n"},
-        FileCase{"NoLineEndAtAll", "/only/one.mp3", {"/only/one.mp3"}, "/only/one.mp3\r\n"},
-        FileCase{"LoneLfAndCr", "A\nB\rC\r\n", {"A", "B", "C"}, "A\r\nB\r\nC\r\n"},
-        FileCase{"LfThenCrEndTwoLines", "A\n\rB\r\r", {"A", "", "B", ""},
-                 "A\r\n\r\nB\r\n\r\n"},
-        FileCase{"BytesThatAreNotText", "\xff\xfe\x80/caf\xe9.mp3\r\n\x01\t\r\n",
-                 {"\xff\xfe\x80/caf\xe9.mp3", "\x01\t"}, "\xff\xfe\x80/caf\xe9.mp3\r\n\x01\t\r\n"},
-        FileCase{"VeryLongLine", kLongLine + "\r\n", {kLongLine}, kLongLine + "\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+        Cases, PlaylistFileTest,
+        ::testing::Values(
+                FileCase{"Empty", "", {}, ""},
+                FileCase{"TwoLines", "A\r\nB\r\n", {"A", "B"}, "A\r\nB\r\n"},
+                FileCase{"CommaBelongsToTheEntry",
+                         "C:\\Music\\Artist, The - Song.mp3\r\n",
+                         {"C:\\Music\\Artist, The - Song.mp3"},
+                         "C:\\Music\\Artist, The - Song.mp3\r\n"},
+                FileCase{"SpacesAtTheEndsAreDropped",
+                         "  /a b/c.mp3  \r\n",
+                         {"/a b/c.mp3"},
+                         "/a b/c.mp3\r\n"},
+                FileCase{"EmptyLineIsAnEmptyEntry",
+                         "A\r\n\r\nB\r\n",
+                         {"A", "", "B"},
+                         "A\r\n\r\nB\r\n"},
+                FileCase{"NoFinalLineEnd", "A\r\nB", {"A", "B"}, "A\r\nB\r\n"},
+                FileCase{"NoLineEndAtAll", "/only/one.mp3", {"/only/one.mp3"}, "/only/one.mp3\r\n"},
+                FileCase{"LoneLfAndCr", "A\nB\rC\r\n", {"A", "B", "C"}, "A\r\nB\r\nC\r\n"},
+                FileCase{"LfThenCrEndTwoLines",
+                         "A\n\rB\r\r",
+                         {"A", "", "B", ""},
+                         "A\r\n\r\nB\r\n\r\n"},
+                FileCase{"BytesThatAreNotText",
+                         "\xff\xfe\x80/caf\xe9.mp3\r\n\x01\t\r\n",
+                         {"\xff\xfe\x80/caf\xe9.mp3", "\x01\t"},
+                         "\xff\xfe\x80/caf\xe9.mp3\r\n\x01\t\r\n"},
+                FileCase{"VeryLongLine", kLongLine + "\r\n", {kLongLine}, kLongLine + "\r\n"}),
+        [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlaylistFile, OnlyPathsWithoutLineBreaksFitOnALine) {
     EXPECT_TRUE(FitsOnOneLine("/music/a, b.mp3"));
@@ -285,9 +294,7 @@ struct StepCase {
 };
 void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
-
-class PlaylistStepTest : public PlaylistTest,
-                         public ::testing::WithParamInterface<StepCase> {};
+class PlaylistStepTest : public PlaylistTest, public ::testing::WithParamInterface<StepCase> {};
 
 TEST_P(PlaylistStepTest, StepsFromTheOpenFilesEntry) {
     const StepCase& c = GetParam();
@@ -307,29 +314,40 @@ TEST_P(PlaylistStepTest, StepsFromTheOpenFilesEntry) {
     const auto reports = fx.dialogs.errorReports();
     EXPECT_EQ(reports.size(), c.fails ? 1u : 0u);
     if (c.fails && !reports.empty()) {
-        EXPECT_EQ(reports[0], "Error Source: Quavero\r\nError Number: 380\r\n"
-                              "Error Description: \r\nInvalid property value");
+        EXPECT_EQ(reports[0],
+                  "Error Source: Quavero\r\nError Number: 380\r\n"
+                  "Error Description: \r\nInvalid property value");
     }
 }
 
 const std::vector<std::string> kABC{"/m/a", "/m/b", "/m/c"};
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PlaylistStepTest,
-    ::testing::Values(
-        StepCase{"BackFromTheMiddle", kABC, "/m/b", false, 0, "/m/a", false},
-        StepCase{"BackAtTheFirstClearsTheSelection", kABC, "/m/a", false, -1, "", false},
-        StepCase{"NextFromTheMiddle", kABC, "/m/b", true, 2, "/m/c", false},
-        StepCase{"NextFromTheFirst", kABC, "/m/a", true, 1, "/m/b", false},
-        StepCase{"NextAtTheLastFails", kABC, "/m/c", true, 2, "", true},
-        StepCase{"BackNotInTheListFails", kABC, "/m/x", false, 2, "", true},
-        StepCase{"NextNotInTheListFails", kABC, "/m/x", true, 2, "", true},
-        StepCase{"EqualityIsCaseSensitive", kABC, "/m/B", true, 2, "", true},
-        StepCase{"DuplicatesStepFromTheFirst", {"/m/a", "/m/b", "/m/a"}, "/m/a", true, 1,
-                 "/m/b", false},
-        StepCase{"ACommaInThePath", {"/m/x, y", "/m/z"}, "/m/z", false, 0, "/m/x, y",
-                 false}),
-    [](const auto& info) { return std::string(info.param.name); });
+        Cases, PlaylistStepTest,
+        ::testing::Values(StepCase{"BackFromTheMiddle", kABC, "/m/b", false, 0, "/m/a", false},
+                          StepCase{"BackAtTheFirstClearsTheSelection", kABC, "/m/a", false, -1, "",
+                                   false},
+                          StepCase{"NextFromTheMiddle", kABC, "/m/b", true, 2, "/m/c", false},
+                          StepCase{"NextFromTheFirst", kABC, "/m/a", true, 1, "/m/b", false},
+                          StepCase{"NextAtTheLastFails", kABC, "/m/c", true, 2, "", true},
+                          StepCase{"BackNotInTheListFails", kABC, "/m/x", false, 2, "", true},
+                          StepCase{"NextNotInTheListFails", kABC, "/m/x", true, 2, "", true},
+                          StepCase{"EqualityIsCaseSensitive", kABC, "/m/B", true, 2, "", true},
+                          StepCase{"DuplicatesStepFromTheFirst",
+                                   {"/m/a", "/m/b", "/m/a"},
+                                   "/m/a",
+                                   true,
+                                   1,
+                                   "/m/b",
+                                   false},
+                          StepCase{"ACommaInThePath",
+                                   {"/m/x, y", "/m/z"},
+                                   "/m/z",
+                                   false,
+                                   0,
+                                   "/m/x, y",
+                                   false}),
+        [](const auto& info) { return std::string(info.param.name); });
 
 // --- The buttons' enabled state --------------------------------------------------------------
 
@@ -340,8 +358,7 @@ struct ButtonCase {
     bool back, next;
 };
 
-class PlaylistButtonTest : public PlaylistTest,
-                           public ::testing::WithParamInterface<ButtonCase> {};
+class PlaylistButtonTest : public PlaylistTest, public ::testing::WithParamInterface<ButtonCase> {};
 
 TEST_P(PlaylistButtonTest, FollowThePlayStateAndTheSelection) {
     const ButtonCase& c = GetParam();
@@ -360,19 +377,19 @@ TEST_P(PlaylistButtonTest, FollowThePlayStateAndTheSelection) {
     EXPECT_EQ(f().cmdNext.enabled(), c.next);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PlaylistButtonTest,
-    ::testing::Values(ButtonCase{MediaEngine::kPlaying, 0, -1, false, false},
-                      ButtonCase{MediaEngine::kPlaying, 1, 0, false, false},
-                      ButtonCase{MediaEngine::kPlaying, 1, -1, false, false},
-                      ButtonCase{MediaEngine::kPlaying, 3, -1, true, true},
-                      ButtonCase{MediaEngine::kPlaying, 3, 0, false, true},
-                      ButtonCase{MediaEngine::kPlaying, 3, 1, true, true},
-                      ButtonCase{MediaEngine::kPlaying, 3, 2, true, false},
-                      ButtonCase{MediaEngine::kPaused, 2, 1, true, false},
-                      ButtonCase{MediaEngine::kStopped, 3, 1, false, false},
-                      ButtonCase{MediaEngine::kTransitioning, 3, 1, false, false},
-                      ButtonCase{MediaEngine::kClosed, 3, 1, false, false}));
+INSTANTIATE_TEST_SUITE_P(Cases, PlaylistButtonTest,
+                         ::testing::Values(ButtonCase{MediaEngine::kPlaying, 0, -1, false, false},
+                                           ButtonCase{MediaEngine::kPlaying, 1, 0, false, false},
+                                           ButtonCase{MediaEngine::kPlaying, 1, -1, false, false},
+                                           ButtonCase{MediaEngine::kPlaying, 3, -1, true, true},
+                                           ButtonCase{MediaEngine::kPlaying, 3, 0, false, true},
+                                           ButtonCase{MediaEngine::kPlaying, 3, 1, true, true},
+                                           ButtonCase{MediaEngine::kPlaying, 3, 2, true, false},
+                                           ButtonCase{MediaEngine::kPaused, 2, 1, true, false},
+                                           ButtonCase{MediaEngine::kStopped, 3, 1, false, false},
+                                           ButtonCase{MediaEngine::kTransitioning, 3, 1, false,
+                                                      false},
+                                           ButtonCase{MediaEngine::kClosed, 3, 1, false, false}));
 
 TEST_F(PlaylistTest, AfterAnAddWhilePlayingOnlyBackIsEnabled) {
     startWith("/m/a.mp3\r\n");

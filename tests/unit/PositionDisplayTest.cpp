@@ -24,8 +24,7 @@ struct PositionCase {
     const char* text;
 };
 
-class PositionTextTest : public PositionTest,
-                         public ::testing::WithParamInterface<PositionCase> {};
+class PositionTextTest : public PositionTest, public ::testing::WithParamInterface<PositionCase> {};
 
 TEST_P(PositionTextTest, ShowsMinutesAndTwoDigitSeconds) {
     fx.open("/m/long.wav");
@@ -38,9 +37,8 @@ TEST_P(PositionTextTest, ShowsMinutesAndTwoDigitSeconds) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PositionTextTest,
                          ::testing::Values(PositionCase{0, "0:00"}, PositionCase{2.5, "0:02"},
-                                           PositionCase{59.4, "0:59"},
-                                           PositionCase{59.5, "1:00"}, PositionCase{61, "1:01"},
-                                           PositionCase{600, "10:00"},
+                                           PositionCase{59.4, "0:59"}, PositionCase{59.5, "1:00"},
+                                           PositionCase{61, "1:01"}, PositionCase{600, "10:00"},
                                            PositionCase{4500, "75:00"},
                                            PositionCase{32767.5, "546:08"},
                                            PositionCase{40000, "666:40"}));
@@ -163,7 +161,6 @@ struct AdvanceCase {
     const char* next;
 };
 void PrintTo(const AdvanceCase& c, std::ostream* os) { *os << c.name; }
-
 
 class AdvanceTest : public EndOfTrackTest, public ::testing::WithParamInterface<AdvanceCase> {};
 

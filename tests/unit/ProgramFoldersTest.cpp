@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <set>
 
 namespace quavero::test {
 namespace {
@@ -29,17 +29,18 @@ TEST_P(UserDataFolderTest, FollowsTheXdgRule) {
 
 std::string AccountHome() { return ::getpwuid(::getuid())->pw_dir; }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UserDataFolderTest, ::testing::Values(
-    DataFolderCase{"/cfg", "/home/u", "/cfg/quavero"},
-    DataFolderCase{"/my config", "/home/u", "/my config/quavero"},
-    DataFolderCase{"/cfg/", "/home/u", "/cfg/quavero"},
-    DataFolderCase{nullptr, "/home/u/", "/home/u/.config/quavero"},
-    DataFolderCase{nullptr, "/home/u", "/home/u/.config/quavero"},
-    DataFolderCase{"", "/home/u", "/home/u/.config/quavero"},
-    // The rule ignores a relative XDG_CONFIG_HOME.
-    DataFolderCase{"cfg", "/home/u", "/home/u/.config/quavero"},
-    DataFolderCase{nullptr, nullptr, AccountHome() + "/.config/quavero"},
-    DataFolderCase{nullptr, "", AccountHome() + "/.config/quavero"}));
+INSTANTIATE_TEST_SUITE_P(
+        Cases, UserDataFolderTest,
+        ::testing::Values(DataFolderCase{"/cfg", "/home/u", "/cfg/quavero"},
+                          DataFolderCase{"/my config", "/home/u", "/my config/quavero"},
+                          DataFolderCase{"/cfg/", "/home/u", "/cfg/quavero"},
+                          DataFolderCase{nullptr, "/home/u/", "/home/u/.config/quavero"},
+                          DataFolderCase{nullptr, "/home/u", "/home/u/.config/quavero"},
+                          DataFolderCase{"", "/home/u", "/home/u/.config/quavero"},
+                          // The rule ignores a relative XDG_CONFIG_HOME.
+                          DataFolderCase{"cfg", "/home/u", "/home/u/.config/quavero"},
+                          DataFolderCase{nullptr, nullptr, AccountHome() + "/.config/quavero"},
+                          DataFolderCase{nullptr, "", AccountHome() + "/.config/quavero"}));
 
 TEST(ProgramFolders, OneAppFolderHoldsPicturesAndDataFiles) {
     const ProgramFolders portable("/opt/Quavero folder");
@@ -85,8 +86,7 @@ TEST_F(InstalledForm, FirstStartMakesThePrivateDataFolderAndOptionsFile) {
     EXPECT_TRUE(fx.dialogs.boxes.empty());
     ASSERT_TRUE(fs::is_directory(data));
     for (const fs::path& made : {data, data.parent_path(), data.parent_path().parent_path()})
-        EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all)
-            << made;
+        EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all) << made;
     EXPECT_EQ(fx.folder.read("home/.config/quavero/options.dat"), " 0 \r\n 0 \r\n 0 \r\n");
     // The transport pictures of an open file come from their own folder.
     fx.open("/m/a.mp3");
@@ -107,12 +107,11 @@ TEST_F(InstalledForm, PlaylistAndOptionsAreKeptInTheDataFolder) {
     EXPECT_EQ(fx.main().lstPlaylist.items(), std::vector<std::string>{"/m/a.mp3"});
     fx.dialogs.willChoose("/m/b.mp3");
     fx.main().mnuPlaylistAdd.click();
-    EXPECT_EQ(fx.folder.read("home/.config/quavero/playlist.dat"),
-              "/m/a.mp3\r\n/m/b.mp3\r\n");
+    EXPECT_EQ(fx.folder.read("home/.config/quavero/playlist.dat"), "/m/a.mp3\r\n/m/b.mp3\r\n");
     // An existing folder keeps its permissions.
     EXPECT_EQ(fs::status(data).permissions() & fs::perms::all,
               fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                  fs::perms::others_read | fs::perms::others_exec);
+                      fs::perms::others_read | fs::perms::others_exec);
     EXPECT_FALSE(fs::exists(pictures / "playlist.dat"));
 }
 
@@ -122,7 +121,8 @@ TEST_F(InstalledForm, ADataFolderThatCannotBeMadeIsReportedAndTheWindowStillOpen
     ASSERT_EQ(fx.dialogs.errorReports().size(), 1u);
     EXPECT_EQ(fx.dialogs.errorReports()[0],
               "Error Source: Quavero\r\nError Number: 20\r\nError Description: \r\n"
-              "Not a directory: " + (root / "home/.config").string());
+              "Not a directory: " +
+                      (root / "home/.config").string());
     EXPECT_EQ(fx.state().ButtonStyle, "standard");
 }
 

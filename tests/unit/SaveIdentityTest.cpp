@@ -7,15 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
 
 namespace quavero::test {
 namespace {
@@ -34,24 +34,25 @@ struct Save {
 
 std::vector<Save> Saves() {
     return {
-        {"playlist.dat", "/music/a.mp3\r\n", "/music/a.mp3\r\n/music/new.mp3\r\n",
-         [](AppFixture& fx) {
-             fx.dialogs.willChoose("/music/new.mp3");
-             fx.main().mnuPlaylistAdd.click();
-         }},
-        {"options.dat", OptionsFileBytes({}), OptionsFileBytes({true, true, true}),
-         [](AppFixture& fx) {
-             fx.ctx().trap.run([&] {
-                 WriteOptionsFile(fx.ctx().dataFile(kOptionsFileName), {true, true, true});
-             });
-         }},
-        {"song.txt", "Old words\r\n", "New words, longer than the old ones\r\n\r\n",
-         [](AppFixture& fx) {
-             fx.ctx().trap.run([&] {
-                 WriteLyricsFile(fx.folder.file("song.txt"), "New words, longer than the old "
-                                                             "ones\r\n");
-             });
-         }},
+            {"playlist.dat", "/music/a.mp3\r\n", "/music/a.mp3\r\n/music/new.mp3\r\n",
+             [](AppFixture& fx) {
+                 fx.dialogs.willChoose("/music/new.mp3");
+                 fx.main().mnuPlaylistAdd.click();
+             }},
+            {"options.dat", OptionsFileBytes({}), OptionsFileBytes({true, true, true}),
+             [](AppFixture& fx) {
+                 fx.ctx().trap.run([&] {
+                     WriteOptionsFile(fx.ctx().dataFile(kOptionsFileName), {true, true, true});
+                 });
+             }},
+            {"song.txt", "Old words\r\n", "New words, longer than the old ones\r\n\r\n",
+             [](AppFixture& fx) {
+                 fx.ctx().trap.run([&] {
+                     WriteLyricsFile(fx.folder.file("song.txt"),
+                                     "New words, longer than the old "
+                                     "ones\r\n");
+                 });
+             }},
     };
 }
 
@@ -71,8 +72,10 @@ std::string AccessList() {
     auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
     u32(2);
     const std::uint32_t any = 0xFFFFFFFF;
-    const struct { unsigned tag, perm; std::uint32_t id; } entries[] = {
-        {0x01, 6, any}, {0x02, 6, 1234}, {0x04, 4, any}, {0x10, 6, any}, {0x20, 0, any}};
+    const struct {
+        unsigned tag, perm;
+        std::uint32_t id;
+    } entries[] = {{0x01, 6, any}, {0x02, 6, 1234}, {0x04, 4, any}, {0x10, 6, any}, {0x20, 0, any}};
     for (const auto& e : entries) {
         u16(e.tag);
         u16(e.perm);
@@ -138,8 +141,8 @@ TEST(SaveIdentityTest, AReplacedFileKeepsModeOwnerGroupAndAttributes) {
         }
         const bool attr = ::setxattr(path.c_str(), "user.quavero", "kept", 4, 0) == 0;
         const std::string acl = AccessList();
-        const bool hasAcl = ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(),
-                                       acl.size(), 0) == 0;
+        const bool hasAcl =
+                ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
         const ino_t inode = StatOf(path).st_ino;
         const mode_t mode = StatOf(path).st_mode & 07777;  // 0640, or 0660 with the list's mask
         save.run(s.fx);
@@ -158,8 +161,8 @@ TEST(SaveIdentityTest, AReplacedFileKeepsModeOwnerGroupAndAttributes) {
         }
         if (hasAcl) {
             std::string now(64, '\0');
-            const ssize_t n = ::getxattr(path.c_str(), "system.posix_acl_access", now.data(),
-                                         now.size());
+            const ssize_t n =
+                    ::getxattr(path.c_str(), "system.posix_acl_access", now.data(), now.size());
             ASSERT_GT(n, 0);
             now.resize(static_cast<std::size_t>(n));
             EXPECT_EQ(now, acl);  // uid 1234 may still read and write it
@@ -188,8 +191,7 @@ TEST(SaveIdentityTest, NoTemporaryOrNoOwnerMeansWritingInPlace) {
         }
         const int status = AsNobody([&] {
             for (const Save& save : saves) save.run(s.fx);
-            EXPECT_TRUE(s.fx.dialogs.errorReports().empty())
-                << s.fx.dialogs.errorReports().front();
+            EXPECT_TRUE(s.fx.dialogs.errorReports().empty()) << s.fx.dialogs.errorReports().front();
         });
         EXPECT_EQ(status, 0);
         for (std::size_t i = 0; i < saves.size(); ++i) {

@@ -1,7 +1,7 @@
 // The one way a secondary window opens, is placed, and is dropped after it closes.
 
-#include "app/SecondaryWindow.h"
 #include "AppearanceTestSupport.h"
+#include "app/SecondaryWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -16,17 +16,17 @@ struct Edit {
 
 TEST(ShownTextTest, AnEditKeepsEverythingOutsideIt) {
     const Edit edits[] = {
-        {"typed in the middle", "ab\r\ncd\r\n", "ab\nXcd\n", "ab\r\nXcd\r\n"},
-        {"lone CR and LF kept where untouched", "a\rb\nc", "a\nbX\nc", "a\rbX\nc"},
-        {"a paragraph separator kept", "a\u2029b\r\n"s, "a\nbb\n", "a\u2029bb\r\n"s},
-        {"Enter makes CR LF", "ab", "a\nb", "a\r\nb"},
-        {"Shift+Enter makes CR LF", "ab", "a\u2028b"s, "a\r\nb"},
-        {"a line separator in the file stays", "a\u2028b"s, "a\u2028Xb"s, "a\u2028Xb"s},
-        {"no-break space stays", "a\u00a0b"s, "Xa\u00a0b"s, "Xa\u00a0b"s},
-        {"deleting a line end", "a\r\nb", "ab", "ab"},
-        {"deleting everything", "a\r\nb\r\n", "", ""},
-        {"typing into nothing", "", "x\ny", "x\r\ny"},
-        {"the same character again", "aa\r\n", "aaa\n", "aaa\r\n"},
+            {"typed in the middle", "ab\r\ncd\r\n", "ab\nXcd\n", "ab\r\nXcd\r\n"},
+            {"lone CR and LF kept where untouched", "a\rb\nc", "a\nbX\nc", "a\rbX\nc"},
+            {"a paragraph separator kept", "a\u2029b\r\n"s, "a\nbb\n", "a\u2029bb\r\n"s},
+            {"Enter makes CR LF", "ab", "a\nb", "a\r\nb"},
+            {"Shift+Enter makes CR LF", "ab", "a\u2028b"s, "a\r\nb"},
+            {"a line separator in the file stays", "a\u2028b"s, "a\u2028Xb"s, "a\u2028Xb"s},
+            {"no-break space stays", "a\u00a0b"s, "Xa\u00a0b"s, "Xa\u00a0b"s},
+            {"deleting a line end", "a\r\nb", "ab", "ab"},
+            {"deleting everything", "a\r\nb\r\n", "", ""},
+            {"typing into nothing", "", "x\ny", "x\r\ny"},
+            {"the same character again", "aa\r\n", "aaa\n", "aaa\r\n"},
     };
     for (const Edit& e : edits) {
         SCOPED_TRACE(e.what);

@@ -6,8 +6,8 @@ namespace quavero::test {
 namespace {
 
 const std::string kOutOfRangeReport =
-    "Error Source: Quavero\r\nError Number: 380\r\nError Description: \r\n"
-    "Invalid property value";
+        "Error Source: Quavero\r\nError Number: 380\r\nError Description: \r\n"
+        "Invalid property value";
 
 class SoundControlsTest : public ::testing::Test {
 protected:
@@ -106,8 +106,8 @@ TEST_F(SoundControlsTest, RefusedMuteLeavesOnlyTheCheckMarkFlipped) {
     EXPECT_TRUE(f().mnuPlayVolume.enabled());
     EXPECT_EQ(f().caption(), "Quavero");
     EXPECT_EQ(fx.dialogs.errorReports(),
-              std::vector<std::string>{
-                  "Error Source: GStreamer\r\nError Number: 1\r\nError Description: \r\nrefused"});
+              std::vector<std::string>{"Error Source: GStreamer\r\nError Number: 1\r\nError "
+                                       "Description: \r\nrefused"});
 }
 
 struct SpeedCase {

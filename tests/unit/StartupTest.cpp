@@ -58,15 +58,13 @@ TEST_P(StartupOptions, FirstLineSetsAutoStart) {
     EXPECT_EQ(fx.folder.read("options.dat"), GetParam().bytes);  // only read
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, StartupOptions, ::testing::Values(
-    OptionsCase{" 1 \r\n 0 \r\n 0 \r\n", true},
-    OptionsCase{"1", true},
-    OptionsCase{"   1   ,x\r\n", true},
-    OptionsCase{" 0 \r\n 1 \r\n 1 \r\n", false},
-    OptionsCase{"\r\n 1 \r\n", false},
-    OptionsCase{"yes\r\n", false},
-    OptionsCase{"11\r\n", false},
-    OptionsCase{" 2 \r\n", false}));
+INSTANTIATE_TEST_SUITE_P(
+        Lines, StartupOptions,
+        ::testing::Values(OptionsCase{" 1 \r\n 0 \r\n 0 \r\n", true}, OptionsCase{"1", true},
+                          OptionsCase{"   1   ,x\r\n", true},
+                          OptionsCase{" 0 \r\n 1 \r\n 1 \r\n", false},
+                          OptionsCase{"\r\n 1 \r\n", false}, OptionsCase{"yes\r\n", false},
+                          OptionsCase{"11\r\n", false}, OptionsCase{" 2 \r\n", false}));
 
 TEST(Startup, MissingOptionsFileIsCreatedAndAutoStartKept) {
     AppFixture fx;
@@ -111,9 +109,9 @@ TEST(Startup, DesignTimeStateOfTheMainWindow) {
         EXPECT_FALSE(img->enabled());
         EXPECT_EQ(img->picture(), "");  // the pictures stored with the window
     }
-    for (MenuItem* m : {&f.mnuFileClose, &f.mnuFilePrint, &f.mnuPlayPlay, &f.mnuPlayPause,
-                        &f.mnuPlayStop, &f.mnuPlayRepeat, &f.mnuFileLyrics,
-                        &f.mnuToolsComments, &f.mnuToolsArt})
+    for (MenuItem* m :
+         {&f.mnuFileClose, &f.mnuFilePrint, &f.mnuPlayPlay, &f.mnuPlayPause, &f.mnuPlayStop,
+          &f.mnuPlayRepeat, &f.mnuFileLyrics, &f.mnuToolsComments, &f.mnuToolsArt})
         EXPECT_FALSE(m->enabled()) << m->name();
     for (MenuItem* m : {&f.mnuViewVolume, &f.mnuViewBalance, &f.mnuViewColorPlain,
                         &f.mnuViewSkinsStandard, &f.mnuViewBtnStandard, &f.mnuPlaySpeedNormal})

@@ -18,7 +18,12 @@ protected:
     FrmMain& f() { return fx.main(); }
     std::string pic(const std::string& name) { return fx.picture("standard" + name + ".gif"); }
     void expectLook(Look look, bool menusToo = true) {
-        struct Row { ImageBox& img; MenuItem& item; const char* name; bool on; };
+        struct Row {
+            ImageBox& img;
+            MenuItem& item;
+            const char* name;
+            bool on;
+        };
         for (Row r : {Row{f().imgPlay, f().mnuPlayPlay, "Play", look.play},
                       Row{f().imgPause, f().mnuPlayPause, "Pause", look.pause},
                       Row{f().imgStop, f().mnuPlayStop, "Stop", look.stop}}) {
@@ -46,8 +51,8 @@ TEST_F(TransportTest, OpenShowsPathDurationAndTheReadyLook) {
     EXPECT_EQ(fx.dialogs.dialogsShown.back(), "open:Select Media File");
     expectLook(kReady);
     EXPECT_EQ(fx.engine.playState(), MediaEngine::kStopped);
-    for (MenuItem* m : {&f().mnuFileClose, &f().mnuFilePrint, &f().mnuPlayRepeat,
-                        &f().mnuToolsArt, &f().mnuToolsComments, &f().mnuFileLyrics})
+    for (MenuItem* m : {&f().mnuFileClose, &f().mnuFilePrint, &f().mnuPlayRepeat, &f().mnuToolsArt,
+                        &f().mnuToolsComments, &f().mnuFileLyrics})
         EXPECT_TRUE(m->enabled()) << m->name();
     EXPECT_TRUE(f().CommonDialog1.fileName.empty());
     EXPECT_TRUE(fx.dialogs.errorReports().empty());
@@ -103,16 +108,16 @@ TEST_P(OpenEndStateTest, TheLookAndRepeatAreThoseOfTheOpensSteps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, OpenEndStateTest,
-    ::testing::Values(OpenCase{"DialogAfterStopped", false, OpenBy::Dialog, false},
-                      OpenCase{"DialogAfterPlaying", false, OpenBy::Dialog, true},
-                      OpenCase{"DialogAutoStart", true, OpenBy::Dialog, true},
-                      OpenCase{"PlaylistAfterStopped", false, OpenBy::Playlist, false},
-                      OpenCase{"PlaylistAfterPlaying", false, OpenBy::Playlist, true},
-                      OpenCase{"PlaylistAutoStart", true, OpenBy::Playlist, false},
-                      OpenCase{"GivenAfterStopped", false, OpenBy::Given, false},
-                      OpenCase{"GivenAfterPlaying", false, OpenBy::Given, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+        Cases, OpenEndStateTest,
+        ::testing::Values(OpenCase{"DialogAfterStopped", false, OpenBy::Dialog, false},
+                          OpenCase{"DialogAfterPlaying", false, OpenBy::Dialog, true},
+                          OpenCase{"DialogAutoStart", true, OpenBy::Dialog, true},
+                          OpenCase{"PlaylistAfterStopped", false, OpenBy::Playlist, false},
+                          OpenCase{"PlaylistAfterPlaying", false, OpenBy::Playlist, true},
+                          OpenCase{"PlaylistAutoStart", true, OpenBy::Playlist, false},
+                          OpenCase{"GivenAfterStopped", false, OpenBy::Given, false},
+                          OpenCase{"GivenAfterPlaying", false, OpenBy::Given, true}),
+        [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransportTest, OpenStopsThePlayingTrackBeforeTheDialog) {
     fx.open("/music/a.wav");
@@ -142,8 +147,9 @@ TEST_F(TransportTest, EngineFailureIsReportedWithTheEnginesWords) {
     fx.open("/music/broken.mp3");
     auto reports = fx.dialogs.errorReports();
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], "Error Source: GStreamer\r\nError Number: 3\r\nError Description: "
-                          "\r\nCould not open resource for reading: /music/broken.mp3");
+    EXPECT_EQ(reports[0],
+              "Error Source: GStreamer\r\nError Number: 3\r\nError Description: "
+              "\r\nCould not open resource for reading: /music/broken.mp3");
     EXPECT_EQ(f().lblOpenFile.caption(), "Currently Open File: /music/broken.mp3");
     EXPECT_EQ(fx.state().MediaFilePath, "/music/a.wav");
     expectLook(kNoFile);
@@ -161,8 +167,8 @@ TEST_F(TransportTest, CancelAfterAFailedOpenOpensAndAddsNothing) {
 
     fx.open("");  // File > Open, cancelled
     EXPECT_EQ(fx.dialogs.offeredNames.back(), "/music/broken.mp3");
-    EXPECT_EQ(fx.engine.calls, (std::vector<std::string>{"Stop", "CurrentPosition=-1.000000",
-                                                         "FileName="}));
+    EXPECT_EQ(fx.engine.calls,
+              (std::vector<std::string>{"Stop", "CurrentPosition=-1.000000", "FileName="}));
     EXPECT_EQ(fx.dialogs.errorReports().size(), 1u);
     EXPECT_EQ(f().lblOpenFile.caption(), "Currently Open File: None");
     expectLook(kNoFile);
@@ -274,8 +280,8 @@ TEST_F(TransportTest, CloseAsksThenReturnsToTheNoFileState) {
     f().mnuFileClose.click();
     EXPECT_EQ(fx.engine.playState(), MediaEngine::kClosed);
     expectLook(kNoFile);
-    for (MenuItem* m : {&f().mnuFileClose, &f().mnuFilePrint, &f().mnuPlayRepeat,
-                        &f().mnuToolsArt, &f().mnuToolsComments, &f().mnuFileLyrics})
+    for (MenuItem* m : {&f().mnuFileClose, &f().mnuFilePrint, &f().mnuPlayRepeat, &f().mnuToolsArt,
+                        &f().mnuToolsComments, &f().mnuFileLyrics})
         EXPECT_FALSE(m->enabled()) << m->name();
     EXPECT_FALSE(f().mnuPlayRepeat.checked());
     EXPECT_TRUE(fx.state().MediaFilePath.empty());
@@ -291,18 +297,22 @@ TEST_F(TransportTest, AFailureWhilePlayingIsReportedAndThePicturesShowStopped) {
     fx.runEvents();
     auto reports = fx.dialogs.errorReports();
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], "Error Source: GStreamer (resource)\r\nError Number: 6\r\n"
-                          "Error Description: \r\nOutput lost: /music/a.wav");
+    EXPECT_EQ(reports[0],
+              "Error Source: GStreamer (resource)\r\nError Number: 6\r\n"
+              "Error Description: \r\nOutput lost: /music/a.wav");
     EXPECT_TRUE(f().imgPlay.enabled());
     EXPECT_FALSE(f().imgPause.enabled());
     EXPECT_FALSE(f().mnuPlayRepeat.enabled());
     EXPECT_TRUE(f().mnuPlayRepeat.checked());  // the engine's stop keeps the check mark
-    f().imgPlay.click();  // playing again is up to the engine
+    f().imgPlay.click();                       // playing again is up to the engine
     EXPECT_EQ(fx.engine.playState(), MediaEngine::kPlaying);
 }
 
 TEST(DurationText, RoundsTiesToEvenAndPadsSeconds) {
-    struct Row { double seconds; const char* text; };
+    struct Row {
+        double seconds;
+        const char* text;
+    };
     for (Row r : {Row{0.4, "0:00"}, Row{-3, "0:00"}, Row{2.5, "0:02"}, Row{3.5, "0:04"},
                   Row{59.5, "1:00"}, Row{90, "1:30"}, Row{187, "3:07"}, Row{600, "10:00"},
                   Row{725, "12:05"}, Row{40000, "666:40"}})

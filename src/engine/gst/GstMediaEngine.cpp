@@ -52,55 +52,40 @@ constexpr double kMaxRate = 16.0;
 // any rate and both of panorama's formats.
 constexpr const char* kFilterDescription = "audioconvert ! scaletempo ! audioconvert";
 constexpr const char* kOutputPrefix =
-    "audioconvert ! volume name=level ! audiopanorama name=balance method=simple ! ";
+        "audioconvert ! volume name=level ! audiopanorama name=balance method=simple ! ";
 constexpr const char* kSystemOutput = "autoaudiosink name=output";
 
-const char* domainWords(GQuark domain)
-{
-    if (domain == GST_CORE_ERROR)
-        return "core";
-    if (domain == GST_LIBRARY_ERROR)
-        return "library";
-    if (domain == GST_RESOURCE_ERROR)
-        return "resource";
-    if (domain == GST_STREAM_ERROR)
-        return "stream";
+const char* domainWords(GQuark domain) {
+    if (domain == GST_CORE_ERROR) return "core";
+    if (domain == GST_LIBRARY_ERROR) return "library";
+    if (domain == GST_RESOURCE_ERROR) return "resource";
+    if (domain == GST_STREAM_ERROR) return "stream";
     return g_quark_to_string(domain);
 }
 
 // GStreamer's debug text starts with a source location; what follows the first line break is
 // the element's own explanation, such as the sound server's answer.
-std::string debugDetail(const gchar* debug)
-{
-    if (!debug)
-        return {};
+std::string debugDetail(const gchar* debug) {
+    if (!debug) return {};
     const char* nl = std::strchr(debug, '\n');
-    if (!nl)
-        return {};
+    if (!nl) return {};
     std::string detail(nl + 1);
     for (char& c : detail) {
-        if (c == '\n')
-            c = ' ';
+        if (c == '\n') c = ' ';
     }
-    if (detail.size() > 200)
-        return {};
+    if (detail.size() > 200) return {};
     return detail;
 }
 
-AppError errorFromGError(const GError* err, const gchar* debug, const std::string& path)
-{
+AppError errorFromGError(const GError* err, const gchar* debug, const std::string& path) {
     std::string words = err->message ? err->message : "Unknown GStreamer error";
     const std::string detail = debugDetail(debug);
-    if (!detail.empty() && detail != words)
-        words += " (" + detail + ")";
-    if (!path.empty())
-        words += ": " + path;
-    return AppError(std::string("GStreamer (") + domainWords(err->domain) + ")", err->code,
-                    words);
+    if (!detail.empty() && detail != words) words += " (" + detail + ")";
+    if (!path.empty()) words += ": " + path;
+    return AppError(std::string("GStreamer (") + domainWords(err->domain) + ")", err->code, words);
 }
 
-AppError errorFromMessage(GstMessage* msg, const std::string& path)
-{
+AppError errorFromMessage(GstMessage* msg, const std::string& path) {
     GError* err = nullptr;
     gchar* debug = nullptr;
     gst_message_parse_error(msg, &err, &debug);
@@ -110,14 +95,12 @@ AppError errorFromMessage(GstMessage* msg, const std::string& path)
     return result;
 }
 
-AppError invalidValue(const std::string& words)
-{
+AppError invalidValue(const std::string& words) {
     return AppError(kOwnSource, runtime_error_number::kInvalidPropertyValue,
                     "Invalid property value: " + words);
 }
 
-std::string factoryName(GstElement* element)
-{
+std::string factoryName(GstElement* element) {
     GstElementFactory* factory = gst_element_get_factory(element);
     return factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : "";
 }
@@ -126,34 +109,28 @@ std::string factoryName(GstElement* element)
 // range (0xFFFFFFFF), and a stuck streaming thread cannot be stopped: a Standard MIDI File is
 // checked chunk by chunk first. Returns the offset of the first chunk that claims more bytes
 // than the file holds, or -1 when every chunk fits (or the file is no Standard MIDI File).
-std::int64_t brokenMidiChunk(const std::string& path, std::int64_t size)
-{
+std::int64_t brokenMidiChunk(const std::string& path, std::int64_t size) {
     std::ifstream in(path, std::ios::binary);
     char head[8];
-    if (!in.read(head, 8) || std::memcmp(head, "MThd", 4) != 0)
-        return -1;
+    if (!in.read(head, 8) || std::memcmp(head, "MThd", 4) != 0) return -1;
     std::int64_t pos = 0;
     for (;;) {
         const auto* b = reinterpret_cast<const unsigned char*>(head);
         const std::int64_t length = std::int64_t(b[4]) << 24 | b[5] << 16 | b[6] << 8 | b[7];
-        if (length > size - pos - 8)
-            return pos;
+        if (length > size - pos - 8) return pos;
         pos += 8 + length;
         // A few stray bytes after the last chunk are harmless.
-        if (size - pos < 8 || !in.seekg(pos) || !in.read(head, 8))
-            return -1;
+        if (size - pos < 8 || !in.seekg(pos) || !in.read(head, 8)) return -1;
     }
 }
 
-bool isMidiFile(const std::string& path)
-{
+bool isMidiFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     char head[4];
     return in.read(head, 4) && std::memcmp(head, "MThd", 4) == 0;
 }
 
-void initGstreamer()
-{
+void initGstreamer() {
     static std::once_flag once;
     static std::string failure;
     std::call_once(once, [] {
@@ -165,39 +142,34 @@ void initGstreamer()
         }
         gst_pb_utils_init();
     });
-    if (!failure.empty())
-        throw AppError("GStreamer (core)", GST_CORE_ERROR_FAILED, failure);
+    if (!failure.empty()) throw AppError("GStreamer (core)", GST_CORE_ERROR_FAILED, failure);
 }
 
 // fluiddec looks for a soundfont where this does; without one, decodebin rejects it and the
 // file reads as lacking a MIDI decoder, which would send the user after the wrong package.
-bool soundfontInstalled()
-{
+bool soundfontInstalled() {
     for (const gchar* const* dir = g_get_system_data_dirs(); *dir; ++dir) {
         for (const char* sub : {"sounds/sf3", "sounds/sf2", "soundfonts"}) {
             gchar* path = g_build_filename(*dir, sub, nullptr);
             GDir* listing = g_dir_open(path, 0, nullptr);
             g_free(path);
-            if (!listing)
-                continue;
+            if (!listing) continue;
             const bool any = g_dir_read_name(listing) != nullptr;
             g_dir_close(listing);
-            if (any)
-                return true;
+            if (any) return true;
         }
     }
     return false;
 }
 
-AppError noSoundfontError(const std::string& path)
-{
+AppError noSoundfontError(const std::string& path) {
     return AppError("GStreamer (resource)", GST_RESOURCE_ERROR_NOT_FOUND,
                     "MIDI needs a General MIDI soundfont (.sf2 in /usr/share/sounds/sf2) and "
-                    "none is installed (Debian package fluid-soundfont-gm): " + path);
+                    "none is installed (Debian package fluid-soundfont-gm): " +
+                            path);
 }
 
-void onElementSetup(GstElement*, GstElement* element, gpointer)
-{
+void onElementSetup(GstElement*, GstElement* element, gpointer) {
     if (factoryName(element) == "fluiddec")
         g_object_set(element, "synth-gain", kMidiSynthGain, nullptr);
 }
@@ -248,7 +220,7 @@ struct GstMediaEngine::Impl : std::enable_shared_from_this<Impl> {
 
     bool autoStart = false;  // matches the options file a first start creates
     double rate = 1.0;
-    double segmentRate = 1.0;  // the rate of the pipeline's current segment
+    double segmentRate = 1.0;    // the rate of the pipeline's current segment
     std::int32_t volume = -275;  // the volume bar starts there
     std::int32_t balance = 0;
     bool mute = false;
@@ -294,26 +266,23 @@ struct GstMediaEngine::Impl : std::enable_shared_from_this<Impl> {
 // to read the bus could find it still empty and leave the message there unseen for good.
 // What a load or Play waits for on the spot (ASYNC_DONE, ERROR, WARNING, ELEMENT) stays on
 // the bus for that wait; every reset of the pipeline flushes what no wait took.
-GstBusSyncReply GstMediaEngine::Impl::onBusSync(GstBus*, GstMessage* msg, gpointer data)
-{
+GstBusSyncReply GstMediaEngine::Impl::onBusSync(GstBus*, GstMessage* msg, gpointer data) {
     auto& ctx = *static_cast<std::shared_ptr<BusContext>*>(data);
     const auto type = GST_MESSAGE_TYPE(msg);
-    if (type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR
-        || type == GST_MESSAGE_DURATION_CHANGED) {
+    if (type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR ||
+        type == GST_MESSAGE_DURATION_CHANGED) {
         const MessageRef ref(gst_message_ref(msg), &gst_message_unref);
         const std::uint64_t generation = ctx->generation.load();
         std::weak_ptr<Impl> owner = ctx->owner;
         ctx->post([owner, ref, generation] {
-            if (auto self = owner.lock())
-                self->deliver(ref.get(), generation);
+            if (auto self = owner.lock()) self->deliver(ref.get(), generation);
         });
     }
     switch (type) {
     case GST_MESSAGE_ERROR:
     case GST_MESSAGE_WARNING:
     case GST_MESSAGE_ELEMENT:
-    case GST_MESSAGE_ASYNC_DONE:
-        return GST_BUS_PASS;
+    case GST_MESSAGE_ASYNC_DONE: return GST_BUS_PASS;
     default:
         // A dropped message is the handler's to release; kept, it would hold its source
         // element and with it the decoders of every file ever loaded.
@@ -322,10 +291,8 @@ GstBusSyncReply GstMediaEngine::Impl::onBusSync(GstBus*, GstMessage* msg, gpoint
     }
 }
 
-void GstMediaEngine::Impl::ensurePipeline()
-{
-    if (playbin)
-        return;
+void GstMediaEngine::Impl::ensurePipeline() {
+    if (playbin) return;
     initGstreamer();
 
     GstElement* pb = gst_element_factory_make("playbin", nullptr);
@@ -336,7 +303,7 @@ void GstMediaEngine::Impl::ensurePipeline()
     GError* err = nullptr;
     const bool system = audioSinkDescription.empty();
     const std::string output =
-        kOutputPrefix + (system ? std::string(kSystemOutput) : audioSinkDescription);
+            kOutputPrefix + (system ? std::string(kSystemOutput) : audioSinkDescription);
     GstElement* sink = gst_parse_bin_from_description(output.c_str(), TRUE, &err);
     if (!sink) {
         gst_object_unref(gst_object_ref_sink(pb));
@@ -348,8 +315,7 @@ void GstMediaEngine::Impl::ensurePipeline()
     playbin = GST_ELEMENT(gst_object_ref_sink(pb));
     panorama = gst_bin_get_by_name(GST_BIN(sink), "balance");
     level = gst_bin_get_by_name(GST_BIN(sink), "level");
-    if (system)
-        systemSink = gst_bin_get_by_name(GST_BIN(sink), "output");
+    if (system) systemSink = gst_bin_get_by_name(GST_BIN(sink), "output");
     g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagNativeAudio, "audio-sink", sink,
                  nullptr);
     filterInPath = false;
@@ -357,26 +323,21 @@ void GstMediaEngine::Impl::ensurePipeline()
 
     bus = gst_element_get_bus(playbin);
     gst_bus_set_sync_handler(
-        bus, &Impl::onBusSync, new std::shared_ptr<BusContext>(busContext),
-        [](gpointer p) { delete static_cast<std::shared_ptr<BusContext>*>(p); });
+            bus, &Impl::onBusSync, new std::shared_ptr<BusContext>(busContext),
+            [](gpointer p) { delete static_cast<std::shared_ptr<BusContext>*>(p); });
 
     applyVolume();
     applyBalance();
 }
 
-void GstMediaEngine::Impl::shutdown()
-{
-    if (!playbin)
-        return;
+void GstMediaEngine::Impl::shutdown() {
+    if (!playbin) return;
     gst_element_set_state(playbin, GST_STATE_NULL);
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);
-    if (systemSink)
-        gst_object_unref(systemSink);
-    if (panorama)
-        gst_object_unref(panorama);
-    if (level)
-        gst_object_unref(level);
+    if (systemSink) gst_object_unref(systemSink);
+    if (panorama) gst_object_unref(panorama);
+    if (level) gst_object_unref(level);
     level = nullptr;
     gst_object_unref(playbin);
     bus = nullptr;
@@ -387,8 +348,7 @@ void GstMediaEngine::Impl::shutdown()
 
 // Back to NULL: no streaming thread is left afterwards, so clearing the bus and moving the
 // generation on leaves no message of the old media behind, on the bus or posted.
-void GstMediaEngine::Impl::dropPipeline()
-{
+void GstMediaEngine::Impl::dropPipeline() {
     if (playbin) {
         gst_element_set_state(playbin, GST_STATE_NULL);
         gst_bus_set_flushing(bus, TRUE);
@@ -397,8 +357,7 @@ void GstMediaEngine::Impl::dropPipeline()
     ++busContext->generation;
 }
 
-void GstMediaEngine::Impl::resetPipeline()
-{
+void GstMediaEngine::Impl::resetPipeline() {
     dropPipeline();
     fileName.clear();
     tags = {};
@@ -411,8 +370,7 @@ void GstMediaEngine::Impl::resetPipeline()
     report(kClosed);
 }
 
-void GstMediaEngine::Impl::setUri(const std::string& path)
-{
+void GstMediaEngine::Impl::setUri(const std::string& path) {
     GError* err = nullptr;
     gchar* uri = gst_filename_to_uri(path.c_str(), &err);
     if (!uri) {
@@ -424,29 +382,26 @@ void GstMediaEngine::Impl::setUri(const std::string& path)
     g_free(uri);
 }
 
-void GstMediaEngine::Impl::load(const std::string& path)
-{
+void GstMediaEngine::Impl::load(const std::string& path) {
     resetPipeline();
-    if (path.empty())
-        return;
+    if (path.empty()) return;
 
     // The file system's own words are clearer than a source element's for these.
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        throw FileSystemError(errno, path);
-    if (S_ISDIR(st.st_mode))
-        throw FileSystemError(EISDIR, path);
+    if (::stat(path.c_str(), &st) != 0) throw FileSystemError(errno, path);
+    if (S_ISDIR(st.st_mode)) throw FileSystemError(EISDIR, path);
     // A pipe's open blocks until a writer comes, and a device never ends: the load would
     // hang the program in the preroll or fill the memory.
     if (!S_ISREG(st.st_mode)) {
         throw AppError("GStreamer (resource)", GST_RESOURCE_ERROR_OPEN_READ,
                        "Could not open resource for reading: not a regular file (a pipe, "
-                       "device or socket): " + path);
+                       "device or socket): " +
+                               path);
     }
     if (const std::int64_t chunk = brokenMidiChunk(path, st.st_size); chunk >= 0) {
         throw AppError("GStreamer (stream)", GST_STREAM_ERROR_DEMUX,
-                       "The MIDI file is damaged: its chunk at byte " + std::to_string(chunk)
-                           + " is longer than the rest of the file: " + path);
+                       "The MIDI file is damaged: its chunk at byte " + std::to_string(chunk) +
+                               " is longer than the rest of the file: " + path);
     }
 
     ensurePipeline();
@@ -458,8 +413,7 @@ void GstMediaEngine::Impl::load(const std::string& path)
         readDuration(path);
         readTags();
         fileName = path;
-        if (rate != 1.0)
-            seekTo(0.0);
+        if (rate != 1.0) seekTo(0.0);
         if (autoStart) {
             if (gst_element_set_state(playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
                 throw takeBusError("The file could not be played: " + path);
@@ -475,12 +429,10 @@ void GstMediaEngine::Impl::load(const std::string& path)
 }
 
 // The prerolled stream's tags, merged by playbin from every element that found some.
-void GstMediaEngine::Impl::readTags()
-{
+void GstMediaEngine::Impl::readTags() {
     GstTagList* list = nullptr;
     g_signal_emit_by_name(playbin, "get-audio-tags", 0, &list);
-    if (!list)
-        return;
+    if (!list) return;
     auto text = [list](const char* tag) {
         gchar* value = nullptr;
         std::string out;
@@ -494,8 +446,7 @@ void GstMediaEngine::Impl::readTags()
     gst_tag_list_unref(list);
 }
 
-void GstMediaEngine::Impl::preroll(const std::string& path)
-{
+void GstMediaEngine::Impl::preroll(const std::string& path) {
     segmentRate = 1.0;  // a stream starts at its own speed
     const GstStateChangeReturn ret = gst_element_set_state(playbin, GST_STATE_PAUSED);
     bool done = ret == GST_STATE_CHANGE_SUCCESS || ret == GST_STATE_CHANGE_NO_PREROLL;
@@ -506,20 +457,15 @@ void GstMediaEngine::Impl::preroll(const std::string& path)
     const GstClockTime limit = isMidiFile(path) ? kMidiPrerollTimeout : kPrerollTimeout;
     const GstClockTime budget = ret == GST_STATE_CHANGE_FAILURE ? kErrorTimeout : limit;
     const gint64 deadline = g_get_monotonic_time() + gint64(budget / GST_USECOND);
-    const auto types = GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR
-                                      | GST_MESSAGE_WARNING | GST_MESSAGE_ELEMENT);
+    const auto types = GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR |
+                                      GST_MESSAGE_WARNING | GST_MESSAGE_ELEMENT);
     while (!done && !error) {
         const gint64 left = deadline - g_get_monotonic_time();
-        if (left <= 0)
-            break;
-        GstMessage* msg = gst_bus_timed_pop_filtered(bus, GstClockTime(left) * GST_USECOND,
-                                                     types);
-        if (!msg)
-            break;
+        if (left <= 0) break;
+        GstMessage* msg = gst_bus_timed_pop_filtered(bus, GstClockTime(left) * GST_USECOND, types);
+        if (!msg) break;
         switch (GST_MESSAGE_TYPE(msg)) {
-        case GST_MESSAGE_ASYNC_DONE:
-            done = GST_MESSAGE_SRC(msg) == GST_OBJECT(playbin);
-            break;
+        case GST_MESSAGE_ASYNC_DONE: done = GST_MESSAGE_SRC(msg) == GST_OBJECT(playbin); break;
         case GST_MESSAGE_ERROR:
             error = gst_message_ref(msg);
             raisedError = gst_message_get_seqnum(msg);
@@ -543,25 +489,21 @@ void GstMediaEngine::Impl::preroll(const std::string& path)
     }
 
     if (!missing.empty()) {
-        if (error)
-            gst_message_unref(error);
+        if (error) gst_message_unref(error);
         for (const std::string& m : missing) {
             gchar* lower = g_ascii_strdown(m.c_str(), -1);
             const bool midi = std::strstr(lower, "midi") != nullptr;
             g_free(lower);
-            if (midi && !soundfontInstalled())
-                throw noSoundfontError(path);
+            if (midi && !soundfontInstalled()) throw noSoundfontError(path);
         }
         std::string words = "A GStreamer plug-in this file needs is not installed: ";
-        for (size_t i = 0; i < missing.size(); ++i)
-            words += (i ? ", " : "") + missing[i];
+        for (size_t i = 0; i < missing.size(); ++i) words += (i ? ", " : "") + missing[i];
         throw AppError("GStreamer (core)", GST_CORE_ERROR_MISSING_PLUGIN, words + ": " + path);
     }
     if (error) {
         AppError e = errorFromMessage(error, path);
         gst_message_unref(error);
-        if (e.description().find("soundfont") != std::string::npos)
-            throw noSoundfontError(path);
+        if (e.description().find("soundfont") != std::string::npos) throw noSoundfontError(path);
         throw e;
     }
     if (!done) {
@@ -570,8 +512,8 @@ void GstMediaEngine::Impl::preroll(const std::string& path)
                            "The file could not be opened: " + path);
         }
         throw AppError("GStreamer (core)", GST_CORE_ERROR_STATE_CHANGE,
-                       "The file did not open within " +
-                           std::to_string(limit / GST_MSECOND) + " ms: " + path);
+                       "The file did not open within " + std::to_string(limit / GST_MSECOND) +
+                               " ms: " + path);
     }
     checkSoundOutput(warnings, path);
 }
@@ -579,30 +521,24 @@ void GstMediaEngine::Impl::preroll(const std::string& path)
 // autoaudiosink quietly falls back to a fakesink when no sound server or device answers; the
 // user would see a playing track and hear nothing.
 void GstMediaEngine::Impl::checkSoundOutput(const std::vector<std::string>& warnings,
-                                            const std::string& path)
-{
-    if (!systemSink)
-        return;
+                                            const std::string& path) {
+    if (!systemSink) return;
     bool fallback = false;
     GstIterator* it = gst_bin_iterate_elements(GST_BIN(systemSink));
     GValue item = G_VALUE_INIT;
     while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        if (factoryName(GST_ELEMENT(g_value_get_object(&item))) == "fakesink")
-            fallback = true;
+        if (factoryName(GST_ELEMENT(g_value_get_object(&item))) == "fakesink") fallback = true;
         g_value_reset(&item);
     }
     g_value_unset(&item);
     gst_iterator_free(it);
-    if (!fallback)
-        return;
+    if (!fallback) return;
     std::string words = "No sound output is available: no sound server or audio device answered";
-    if (!warnings.empty())
-        words += " (" + warnings.front() + ")";
+    if (!warnings.empty()) words += " (" + warnings.front() + ")";
     throw AppError("GStreamer (resource)", GST_RESOURCE_ERROR_OPEN_WRITE, words + ": " + path);
 }
 
-void GstMediaEngine::Impl::readDuration(const std::string& path)
-{
+void GstMediaEngine::Impl::readDuration(const std::string& path) {
     gint64 ns = 0;
     if (gst_element_query_duration(playbin, GST_FORMAT_TIME, &ns) && ns > 0) {
         duration = double(ns) / GST_SECOND;
@@ -635,16 +571,14 @@ void GstMediaEngine::Impl::readDuration(const std::string& path)
     durationSource = DurationSource::Estimated;
 }
 
-void GstMediaEngine::Impl::waitSettled() const
-{
+void GstMediaEngine::Impl::waitSettled() const {
     gst_element_get_state(playbin, nullptr, nullptr, kSettleTimeout);
 }
 
 // The first buffers after a seek that changes the rate can leave scaletempo unstretched (it
 // passes 1x through untouched): at 2x a track then began with a few tens of milliseconds at
 // twice the pitch, or lost them. A second seek at the rate now set flushes those.
-void GstMediaEngine::Impl::seekTo(double seconds)
-{
+void GstMediaEngine::Impl::seekTo(double seconds) {
     const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     const auto ns = gint64(std::llround(seconds * GST_SECOND));
     for (int pass = rate != segmentRate ? 2 : 1; pass > 0; --pass) {
@@ -657,11 +591,9 @@ void GstMediaEngine::Impl::seekTo(double seconds)
     atEnd = false;
 }
 
-AppError GstMediaEngine::Impl::takeBusError(const std::string& fallback)
-{
+AppError GstMediaEngine::Impl::takeBusError(const std::string& fallback) {
     GstMessage* msg = gst_bus_timed_pop_filtered(bus, kErrorTimeout, GST_MESSAGE_ERROR);
-    if (!msg)
-        return AppError("GStreamer (core)", GST_CORE_ERROR_STATE_CHANGE, fallback);
+    if (!msg) return AppError("GStreamer (core)", GST_CORE_ERROR_STATE_CHANGE, fallback);
     raisedError = gst_message_get_seqnum(msg);
     AppError e = errorFromMessage(msg, fileName);
     gst_message_unref(msg);
@@ -669,11 +601,9 @@ AppError GstMediaEngine::Impl::takeBusError(const std::string& fallback)
 }
 
 // Only while the pipeline is down: playbin takes a new filter at its next preroll.
-void GstMediaEngine::Impl::useFilterFor(double factor)
-{
+void GstMediaEngine::Impl::useFilterFor(double factor) {
     const bool wanted = factor != 1.0;
-    if (wanted == filterInPath)
-        return;
+    if (wanted == filterInPath) return;
     GstElement* filter = nullptr;
     if (wanted) {
         GError* err = nullptr;
@@ -690,8 +620,7 @@ void GstMediaEngine::Impl::useFilterFor(double factor)
 
 // A rate that takes scaletempo into the path or out of it: the pipeline goes down and
 // comes back at the same position and state with the new path, as a Play after Stop does.
-void GstMediaEngine::Impl::rebuildPathFor(double factor)
-{
+void GstMediaEngine::Impl::rebuildPathFor(double factor) {
     const double at = q->currentPosition();
     const bool playing = state == kPlaying && !atEnd;
     goIdle();
@@ -699,8 +628,8 @@ void GstMediaEngine::Impl::rebuildPathFor(double factor)
     rate = factor;
     try {
         revive();
-        if (playing
-            && gst_element_set_state(playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        if (playing &&
+            gst_element_set_state(playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             throw takeBusError("The file could not be played: " + fileName);
     } catch (...) {
         report(kStopped);  // down and still chosen: the next Play tries again
@@ -708,18 +637,13 @@ void GstMediaEngine::Impl::rebuildPathFor(double factor)
     }
 }
 
-void GstMediaEngine::Impl::applyVolume() const
-{
-    if (!level)
-        return;
-    g_object_set(level, "volume", std::pow(10.0, volume / 2000.0), "mute", gboolean(mute),
-                 nullptr);
+void GstMediaEngine::Impl::applyVolume() const {
+    if (!level) return;
+    g_object_set(level, "volume", std::pow(10.0, volume / 2000.0), "mute", gboolean(mute), nullptr);
 }
 
-void GstMediaEngine::Impl::applyBalance() const
-{
-    if (!panorama)
-        return;
+void GstMediaEngine::Impl::applyBalance() const {
+    if (!panorama) return;
     // Attenuating one side by |b| hundredths of a dB keeps a factor a; the simple method
     // scales the left side by (1 - p) for p > 0 and the right by (1 + p) for p < 0.
     const double keep = std::pow(10.0, -std::abs(balance) / 2000.0);
@@ -727,56 +651,45 @@ void GstMediaEngine::Impl::applyBalance() const
     g_object_set(panorama, "panorama", gfloat(balance == 0 ? 0.0 : p), nullptr);
 }
 
-void GstMediaEngine::Impl::report(std::int32_t newState)
-{
-    if (newState == state)
-        return;
+void GstMediaEngine::Impl::report(std::int32_t newState) {
+    if (newState == state) return;
     const std::int32_t oldState = state;
     state = newState;
     std::weak_ptr<Impl> self = weak_from_this();
     post([self, oldState, newState] {
         auto d = self.lock();
-        if (!d || !d->q || !d->q->onPlayStateChange)
-            return;
+        if (!d || !d->q || !d->q->onPlayStateChange) return;
         auto handler = d->q->onPlayStateChange;
         handler(oldState, newState);
     });
 }
 
-void GstMediaEngine::Impl::reportPositionMoved()
-{
+void GstMediaEngine::Impl::reportPositionMoved() {
     std::weak_ptr<Impl> self = weak_from_this();
     post([self] {
         auto d = self.lock();
-        if (!d || !d->q || !d->q->onPositionChange)
-            return;
+        if (!d || !d->q || !d->q->onPositionChange) return;
         auto handler = d->q->onPositionChange;
         handler();
     });
 }
 
-void GstMediaEngine::Impl::deliver(GstMessage* msg, std::uint64_t generation)
-{
-    if (!q || generation != busContext->generation)
-        return;
-    if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR
-        && gst_message_get_seqnum(msg) == raisedError) {
+void GstMediaEngine::Impl::deliver(GstMessage* msg, std::uint64_t generation) {
+    if (!q || generation != busContext->generation) return;
+    if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR && gst_message_get_seqnum(msg) == raisedError) {
         return;
     }
     handleMessage(msg);
 }
 
-void GstMediaEngine::Impl::handleMessage(GstMessage* msg)
-{
+void GstMediaEngine::Impl::handleMessage(GstMessage* msg) {
     switch (GST_MESSAGE_TYPE(msg)) {
-    case GST_MESSAGE_EOS:
-        handleEndOfStream();
-        break;
+    case GST_MESSAGE_EOS: handleEndOfStream(); break;
     case GST_MESSAGE_DURATION_CHANGED: {
         // GStreamer's later figure for an MP3 is itself an estimate; a frame count is better.
         gint64 ns = 0;
-        if (loaded() && durationSource != DurationSource::Counted
-            && gst_element_query_duration(playbin, GST_FORMAT_TIME, &ns) && ns > 0) {
+        if (loaded() && durationSource != DurationSource::Counted &&
+            gst_element_query_duration(playbin, GST_FORMAT_TIME, &ns) && ns > 0) {
             duration = double(ns) / GST_SECOND;
         }
         break;
@@ -792,28 +705,24 @@ void GstMediaEngine::Impl::handleMessage(GstMessage* msg)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
-void GstMediaEngine::Impl::goIdle()
-{
+void GstMediaEngine::Impl::goIdle() {
     dropPipeline();
     idle = true;
     atEnd = false;
     lastPosition = 0.0;
 }
 
-void GstMediaEngine::Impl::breakDown()
-{
+void GstMediaEngine::Impl::breakDown() {
     goIdle();
     rebuild = true;
     report(kStopped);
 }
 
-void GstMediaEngine::Impl::revive()
-{
+void GstMediaEngine::Impl::revive() {
     // After a failure, a fresh pipeline: the sound output chose its device (or its silent
     // stand-in) when the old one started, and the server may have come back since.
     if (rebuild) {
@@ -831,15 +740,12 @@ void GstMediaEngine::Impl::revive()
     idle = false;
     rebuild = false;
     const double from = lastPosition;
-    if (from > 0.0 || rate != 1.0)
-        seekTo(from);
+    if (from > 0.0 || rate != 1.0) seekTo(from);
 }
 
-void GstMediaEngine::Impl::handleEndOfStream()
-{
+void GstMediaEngine::Impl::handleEndOfStream() {
     // An EOS that a pause, stop or seek has overtaken is no longer true.
-    if (state != kPlaying || atEnd)
-        return;
+    if (state != kPlaying || atEnd) return;
     atEnd = true;
     if (durationSource == DurationSource::Estimated) {
         gint64 ns = 0;
@@ -853,17 +759,15 @@ void GstMediaEngine::Impl::handleEndOfStream()
         handler(0);
     }
     // The handler may have loaded the next track, restarted or stopped this one.
-    if (!q || generation != busContext->generation || !atEnd || state != kPlaying)
-        return;
+    if (!q || generation != busContext->generation || !atEnd || state != kPlaying) return;
     goIdle();
     report(kStopped);
 }
 
 GstMediaEngine::GstMediaEngine(PostToUiThread post) : GstMediaEngine(std::move(post), {}) {}
 
-GstMediaEngine::GstMediaEngine(PostToUiThread post, std::string audioSink)
-    : d(std::make_shared<Impl>())
-{
+GstMediaEngine::GstMediaEngine(PostToUiThread post, std::string audioSink) :
+    d(std::make_shared<Impl>()) {
     d->q = this;
     d->post = post;
     d->audioSinkDescription = std::move(audioSink);
@@ -871,156 +775,101 @@ GstMediaEngine::GstMediaEngine(PostToUiThread post, std::string audioSink)
     d->busContext->owner = d;
 }
 
-GstMediaEngine::~GstMediaEngine()
-{
+GstMediaEngine::~GstMediaEngine() {
     d->q = nullptr;
     d->shutdown();
 }
 
-void GstMediaEngine::setFileName(const std::string& path)
-{
-    d->load(path);
-}
+void GstMediaEngine::setFileName(const std::string& path) { d->load(path); }
 
-std::string GstMediaEngine::fileName() const
-{
-    return d->fileName;
-}
+std::string GstMediaEngine::fileName() const { return d->fileName; }
 
-MediaTags GstMediaEngine::tags() const
-{
-    return d->tags;
-}
+MediaTags GstMediaEngine::tags() const { return d->tags; }
 
-double GstMediaEngine::duration() const
-{
-    return d->duration;
-}
+double GstMediaEngine::duration() const { return d->duration; }
 
-double GstMediaEngine::currentPosition() const
-{
+double GstMediaEngine::currentPosition() const {
     // Only a playing pipeline moves: a paused one keeps the position it settled at, and the
     // query would travel down to the sound sink for the same answer.
-    if (!d->live() || d->state != kPlaying)
-        return d->loaded() ? d->lastPosition : 0.0;
+    if (!d->live() || d->state != kPlaying) return d->loaded() ? d->lastPosition : 0.0;
     gint64 ns = 0;
     if (gst_element_query_position(d->playbin, GST_FORMAT_TIME, &ns) && ns >= 0)
         d->lastPosition = double(ns) / GST_SECOND;
     return d->lastPosition;
 }
 
-void GstMediaEngine::setCurrentPosition(double seconds)
-{
-    if (!d->loaded() || std::isnan(seconds))
-        return;
+void GstMediaEngine::setCurrentPosition(double seconds) {
+    if (!d->loaded() || std::isnan(seconds)) return;
     seconds = std::max(seconds, 0.0);
-    if (d->duration > 0.0)
-        seconds = std::min(seconds, d->duration);
-    if (d->idle)
-        d->lastPosition = seconds;  // the next Play starts there
-    else
-        d->seekTo(seconds);
+    if (d->duration > 0.0) seconds = std::min(seconds, d->duration);
+    if (d->idle) d->lastPosition = seconds;  // the next Play starts there
+    else d->seekTo(seconds);
     d->reportPositionMoved();
 }
 
-std::int32_t GstMediaEngine::playState() const
-{
-    return d->state;
-}
+std::int32_t GstMediaEngine::playState() const { return d->state; }
 
-bool GstMediaEngine::autoStart() const
-{
-    return d->autoStart;
-}
+bool GstMediaEngine::autoStart() const { return d->autoStart; }
 
-void GstMediaEngine::setAutoStart(bool on)
-{
-    d->autoStart = on;
-}
+void GstMediaEngine::setAutoStart(bool on) { d->autoStart = on; }
 
-double GstMediaEngine::rate() const
-{
-    return d->rate;
-}
+double GstMediaEngine::rate() const { return d->rate; }
 
-void GstMediaEngine::setRate(double factor)
-{
+void GstMediaEngine::setRate(double factor) {
     if (!(factor >= kMinRate && factor <= kMaxRate)) {
-        throw invalidValue("Rate must be between " + std::to_string(kMinRate) + " and "
-                           + std::to_string(kMaxRate) + ", not " + std::to_string(factor));
+        throw invalidValue("Rate must be between " + std::to_string(kMinRate) + " and " +
+                           std::to_string(kMaxRate) + ", not " + std::to_string(factor));
     }
-    if (factor == d->rate)
-        return;
+    if (factor == d->rate) return;
     if (d->live() && (factor != 1.0) != d->filterInPath) {
         d->rebuildPathFor(factor);
     } else {
         d->rate = factor;  // an idle pipeline takes the path it needs at its next preroll
-        if (d->live())
-            d->seekTo(currentPosition());
+        if (d->live()) d->seekTo(currentPosition());
     }
     d->reportPositionMoved();
 }
 
-std::int32_t GstMediaEngine::volume() const
-{
-    return d->volume;
-}
+std::int32_t GstMediaEngine::volume() const { return d->volume; }
 
-void GstMediaEngine::setVolume(std::int32_t hundredthsOfDb)
-{
+void GstMediaEngine::setVolume(std::int32_t hundredthsOfDb) {
     if (hundredthsOfDb < kMinVolume || hundredthsOfDb > kMaxVolume) {
-        throw invalidValue("Volume must be between " + std::to_string(kMinVolume) + " and "
-                           + std::to_string(kMaxVolume) + ", not "
-                           + std::to_string(hundredthsOfDb));
+        throw invalidValue("Volume must be between " + std::to_string(kMinVolume) + " and " +
+                           std::to_string(kMaxVolume) + ", not " + std::to_string(hundredthsOfDb));
     }
     d->volume = hundredthsOfDb;
     d->applyVolume();
 }
 
-std::int32_t GstMediaEngine::balance() const
-{
-    return d->balance;
-}
+std::int32_t GstMediaEngine::balance() const { return d->balance; }
 
-void GstMediaEngine::setBalance(std::int32_t hundredthsOfDb)
-{
+void GstMediaEngine::setBalance(std::int32_t hundredthsOfDb) {
     if (hundredthsOfDb < -kMaxBalance || hundredthsOfDb > kMaxBalance) {
-        throw invalidValue("Balance must be between " + std::to_string(-kMaxBalance) + " and "
-                           + std::to_string(kMaxBalance) + ", not "
-                           + std::to_string(hundredthsOfDb));
+        throw invalidValue("Balance must be between " + std::to_string(-kMaxBalance) + " and " +
+                           std::to_string(kMaxBalance) + ", not " + std::to_string(hundredthsOfDb));
     }
     d->balance = hundredthsOfDb;
     d->applyBalance();
 }
 
-bool GstMediaEngine::mute() const
-{
-    return d->mute;
-}
+bool GstMediaEngine::mute() const { return d->mute; }
 
-void GstMediaEngine::setMute(bool on)
-{
+void GstMediaEngine::setMute(bool on) {
     d->mute = on;
     d->applyVolume();
 }
 
-void GstMediaEngine::play()
-{
-    if (!d->loaded() || (d->state == kPlaying && !d->atEnd))
-        return;
-    if (d->idle)
-        d->revive();
-    if (d->atEnd)
-        d->seekTo(0.0);
+void GstMediaEngine::play() {
+    if (!d->loaded() || (d->state == kPlaying && !d->atEnd)) return;
+    if (d->idle) d->revive();
+    if (d->atEnd) d->seekTo(0.0);
     if (gst_element_set_state(d->playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
         throw d->takeBusError("The file could not be played: " + d->fileName);
     d->report(kPlaying);
 }
 
-void GstMediaEngine::pause()
-{
-    if (!d->live())
-        return;
+void GstMediaEngine::pause() {
+    if (!d->live()) return;
     gst_element_set_state(d->playbin, GST_STATE_PAUSED);
     d->waitSettled();
     gint64 ns = 0;
@@ -1029,17 +878,13 @@ void GstMediaEngine::pause()
     d->report(kPaused);
 }
 
-void GstMediaEngine::stop()
-{
-    if (!d->loaded())
-        return;
+void GstMediaEngine::stop() {
+    if (!d->loaded()) return;
     const bool moved = d->lastPosition != 0.0 || !d->idle;
-    if (!d->idle)
-        d->goIdle();
+    if (!d->idle) d->goIdle();
     d->lastPosition = 0.0;
     d->report(kStopped);
-    if (moved)
-        d->reportPositionMoved();
+    if (moved) d->reportPositionMoved();
 }
 
 }  // namespace quavero
