@@ -87,6 +87,10 @@ public:
             return " ! filesink location=" + media(name).string();
         };
         test::Encode(tone(2.0) + "wavenc" + sink("tone.wav"));
+        test::Encode(
+                "audiotestsrc wave=sine freq=440 volume=0.5 samplesperbuffer=441 "
+                "num-buffers=200 ! audio/x-raw,rate=44100,channels=1 ! wavenc" +
+                sink("mono.wav"));
         test::Encode(tone(0.5) + "wavenc" + sink("short.wav"));
         test::Encode(tone(2.0) + "lamemp3enc target=bitrate bitrate=128 cbr=true" +
                      sink("tone.mp3"));
@@ -121,15 +125,17 @@ struct Heard {
 
 constexpr double kToneRms = 0.5 / M_SQRT2 * 32767.0;
 
-Heard analyse(const fs::path& raw, double skipSeconds) {
+// The stretch from `fromSeconds` to `toSeconds` (negative: up to 0.1 s before the end).
+Heard analyseSpan(const fs::path& raw, double fromSeconds, double toSeconds) {
     std::ifstream in(raw, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
     const auto* s = reinterpret_cast<const std::int16_t*>(bytes.data());
     const size_t frames = bytes.size() / 4;
     Heard h;
     h.seconds = frames / 44100.0;
-    const size_t first = std::min(frames, size_t(skipSeconds * 44100));
-    const size_t last = frames > first + 4410 ? frames - 4410 : frames;  // not the tail
+    const size_t first = std::min(frames, size_t(fromSeconds * 44100));
+    size_t last = frames > first + 4410 ? frames - 4410 : frames;  // not the tail
+    if (toSeconds >= 0) last = std::min(last, size_t(toSeconds * 44100));
     if (last <= first) return h;
     double l = 0, r = 0;
     size_t crossings = 0;
@@ -147,6 +153,8 @@ Heard analyse(const fs::path& raw, double skipSeconds) {
     h.frequency = crossings / 2.0 / (n / 44100.0);
     return h;
 }
+
+Heard analyse(const fs::path& raw, double skipSeconds) { return analyseSpan(raw, skipSeconds, -1); }
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -505,6 +513,46 @@ TEST_F(EngineTest, VolumeBalanceAndMuteAreHeard) {
             EXPECT_NEAR(h.leftDb, c.leftDb, 0.3);
             EXPECT_NEAR(h.rightDb, c.rightDb, 0.3);
         }
+    }
+}
+
+// A balance moved while the track plays is heard at once, and so is its return to the
+// centre (where the balance element lets the sound through untouched); a mono track is
+// spread to both sides either way.
+TEST_F(EngineTest, BalanceMovedWhilePlayingIsHeardAtOnce) {
+    bool done = false;
+    for (const char* file : {"tone.wav", "mono.wav"}) {
+        SCOPED_TRACE(file);
+        capture = media(std::string("capture-live-balance-") + file + ".raw");
+        makeEngine(
+                "audioconvert ! audioresample ! "
+                "audio/x-raw,format=S16LE,rate=44100,channels=2,layout=interleaved ! "
+                "filesink sync=true location=" +
+                capture.string());
+        done = false;
+        engine->onEndOfStream = [&done](std::int32_t) { done = true; };
+        engine->setFileName(media(file).string());
+        engine->play();
+        queue.pumpFor(500ms);
+        const double moved = engine->currentPosition();
+        engine->setBalance(1800);
+        queue.pumpFor(500ms);
+        const double centred = engine->currentPosition();
+        engine->setBalance(0);
+        ASSERT_TRUE(queue.pumpUntil([&done] { return done; }));
+        // What was written before each change, and after it with a buffer's margin.
+        const Heard before = analyseSpan(capture, 0.05, moved - 0.05);
+        const Heard right = analyseSpan(capture, moved + 0.1, centred - 0.05);
+        const Heard after = analyseSpan(capture, centred + 0.1, -1);
+        for (const Heard& h : {before, after}) {
+            EXPECT_NEAR(h.leftDb, 0.0, 0.3);
+            EXPECT_NEAR(h.rightDb, 0.0, 0.3);
+            EXPECT_NEAR(h.frequency, 440.0, 440.0 * 0.03);
+        }
+        EXPECT_NEAR(right.leftDb, -18.0, 0.3);
+        EXPECT_NEAR(right.rightDb, 0.0, 0.3);
+        EXPECT_NEAR(right.frequency, 440.0, 440.0 * 0.03);
+        EXPECT_NEAR(before.seconds, 2.0, 0.05);  // nothing lost or doubled
     }
 }
 
