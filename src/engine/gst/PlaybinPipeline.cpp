@@ -1,9 +1,9 @@
 #include "engine/gst/PlaybinPipeline.h"
 
+#include "engine/gst/BalanceSwitch.h"
 #include "engine/gst/GstErrors.h"
 #include "media/MediaProbe.h"
 
-#include <gst/base/gstbasetransform.h>
 #include <gst/pbutils/pbutils.h>
 
 #include <sys/stat.h>
@@ -123,41 +123,6 @@ GstBusSyncReply OnBusSync(GstBus*, GstMessage* msg, gpointer data) {
 
 }  // namespace
 
-// audiopanorama copies every buffer into a new one even at the centre, where it changes no
-// sample. While the balance is centred and the stream is stereo (a mono stream is spread to
-// both sides by it), it is put in passthrough. The switch is thrown on the streaming thread,
-// just before a buffer enters the element, since GstBaseTransform reads the mode more than
-// once per buffer.
-struct BalanceSwitch {
-    std::atomic<bool> centred{true};
-    bool stereo = false;       // streaming thread only
-    bool passthrough = false;  // streaming thread only
-
-    static GstPadProbeReturn OnData(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
-        auto& self = **static_cast<std::shared_ptr<BalanceSwitch>*>(data);
-        if (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
-            GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-            if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
-                GstCaps* caps = nullptr;
-                gst_event_parse_caps(event, &caps);
-                gint channels = 0;
-                self.stereo = gst_structure_get_int(gst_caps_get_structure(caps, 0), "channels",
-                                                    &channels) &&
-                              channels == 2;
-            }
-            return GST_PAD_PROBE_OK;
-        }
-        const bool wanted = self.stereo && self.centred.load(std::memory_order_acquire);
-        if (wanted != self.passthrough) {
-            GstElement* element = gst_pad_get_parent_element(pad);
-            gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(element), wanted);
-            gst_object_unref(element);
-            self.passthrough = wanted;
-        }
-        return GST_PAD_PROBE_OK;
-    }
-};
-
 PlaybinPipeline::PlaybinPipeline(PostToUiThread post, std::string audioSink) :
     post_(std::move(post)), audioSink_(std::move(audioSink)) {
     busContext_->post = post_;
@@ -195,14 +160,7 @@ void PlaybinPipeline::build() {
     filterInPath_ = false;
     g_signal_connect(playbin_, "element-setup", G_CALLBACK(OnElementSetup), nullptr);
 
-    balanceSwitch_ = std::make_shared<BalanceSwitch>();
-    GstPad* pad = gst_element_get_static_pad(panorama_, "sink");
-    gst_pad_add_probe(pad,
-                      GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST |
-                                      GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
-                      &BalanceSwitch::OnData, new std::shared_ptr<BalanceSwitch>(balanceSwitch_),
-                      [](gpointer p) { delete static_cast<std::shared_ptr<BalanceSwitch>*>(p); });
-    gst_object_unref(pad);
+    balanceSwitch_ = BalanceSwitch::AttachTo(panorama_);
 
     bus_ = gst_element_get_bus(playbin_);
     gst_bus_set_sync_handler(
@@ -451,7 +409,7 @@ void PlaybinPipeline::setPanorama(double panorama) {
     // The value first: a buffer that meets the old mode with the new value sounds as if the
     // change had come one buffer later.
     g_object_set(panorama_, "panorama", gfloat(panorama), nullptr);
-    balanceSwitch_->centred.store(panorama == 0.0, std::memory_order_release);
+    balanceSwitch_->setCentred(panorama == 0.0);
 }
 
 }  // namespace quavero::gst

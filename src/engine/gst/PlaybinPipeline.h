@@ -25,8 +25,7 @@ struct BusContext {
     std::atomic<std::uint64_t> generation{0};
 };
 
-// Takes audiopanorama out of the work while the balance is centred (see setPanorama).
-struct BalanceSwitch;
+class BalanceSwitch;
 
 // playbin with the program's output: the elements, their build and teardown, the bus (its
 // sync handler posts the end, failures and new lengths to the user-interface thread), the
