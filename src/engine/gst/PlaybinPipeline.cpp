@@ -6,8 +6,6 @@
 
 #include <gst/pbutils/pbutils.h>
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstring>
 #include <mutex>
