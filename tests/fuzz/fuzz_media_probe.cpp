@@ -1,11 +1,12 @@
 // The MIDI checks of the media probe over any bytes: from memory, through a reader and from
-// a file they agree, never read past the end, and find the chunk a plain walk over the
+// a file they agree, never read a chunk header past the end, and find the chunk a plain walk over the
 // chunks finds.
 
 #include "fuzz/FuzzSupport.h"
 
 #include "media/MediaProbe.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -34,9 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto inMemory = FindOverlongMidiChunk(data, size);
     const auto throughReader = FindOverlongMidiChunk(
             size, [data, size](std::uint64_t offset, unsigned char* buffer, std::size_t n) {
-                FUZZ_CHECK(offset + n <= size, "a read past the end");
-                std::memcpy(buffer, data + offset, n);
-                return std::int64_t(n);
+                // Only the magic is read without regard to the size (a file may have grown
+                // since its size was taken); a chunk's header is read only where it fits.
+                FUZZ_CHECK(offset == 0 || offset + n <= size, "a read past the end");
+                const std::size_t given = offset < size ? std::min(n, size - offset) : 0;
+                std::memcpy(buffer, data + offset, given);
+                return std::int64_t(given);
             });
     FUZZ_CHECK(inMemory == throughReader, "memory and reader disagree");
     FUZZ_CHECK(inMemory == Walk(data, size), "not the chunk the walk finds");
