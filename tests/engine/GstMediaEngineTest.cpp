@@ -157,12 +157,11 @@ protected:
         engine = std::make_unique<GstMediaEngine>(queue.poster(), sink);
         engine->setAutoStart(false);
         engine->setVolume(0);  // full level, so every format's loudness is its own
-        engine->onEndOfStream = [this](std::int32_t result) {
-            events.push_back("end " + std::to_string(result));
-        };
-        engine->onPlayStateChange = [this](std::int32_t from, std::int32_t to) {
+        ends = engine->onEndOfStream.connect(
+                [this](std::int32_t result) { events.push_back("end " + std::to_string(result)); });
+        states = engine->onPlayStateChange.connect([this](std::int32_t from, std::int32_t to) {
             events.push_back(std::to_string(from) + ">" + std::to_string(to));
-        };
+        });
     }
 
     // Output into a raw file as fast as the machine decodes, for tests of what is heard.
@@ -176,10 +175,10 @@ protected:
                 "filesink sync=false location=" +
                 capture.string());
         // The capture is complete at the end of the stream; stopping would rewind the file.
-        engine->onEndOfStream = [this](std::int32_t) {
+        ends = engine->onEndOfStream.connect([this](std::int32_t) {
             heard = analyse(capture, 0.1);
             events.push_back("end");
-        };
+        });
     }
 
     bool ended() {
@@ -195,6 +194,8 @@ protected:
 
     UiQueue queue;
     std::unique_ptr<GstMediaEngine> engine;
+    Connection ends;  // the test's own observers of the engine's events
+    Connection states;
     std::vector<std::string> events;
     fs::path capture;
     Heard heard;
@@ -413,10 +414,10 @@ TEST_F(EngineTest, RateChangedWhilePlayingGoesOnFromThePosition) {
             "audio/x-raw,format=S16LE,rate=44100,channels=2,layout=interleaved ! "
             "filesink sync=true append=true location=" +
             capture.string());
-    engine->onEndOfStream = [this](std::int32_t) {
+    ends = engine->onEndOfStream.connect([this](std::int32_t) {
         heard = analyse(capture, 0.1);
         events.push_back("end");
-    };
+    });
     engine->setFileName(media("tone.wav").string());
     engine->play();
     queue.pumpFor(500ms);

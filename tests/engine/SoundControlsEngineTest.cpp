@@ -1,6 +1,7 @@
 // The sound controls of the main window on the real GStreamer adapter: the test moves the
 // bar, the slider and the menu items, and measures what reached the output, captured raw.
 
+#include "app/EngineFollowers.h"
 #include "engine/gst/GstMediaEngine.h"
 #include "support/EngineSupport.h"
 
@@ -100,12 +101,12 @@ protected:
         fx->app.load();
         fx->engine.setAutoStart(false);
         // The capture is complete at the end of the stream, before anything rewinds it.
-        auto previous = fx->engine.onEndOfStream;
-        fx->engine.onEndOfStream = [this, previous](std::int32_t result) {
-            heard = Analyse(capture);
-            ended = true;
-            if (previous) previous(result);
-        };
+        ends = fx->engine.onEndOfStream.connect(
+                [this](std::int32_t) {
+                    heard = Analyse(capture);
+                    ended = true;
+                },
+                kBeforeEveryFollower);
     }
     void TearDown() override { fx.reset(); }
     FrmMain& f() { return fx->main(); }
@@ -125,6 +126,7 @@ protected:
     TempDir captureFolder;
     std::string capture;
     std::unique_ptr<RealEngineApp> fx;
+    Connection ends;
     Heard heard;
     bool ended = false;
 };

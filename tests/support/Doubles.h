@@ -98,18 +98,12 @@ public:
         if (s == state_) return;
         std::int32_t old = state_;
         state_ = s;
-        if (deliverEvents)
-            post([this, old, s] {
-                if (onPlayStateChange) onPlayStateChange(old, s);
-            });
+        if (deliverEvents) post([this, old, s] { onPlayStateChange.notify(old, s); });
     }
     // A seek or a new rate: the position moved other than by playing on; the report is
     // posted.
     void positionMoved() {
-        if (deliverEvents)
-            post([this] {
-                if (onPositionChange) onPositionChange();
-            });
+        if (deliverEvents) post([this] { onPositionChange.notify(); });
     }
     // The media has played to its end: the end is posted. Delivered while the track still
     // plays, it is told; a handler that neither loads, plays nor stops leaves the track at
@@ -119,7 +113,7 @@ public:
             if (state_ != kPlaying || atEnd_) return;
             atEnd_ = true;
             const std::uint64_t generation = generation_;
-            if (onEndOfStream) onEndOfStream(0);
+            onEndOfStream.notify(0);
             if (generation == generation_ && atEnd_ && state_ == kPlaying) {
                 ++generation_;
                 setState(kStopped);
@@ -132,7 +126,7 @@ public:
         post(forThisMedia([this, e] {
             ++generation_;
             setState(kStopped);
-            if (onError) onError(e);
+            onError.notify(e);
         }));
     }
     void setPosition(double s) { position_ = s; }
