@@ -91,8 +91,7 @@ int RunQuavero(int argc, char** argv) {
     QtScreen screen;
     QtPictureDecoder pictures;
     PositionSlider* slider = nullptr;
-    QtHost host([&engine, &slider](Control& c, QWidget* parent) -> QWidget* {
-        if (c.name() != "MediaPlayer1") return nullptr;
+    QtHost host([&engine, &slider](QWidget* parent) -> QWidget* {
         slider = new PositionSlider(engine, parent);
         return slider;
     });
