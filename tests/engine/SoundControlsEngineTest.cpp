@@ -58,24 +58,14 @@ Heard Analyse(const fs::path& raw) {
 
 fs::path g_media;
 
-// A 440 Hz sine at half of full scale, stereo, as a WAVE file.
-void EncodeTone(const fs::path& file, double seconds) {
-    const std::string pipeline =
-            "audiotestsrc wave=sine freq=440 volume=0.5 samplesperbuffer=441 num-buffers=" +
-            std::to_string(int(seconds * 100)) +
-            " ! audio/x-raw,rate=44100,channels=2 ! audioconvert ! wavenc ! filesink location=" +
-            file.string();
-    ASSERT_TRUE(Encode(pipeline));
-}
-
 class ToneEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         gst_init(nullptr, nullptr);
         g_media = fs::temp_directory_path() / ("quavero-sound-" + std::to_string(::getpid()));
         fs::create_directories(g_media);
-        EncodeTone(g_media / "one.wav", 1.0);
-        EncodeTone(g_media / "four.wav", 4.0);
+        ASSERT_TRUE(EncodeTone(1.0, kWavEncoder, (g_media / "one.wav").string()));
+        ASSERT_TRUE(EncodeTone(4.0, kWavEncoder, (g_media / "four.wav").string()));
     }
     void TearDown() override {
         std::error_code ec;
@@ -96,8 +86,7 @@ protected:
                 "filesink sync=false location=" +
                 capture);
         fx->dialogs.whileWaiting = nullptr;  // the dialogs answer at once
-        CopyPictures(QUAVERO_ASSET_DIR, fx->folder.path());
-        fx->app.load();
+        fx->start();
         fx->engine.setAutoStart(false);
         // The capture is complete at the end of the stream, before anything rewinds it.
         auto previous = fx->engine.onEndOfStream;
