@@ -30,36 +30,15 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using test::Analyse;
+using test::Heard;
+using test::MidiNote;
 using test::UiQueue;
+using test::WriteBytes;
 
 fs::path g_dir;
 
 fs::path MediaPath(const std::string& name) { return g_dir / name; }
-
-// A 440 Hz sine at half of full scale, stereo, 441 samples a buffer (100 buffers a second).
-std::string Tone(double seconds) {
-    return "audiotestsrc wave=sine freq=440 volume=0.5 samplesperbuffer=441 num-buffers=" +
-           std::to_string(int(seconds * 100)) +
-           " ! audio/x-raw,rate=44100,channels=2 ! audioconvert ! ";
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// One second of A4 on a piano: format 0, 96 ticks a quarter note at 120 beats a minute.
-std::string MidiNote() {
-    const std::string track = std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7)  // tempo
-                              + std::string("\x00\xC0\x00", 3)                // piano
-                              + std::string("\x00\x90\x45\x64", 4)            // note on
-                              + std::string("\x81\x40\x80\x45\x40", 5)        // 192 ticks on
-                              + std::string("\x00\xFF\x2F\x00", 4);           // end
-    std::string file = std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60", 14);
-    file += "MTrk";
-    const auto n = track.size();
-    file += {char(0), char(0), char(n >> 8), char(n & 0xFF)};
-    return file + track;
-}
 
 // An ID3v2.3 tag with text frames (Latin-1), as taggers write it in front of MP3 frames.
 std::string Id3Tag(const std::vector<std::pair<std::string, std::string>>& frames) {
@@ -83,21 +62,20 @@ public:
         char tmpl[] = "/tmp/quavero-engine-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         g_dir = tmpl;
-        auto sink = [](const std::string& name) {
-            return " ! filesink location=" + MediaPath(name).string();
+        auto tone = [](double seconds, const std::string& encoder, const std::string& name) {
+            test::EncodeTone(seconds, encoder, MediaPath(name).string());
         };
-        test::Encode(Tone(2.0) + "wavenc" + sink("tone.wav"));
-        test::Encode(Tone(0.5) + "wavenc" + sink("short.wav"));
-        test::Encode(Tone(2.0) + "lamemp3enc target=bitrate bitrate=128 cbr=true" +
-                     sink("tone.mp3"));
+        tone(2.0, test::kWavEncoder, "tone.wav");
+        tone(0.5, test::kWavEncoder, "short.wav");
+        tone(2.0, test::kMp3Encoder, "tone.mp3");
         // GStreamer's LAME writes no Xing header, so a VBR file announces no length.
-        test::Encode(Tone(2.0) + "lamemp3enc target=quality quality=2" + sink("vbr.mp3"));
-        test::Encode(Tone(2.0) + "avenc_wmav2 bitrate=128000 ! asfmux" + sink("tone.wma"));
+        tone(2.0, "lamemp3enc target=quality quality=2", "vbr.mp3");
+        tone(2.0, test::kWmaEncoder, "tone.wma");
         WriteBytes(MediaPath("note.mid"), MidiNote());
-        test::Encode(Tone(2.0) + "flacenc" + sink("tone.flac"));
-        test::Encode(Tone(2.0) + "vorbisenc ! oggmux" + sink("tone.ogg"));
-        test::Encode(Tone(2.0) + "audioresample ! opusenc ! oggmux" + sink("tone.opus"));
-        test::Encode(Tone(2.0) + "avenc_aac ! mp4mux" + sink("tone.m4a"));
+        tone(2.0, "flacenc", "tone.flac");
+        tone(2.0, "vorbisenc ! oggmux", "tone.ogg");
+        tone(2.0, "audioresample ! opusenc ! oggmux", "tone.opus");
+        tone(2.0, "avenc_aac ! mp4mux", "tone.m4a");
         WriteBytes(MediaPath("tagged.mp3"),
                    Id3Tag({{"TIT2", "A Title"}, {"TPE1", "An Artist"}, {"TALB", "An Album"}}) +
                            test::ReadBytes(MediaPath("tone.mp3").string()));
@@ -110,43 +88,6 @@ public:
 };
 
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new MediaEnvironment);
-
-// What reached the output: 16-bit stereo frames at 44.1 kHz.
-struct Heard {
-    double seconds = 0;
-    double leftDb = -200;  // RMS relative to the tone as encoded
-    double rightDb = -200;
-    double frequency = 0;  // from the left channel's zero crossings
-};
-
-constexpr double kToneRms = 0.5 / M_SQRT2 * 32767.0;
-
-Heard Analyse(const fs::path& raw, double skipSeconds) {
-    std::ifstream in(raw, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    const auto* s = reinterpret_cast<const std::int16_t*>(bytes.data());
-    const size_t frames = bytes.size() / 4;
-    Heard h;
-    h.seconds = frames / 44100.0;
-    const size_t first = std::min(frames, size_t(skipSeconds * 44100));
-    const size_t last = frames > first + 4410 ? frames - 4410 : frames;  // not the tail
-    if (last <= first) return h;
-    double l = 0, r = 0;
-    size_t crossings = 0;
-    for (size_t i = first; i < last; ++i) {
-        l += double(s[2 * i]) * s[2 * i];
-        r += double(s[2 * i + 1]) * s[2 * i + 1];
-        if (i > first && (s[2 * i] >= 0) != (s[2 * i - 2] >= 0)) ++crossings;
-    }
-    const double n = double(last - first);
-    auto db = [](double sum, double n) {
-        return sum > 0 ? 20 * std::log10(std::sqrt(sum / n) / kToneRms) : -200.0;
-    };
-    h.leftDb = db(l, n);
-    h.rightDb = db(r, n);
-    h.frequency = crossings / 2.0 / (n / 44100.0);
-    return h;
-}
 
 class EngineTest : public ::testing::Test {
 protected:

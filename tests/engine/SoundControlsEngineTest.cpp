@@ -19,43 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// What reached the output, 16-bit stereo at 44.1 kHz, against the tone as encoded.
-struct Heard {
-    double seconds = 0;
-    double leftDb = -200;
-    double rightDb = -200;
-    double frequency = 0;
-};
-
-constexpr double kToneRms = 0.5 / M_SQRT2 * 32767.0;
-
-Heard Analyse(const fs::path& raw) {
-    std::ifstream in(raw, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    const auto* s = reinterpret_cast<const std::int16_t*>(bytes.data());
-    const std::size_t frames = bytes.size() / 4;
-    Heard h;
-    h.seconds = static_cast<double>(frames) / 44100.0;
-    const std::size_t first = std::min<std::size_t>(frames, 4410);  // not the edges
-    const std::size_t last = frames > first + 4410 ? frames - 4410 : first;
-    if (last <= first) return h;
-    double l = 0, r = 0;
-    std::size_t crossings = 0;
-    for (std::size_t i = first; i < last; ++i) {
-        l += double(s[2 * i]) * s[2 * i];
-        r += double(s[2 * i + 1]) * s[2 * i + 1];
-        if (i > first && (s[2 * i] >= 0) != (s[2 * i - 2] >= 0)) ++crossings;
-    }
-    const double n = double(last - first);
-    auto db = [n](double sum) {
-        return sum > 0 ? 20 * std::log10(std::sqrt(sum / n) / kToneRms) : -200.0;
-    };
-    h.leftDb = db(l);
-    h.rightDb = db(r);
-    h.frequency = crossings / 2.0 / (n / 44100.0);
-    return h;
-}
-
 fs::path g_media;
 
 class ToneEnvironment : public ::testing::Environment {
@@ -91,7 +54,7 @@ protected:
         // The capture is complete at the end of the stream, before anything rewinds it.
         auto previous = fx->engine.onEndOfStream;
         fx->engine.onEndOfStream = [this, previous](std::int32_t result) {
-            heard = Analyse(capture);
+            heard = Analyse(capture, 0.1);
             ended = true;
             if (previous) previous(result);
         };
