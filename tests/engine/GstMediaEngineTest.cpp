@@ -62,20 +62,20 @@ public:
         char tmpl[] = "/tmp/quavero-engine-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         g_dir = tmpl;
-        auto tone = [](double seconds, const std::string& encoder, const std::string& name) {
+        auto encode = [](double seconds, const std::string& encoder, const std::string& name) {
             test::EncodeTone(seconds, encoder, MediaPath(name).string());
         };
-        tone(2.0, test::kWavEncoder, "tone.wav");
-        tone(0.5, test::kWavEncoder, "short.wav");
-        tone(2.0, test::kMp3Encoder, "tone.mp3");
+        encode(2.0, test::kWavEncoder, "tone.wav");
+        encode(0.5, test::kWavEncoder, "short.wav");
+        encode(2.0, test::kMp3Encoder, "tone.mp3");
         // GStreamer's LAME writes no Xing header, so a VBR file announces no length.
-        tone(2.0, "lamemp3enc target=quality quality=2", "vbr.mp3");
-        tone(2.0, test::kWmaEncoder, "tone.wma");
+        encode(2.0, "lamemp3enc target=quality quality=2", "vbr.mp3");
+        encode(2.0, test::kWmaEncoder, "tone.wma");
         WriteBytes(MediaPath("note.mid"), MidiNote());
-        tone(2.0, "flacenc", "tone.flac");
-        tone(2.0, "vorbisenc ! oggmux", "tone.ogg");
-        tone(2.0, "audioresample ! opusenc ! oggmux", "tone.opus");
-        tone(2.0, "avenc_aac ! mp4mux", "tone.m4a");
+        encode(2.0, "flacenc", "tone.flac");
+        encode(2.0, "vorbisenc ! oggmux", "tone.ogg");
+        encode(2.0, "audioresample ! opusenc ! oggmux", "tone.opus");
+        encode(2.0, "avenc_aac ! mp4mux", "tone.m4a");
         WriteBytes(MediaPath("tagged.mp3"),
                    Id3Tag({{"TIT2", "A Title"}, {"TPE1", "An Artist"}, {"TALB", "An Album"}}) +
                            test::ReadBytes(MediaPath("tone.mp3").string()));
