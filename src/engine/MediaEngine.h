@@ -31,6 +31,9 @@ public:
         kPlaying = 2,
         kTransitioning = 3,
         kClosed = 6,
+        // A passing state that the position display takes for closed; the GStreamer
+        // adapter never reports it.
+        kPassingAsClosed = 7,
     };
 
     virtual ~MediaEngine() = default;

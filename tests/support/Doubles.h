@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -178,6 +179,12 @@ public:
         std::string text, title;
         MsgButtons buttons;
         MsgIcon icon;
+        bool operator==(const Box&) const = default;
+        friend std::ostream& operator<<(std::ostream& out, const Box& b) {
+            return out << "{\"" << b.text << "\", \"" << b.title << "\", buttons "
+                       << static_cast<int>(b.buttons) << ", icon " << static_cast<int>(b.icon)
+                       << "}";
+        }
     };
 
     MsgResult messageBox(const std::string& text, const std::string& title, MsgButtons buttons,
