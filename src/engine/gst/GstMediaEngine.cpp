@@ -219,9 +219,8 @@ void GstMediaEngine::Impl::report(std::int32_t newState) {
     std::weak_ptr<Impl> self = weak_from_this();
     post([self, oldState, newState] {
         auto d = self.lock();
-        if (!d || !d->q || !d->q->onPlayStateChange) return;
-        auto handler = d->q->onPlayStateChange;
-        handler(oldState, newState);
+        if (!d || !d->q) return;
+        d->q->onPlayStateChange.notify(oldState, newState);
     });
 }
 
@@ -229,9 +228,8 @@ void GstMediaEngine::Impl::reportPositionMoved() {
     std::weak_ptr<Impl> self = weak_from_this();
     post([self] {
         auto d = self.lock();
-        if (!d || !d->q || !d->q->onPositionChange) return;
-        auto handler = d->q->onPositionChange;
-        handler();
+        if (!d || !d->q) return;
+        d->q->onPositionChange.notify();
     });
 }
 
@@ -255,10 +253,7 @@ void GstMediaEngine::Impl::handleMessage(GstMessage* msg) {
         // stops the track and is reported; the handler may wait in a modal box.
         const AppError e = gst::ErrorFromMessage(msg, fileName);
         breakDown();
-        if (q && q->onError) {
-            auto handler = q->onError;
-            handler(e);
-        }
+        if (q) q->onError.notify(e);
         break;
     }
     default: break;
@@ -308,10 +303,7 @@ void GstMediaEngine::Impl::handleEndOfStream() {
         durationSource = DurationSource::Counted;
     }
     const std::uint64_t generation = pipeline.generation();
-    if (q && q->onEndOfStream) {
-        auto handler = q->onEndOfStream;
-        handler(0);
-    }
+    if (q) q->onEndOfStream.notify(0);
     // The handler may have loaded the next track, restarted or stopped this one.
     if (!q || generation != pipeline.generation() || !atEnd || state != kPlaying) return;
     goIdle();
