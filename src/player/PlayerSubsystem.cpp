@@ -1,3 +1,4 @@
+#include "app/Pictures.h"
 #include "app/Subsystems.h"
 #include "player/OpenClose.h"
 #include "player/Transport.h"

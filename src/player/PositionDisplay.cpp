@@ -1,6 +1,6 @@
 #include "app/Subsystems.h"
+#include "formats/TimeText.h"
 #include "player/PositionRules.h"
-#include "player/TimeText.h"
 #include "player/Transport.h"
 
 namespace quavero {

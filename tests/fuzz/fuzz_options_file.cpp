@@ -4,7 +4,7 @@
 #include "fuzz/FuzzApp.h"
 
 #include "core/TextFile.h"
-#include "options/OptionsFile.h"
+#include "formats/OptionsFile.h"
 
 using namespace quavero;
 

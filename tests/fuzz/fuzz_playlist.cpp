@@ -5,8 +5,8 @@
 #include "fuzz/FuzzApp.h"
 
 #include "core/TextFile.h"
+#include "formats/PlaylistFile.h"
 #include "playlist/PlaylistCommands.h"
-#include "playlist/PlaylistFile.h"
 
 #include <algorithm>
 
