@@ -317,10 +317,13 @@ def wait_recording(holds, seconds=0.3, timeout=10):
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def wait_file_bytes(path, wanted, timeout=10):
+def wait_file_bytes(path, wanted, timeout=10, read=None):
     """Waits until the file holds exactly the bytes wanted, or time runs out; the caller
-    checks the file."""
+    checks the file. read(path) gives its bytes (None while there are none) where the test
+    cannot read it itself."""
     def holds():
+        if read is not None:
+            return read(path) == wanted
         try:
             return Path(path).read_bytes() == wanted
         except OSError:

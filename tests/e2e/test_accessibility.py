@@ -7,7 +7,6 @@ python3 test_accessibility.py --binary PATH --assets DIR
 import os
 import re
 import subprocess
-import time
 
 import harness
 
@@ -100,6 +99,12 @@ def controls(frame, pyatspi):
     return found
 
 
+def focused(frame, pyatspi):
+    """The controls announced as having the focus."""
+    return sorted((str(n), str(r)) for (n, r), a in controls(frame, pyatspi).items()
+                  if state_of(a, pyatspi)["focused"])
+
+
 def wait_look(frame, pyatspi, enabled, timeout=10):
     """Waits until the picture buttons are announced in the look's states, or time runs out;
     check_look then checks them."""
@@ -176,8 +181,13 @@ def run(ctx, pyatspi):
         for _ in range(12):
             if state_of(play, pyatspi)["focused"]:
                 break
+            was = focused(frame, pyatspi)
             harness.key(main, "Tab")
-            time.sleep(0.1)
+            try:
+                harness.wait_until(lambda: focused(frame, pyatspi) != was, 5, 0.05,
+                                   "the focus to move on")
+            except harness.HarnessError:
+                pass   # the next Tab, or the check below, tells
         if ctx.check(state_of(play, pyatspi)["focused"], "Tab reaches the Play button"):
             harness.key(main, "space")
             wait_look(frame, pyatspi, ("Pause", "Stop"))
