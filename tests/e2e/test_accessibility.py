@@ -99,9 +99,9 @@ def controls(frame, pyatspi):
     return found
 
 
-def focused(frame, pyatspi):
-    """The controls announced as having the focus."""
-    return sorted((str(n), str(r)) for (n, r), a in controls(frame, pyatspi).items()
+def focused(seen, pyatspi):
+    """Which of the controls seen (as controls gives them) are announced with the focus."""
+    return sorted((str(n), str(r)) for (n, r), a in seen.items()
                   if state_of(a, pyatspi)["focused"])
 
 
@@ -177,14 +177,15 @@ def run(ctx, pyatspi):
         check_look(ctx, frame, pyatspi, "ready", enabled=("Play",))
 
         # Tab reaches Play; Space presses it.
-        play = controls(frame, pyatspi)[("Play", pyatspi.ROLE_PUSH_BUTTON)]
+        seen = controls(frame, pyatspi)
+        play = seen[("Play", pyatspi.ROLE_PUSH_BUTTON)]
         for _ in range(12):
             if state_of(play, pyatspi)["focused"]:
                 break
-            was = focused(frame, pyatspi)
+            was = focused(seen, pyatspi)
             harness.key(main, "Tab")
             try:
-                harness.wait_until(lambda: focused(frame, pyatspi) != was, 5, 0.05,
+                harness.wait_until(lambda: focused(seen, pyatspi) != was, 5, 0.05,
                                    "the focus to move on")
             except harness.HarnessError:
                 pass   # the next Tab, or the check below, tells
