@@ -19,6 +19,7 @@ import sys
 import tempfile
 import time
 import traceback
+import unicodedata
 import wave
 from pathlib import Path
 
@@ -397,7 +398,10 @@ def wait_printed_job(before, timeout=30):
 
 
 def pdf_text(path):
-    return run(["pdftotext", "-layout", str(path), "-"], timeout=30)
+    """The page's text as a reader reads it: a ligature the font drew for two letters (the
+    "fl" of a random folder name) reads as those letters."""
+    return unicodedata.normalize("NFKC", run(["pdftotext", "-layout", str(path), "-"],
+                                             timeout=30))
 
 
 def browser_log():
