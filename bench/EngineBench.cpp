@@ -9,6 +9,7 @@
 
 #include "BenchApp.h"
 
+#include "app/EngineFollowers.h"
 #include "engine/gst/GstMediaEngine.h"
 #include "playlist/PlaylistCommands.h"
 #include "ui/QtServices.h"
@@ -64,9 +65,10 @@ void MeasureOpens(const Options& o, std::vector<double>& play, std::vector<doubl
     GstMediaEngine engine(QtPostToUiThread());
     engine.setAutoStart(true);
     bool playing = false;
-    engine.onPlayStateChange = [&playing](std::int32_t, std::int32_t now) {
-        if (now == MediaEngine::kPlaying) playing = true;
-    };
+    const Connection states =
+            engine.onPlayStateChange.connect([&playing](std::int32_t, std::int32_t now) {
+                if (now == MediaEngine::kPlaying) playing = true;
+            });
     for (int i = 0; i < o.opens; ++i) {
         playing = false;
         const auto t0 = Clock::now();
@@ -116,22 +118,23 @@ void MeasureChanges(const Options& o, std::vector<double>& change, std::vector<d
     Clock::time_point ended{};
     bool waitingForPlay = false;
     bool played = false;
-    auto onEnd = engine.onEndOfStream;
-    engine.onEndOfStream = [&, onEnd](std::int32_t r) {
-        ended = Clock::now();
-        waitingForPlay = true;
-        if (onEnd) onEnd(r);
-    };
-    auto onState = engine.onPlayStateChange;
-    engine.onPlayStateChange = [&, onState](std::int32_t was, std::int32_t now) {
-        if (onState) onState(was, now);
-        if (now == MediaEngine::kPlaying && waitingForPlay) {
-            change.push_back(
-                    std::chrono::duration<double, std::milli>(Clock::now() - ended).count());
-            waitingForPlay = false;
-            played = true;
-        }
-    };
+    // The end is timed before the program follows it, the playing state after.
+    Connection ends = engine.onEndOfStream.connect(
+            [&](std::int32_t) {
+                ended = Clock::now();
+                waitingForPlay = true;
+            },
+            kBeforeEveryFollower);
+    Connection states = engine.onPlayStateChange.connect(
+            [&](std::int32_t, std::int32_t now) {
+                if (now == MediaEngine::kPlaying && waitingForPlay) {
+                    change.push_back(std::chrono::duration<double, std::milli>(Clock::now() - ended)
+                                             .count());
+                    waitingForPlay = false;
+                    played = true;
+                }
+            },
+            kAfterEveryFollower);
 
     FrmMain& f = app.main();
     f.lstPlaylist.setListIndex(0);
@@ -171,8 +174,8 @@ void MeasureChanges(const Options& o, std::vector<double>& change, std::vector<d
         Settle();
     }
     errors = dialogs.errorReports();
-    engine.onEndOfStream = onEnd;
-    engine.onPlayStateChange = onState;
+    ends.disconnect();
+    states.disconnect();
 }
 
 }  // namespace

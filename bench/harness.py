@@ -9,6 +9,7 @@ the machine allows it, and /proc/PID/task/*/{schedstat,status} for windows of ti
 """
 
 import argparse
+import contextlib
 import datetime
 import json
 import os
@@ -427,6 +428,20 @@ def open_in_quavero(services, window, path):
     xdotool(services, "key", "--clearmodifiers", "Return")
 
 
+@contextlib.contextmanager
+def gst_launch_playing(services, media):
+    """gst-launch-1.0's playbin playing a file on the services' sound server, the reference
+    the playing figures compare with; it is ended when the block ends."""
+    gst = subprocess.Popen(["gst-launch-1.0", "-q", "playbin", f"uri={media.resolve().as_uri()}"],
+                           env=services.env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+    try:
+        yield gst
+    finally:
+        gst.terminate()
+        gst.wait(timeout=10)
+
+
 def playing_series(services, quavero_exe, bin_dir, mp3, windows, seconds):
     """CPU and memory while the MP3 plays, Quavero, then gst-launch's playbin."""
     result = {}
@@ -453,14 +468,8 @@ def playing_series(services, quavero_exe, bin_dir, mp3, windows, seconds):
         measure("quavero", app.pid)
     finally:
         app.stop()
-    gst = subprocess.Popen(["gst-launch-1.0", "-q", "playbin", f"uri={mp3.resolve().as_uri()}"],
-                           env=services.env, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
-    try:
+    with gst_launch_playing(services, mp3) as gst:
         measure("gst", gst.pid)
-    finally:
-        gst.terminate()
-        gst.wait(timeout=10)
     return result
 
 

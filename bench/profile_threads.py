@@ -85,18 +85,12 @@ def main():
                 print(perf_top(app.pid, args.seconds, tmp, "quavero"))
         finally:
             app.stop()
-        gst = subprocess.Popen(["gst-launch-1.0", "-q", "playbin", f"uri={mp3.as_uri()}"],
-                               env=services.env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-        try:
+        with harness.gst_launch_playing(services, mp3) as gst:
             harness.wait_for(lambda: services.sink_inputs_of(gst.pid) > 0, 20, "gst-launch")
             time.sleep(2)
             results["gst"] = [per_thread({"q": gst.pid, "pulse": services.pulse.pid,
                                           "X": services.xvfb.pid}, args.seconds)
                               for _ in range(args.runs)]
-        finally:
-            gst.terminate()
-            gst.wait(timeout=10)
     finally:
         services.stop()
     print("ms per 30 s, median of", args.runs, "runs")

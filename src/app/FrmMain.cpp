@@ -14,10 +14,13 @@ void Check(MenuItem& item, bool on) {
 FrmMain::FrmMain(WindowHost* host) : Form("frmMain", "Quavero", 7935, 2970, host) {
     minButton = true;
     showInTaskbar = false;
+    isMainWindow = true;
 
     for (ImageBox* img : {&imgPlay, &imgPause, &imgStop}) img->setEnabled(false);
     for (ImageBox* img : {&imgPlay, &imgPause, &imgStop}) img->actsAsButton = true;
-    lstPlaylist.spokenName = "Playlist";
+    lstPlaylist.accessibleName = "Playlist";
+    vscVolume.orientation = RangeControl::Orientation::Vertical;
+    vscVolume.accessibleName = "Volume";
     imgPlay.setToolTip("Play");
     imgPause.setToolTip("Pause");
     imgStop.setToolTip("Stop");

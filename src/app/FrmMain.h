@@ -43,7 +43,7 @@ public:
     Label lblCurrent{"lblCurrent", {120, 2280, 1935, 255}, "Current Position:"};
     Label lblDuration{"lblDuration", {2160, 2280, 1935, 255}, "Duration: "};
     // The engine's own position slider; its lower part reaches below the client area.
-    Control MediaPlayer1{"MediaPlayer1", {240, 2760, 3735, 615}};
+    EnginePositionSlider MediaPlayer1{"MediaPlayer1", {240, 2760, 3735, 615}};
     RangeControl vscVolume{"vscVolume", {4200, 120, 255, 2655}, -1000, 0, 15, 100, -275};
     Label lblPlaylist{"lblPlaylist", {4680, 120, 2895, 255}, "Playlist"};
     ListBox lstPlaylist{"lstPlaylist", {4560, 480, 3015, 2400}};

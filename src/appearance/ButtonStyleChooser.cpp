@@ -11,11 +11,11 @@ FrmBtnChoose::FrmBtnChoose(WindowHost* host) :
     Label1.centred = true;
     Label1.fontSize = 18;
     for (const ButtonStyle& s : kButtonStyles) lstScheme.addItem(s.listEntry);
-    lstScheme.spokenName = "Button Styles";
+    lstScheme.accessibleName = "Button Styles";
     lstScheme.rowsFitWidth = true;
-    Image1.spokenName = "Play Preview";
-    Image2.spokenName = "Pause Preview";
-    Image3.spokenName = "Stop Preview";
+    Image1.accessibleName = "Play Preview";
+    Image2.accessibleName = "Pause Preview";
+    Image3.accessibleName = "Stop Preview";
     controls = {&Label1, &lstScheme, &Image1, &Image2, &Image3, &cmdSelect};
 }
 

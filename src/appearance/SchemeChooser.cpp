@@ -12,9 +12,9 @@ FrmSchemeChoose::FrmSchemeChoose(WindowHost* host) :
     Label1.centred = true;
     Label1.fontSize = 18;
     for (const ColorScheme& s : kColorSchemes) lstScheme.addItem(s.listEntry);
-    lstScheme.spokenName = "Color Schemes";
+    lstScheme.accessibleName = "Color Schemes";
     lstScheme.rowsFitWidth = true;
-    imgPreview.spokenName = "Preview";
+    imgPreview.accessibleName = "Preview";
     controls = {&Label1, &lstScheme, &imgPreview, &cmdSelect};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ControlVisitor.h"
 #include "core/Signal.h"
 
 #include <cstdint>
@@ -64,6 +65,9 @@ public:
 
     const std::string& name() const { return name_; }
 
+    // Calls the visitor's member for this control's kind.
+    virtual void accept(ControlVisitor& v) { v.visit(*this); }
+
     bool enabled() const { return enabled_; }
     void setEnabled(bool on) { assign(enabled_, on, Prop::Enabled); }
     bool visible() const { return visible_; }
@@ -83,9 +87,9 @@ public:
     // The binding's own observer; setting another replaces it, an empty one removes it.
     void setListener(Listener l) { listener_ = l ? changes.connect(std::move(l)) : Connection{}; }
 
-    // What a screen reader calls a control that shows no caption of its own; its tool tip
-    // when empty.
-    std::string spokenName;
+    // What a screen reader calls the control (its accessible name); when empty, its tool tip
+    // at the time its widget is built, else what its widget shows.
+    std::string accessibleName;
 
 protected:
     void changed(Prop p, int index = -1) { changes.notify(p, index); }

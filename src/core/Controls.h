@@ -13,6 +13,7 @@ namespace quavero {
 
 class Label : public Control {
 public:
+    void accept(ControlVisitor& v) override { v.visit(*this); }
     Label(std::string name, Rect g, std::string caption) :
         Control(std::move(name), g), caption_(std::move(caption)) {}
 
@@ -75,6 +76,7 @@ private:
 // It raises its mouse events only while enabled.
 class ImageBox : public Control {
 public:
+    void accept(ControlVisitor& v) override { v.visit(*this); }
     ImageBox(std::string name, Rect g, std::string builtinPicture = {}) :
         Control(std::move(name), g), builtin_(std::move(builtinPicture)) {}
 
@@ -117,6 +119,7 @@ private:
 // A single-selection list; index -1 is "no selection".
 class ListBox : public Control {
 public:
+    void accept(ControlVisitor& v) override { v.visit(*this); }
     ListBox(std::string name, Rect g) : Control(std::move(name), g) {}
 
     // The rows are the program's own captions, so the list widens (up to the next control)
@@ -164,6 +167,7 @@ private:
 // again. Writing the interval starts the count afresh, so a timer can be aimed at a moment.
 class Timer : public Control {
 public:
+    void accept(ControlVisitor& v) override { v.visit(*this); }
     Timer(std::string name, int intervalMs, bool on) :
         Control(std::move(name)), interval_(intervalMs) {
         setEnabled(on);
@@ -186,6 +190,7 @@ private:
 // a value written by code raises Change.
 class RangeControl : public Control {
 public:
+    void accept(ControlVisitor& v) override { v.visit(*this); }
     RangeControl(std::string name, Rect g, int min, int max, int small, int large, int value) :
         Control(std::move(name), g),
         min_(min),
@@ -200,6 +205,10 @@ public:
     int largeChange() const { return large_; }
     int value() const { return value_; }
     void setValue(int v);
+
+    // A vertical one is a scroll bar, a horizontal one a slider with tick marks below it.
+    enum class Orientation { Horizontal, Vertical };
+    Orientation orientation = Orientation::Horizontal;
     // The user moved it (drag, arrow, track click or key): Scroll, then Change.
     void userScroll(int v);
 
@@ -212,6 +221,7 @@ private:
 
 class TextBox : public Control {
 public:
+    void accept(ControlVisitor& v) override { v.visit(*this); }
     TextBox(std::string name, Rect g, bool locked) : Control(std::move(name), g), locked_(locked) {}
 
     const std::string& text() const { return text_; }
@@ -239,6 +249,7 @@ private:
 
 class CheckBox : public Control {
 public:
+    void accept(ControlVisitor& v) override { v.visit(*this); }
     CheckBox(std::string name, Rect g, std::string caption) :
         Control(std::move(name), g), caption_(std::move(caption)) {}
     const std::string& caption() const { return caption_; }
@@ -258,6 +269,7 @@ private:
 
 class CommandButton : public Control {
 public:
+    void accept(ControlVisitor& v) override { v.visit(*this); }
     CommandButton(std::string name, Rect g, std::string caption, bool isDefault = false) :
         Control(std::move(name), g), caption_(std::move(caption)), isDefault_(isDefault) {}
     const std::string& caption() const { return caption_; }
@@ -270,6 +282,14 @@ public:
 private:
     std::string caption_;
     bool isDefault_;
+};
+
+// The place of the engine's own position slider: the binding puts the engine's slider widget
+// there, which follows the engine by itself.
+class EnginePositionSlider : public Control {
+public:
+    using Control::Control;
+    void accept(ControlVisitor& v) override { v.visit(*this); }
 };
 
 }  // namespace quavero

@@ -71,6 +71,8 @@ public:
     // Design settings of the window frame.
     bool minButton = true;
     bool showInTaskbar = false;
+    // The program's main window: a window of its own on the desktop, never a tool window.
+    bool isMainWindow = false;
 
 private:
     std::string caption_;

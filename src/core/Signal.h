@@ -35,7 +35,9 @@ private:
     std::function<void()> drop_;
 };
 
-// An event that any number of observers follow, called in the order they connected. An
+// An event that any number of observers follow. They are called by their order, lowest first,
+// and those of the same order as they connected; the order is the observer's own statement of
+// whom it must follow, so the sequence never depends on who happened to connect first. An
 // observer may connect or disconnect others, or itself, while the event is delivered: one
 // dropped meanwhile is not called any more, one added meanwhile waits for the next event.
 template <class... Args>
@@ -47,9 +49,12 @@ public:
     Signal(const Signal&) = delete;
     Signal& operator=(const Signal&) = delete;
 
-    [[nodiscard]] Connection connect(Slot slot) {
-        auto entry = std::make_shared<Entry>(Entry{std::move(slot), true});
-        slots_->push_back(entry);
+    [[nodiscard]] Connection connect(Slot slot, int order = 0) {
+        auto entry = std::make_shared<Entry>(Entry{std::move(slot), order, true});
+        const auto after = std::upper_bound(
+                slots_->begin(), slots_->end(), order,
+                [](int o, const std::shared_ptr<Entry>& e) { return o < e->order; });
+        slots_->insert(after, entry);
         std::weak_ptr<List> list = slots_;
         std::weak_ptr<Entry> weak = entry;
         return Connection([list, weak] {
@@ -72,6 +77,7 @@ public:
 private:
     struct Entry {
         Slot slot;
+        int order;
         bool live;
     };
     using List = std::vector<std::shared_ptr<Entry>>;

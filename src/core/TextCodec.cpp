@@ -7,10 +7,10 @@ namespace quavero {
 namespace {
 
 // Windows-1252 codes 80 to 9F; the other bytes are the code points of the same number.
-constexpr char16_t kCodes80[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+constexpr char16_t kWindows1252From80[32] = {
+        0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -68,7 +68,7 @@ DecodedText DecodeTextFile(std::string_view bytes) {
     out.reserve(bytes.size() + bytes.size() / 4);
     for (char ch : bytes) {
         const unsigned char b = static_cast<unsigned char>(ch);
-        AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kCodes80[b - 0x80] : char32_t(b));
+        AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kWindows1252From80[b - 0x80] : char32_t(b));
     }
     return {std::move(out), TextEncoding::Windows1252};
 }
@@ -88,7 +88,7 @@ std::optional<std::string> EncodeText(std::string_view utf8, TextEncoding encodi
         }
         int code = -1;
         for (int k = 0; k < 32; ++k)
-            if (kCodes80[k] == c) code = 0x80 + k;
+            if (kWindows1252From80[k] == c) code = 0x80 + k;
         if (code < 0) return std::nullopt;
         out += static_cast<char>(code);
     }

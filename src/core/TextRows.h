@@ -23,51 +23,51 @@ public:
         using reference = std::string_view;
 
         const_iterator() = default;
-        const_iterator(const TextRows* rows, std::size_t i) : rows_(rows), i_(i) {}
-        std::string_view operator*() const { return (*rows_)[i_]; }
+        const_iterator(const TextRows* rows, std::size_t i) : rows_(rows), row_(i) {}
+        std::string_view operator*() const { return (*rows_)[row_]; }
         std::string_view operator[](difference_type n) const { return *(*this + n); }
         const_iterator& operator++() {
-            ++i_;
+            ++row_;
             return *this;
         }
         const_iterator operator++(int) {
             auto t = *this;
-            ++i_;
+            ++row_;
             return t;
         }
         const_iterator& operator--() {
-            --i_;
+            --row_;
             return *this;
         }
         const_iterator operator--(int) {
             auto t = *this;
-            --i_;
+            --row_;
             return t;
         }
         const_iterator& operator+=(difference_type n) {
-            i_ += std::size_t(n);
+            row_ += std::size_t(n);
             return *this;
         }
         const_iterator& operator-=(difference_type n) {
-            i_ -= std::size_t(n);
+            row_ -= std::size_t(n);
             return *this;
         }
         friend const_iterator operator+(const_iterator a, difference_type n) { return a += n; }
         friend const_iterator operator+(difference_type n, const_iterator a) { return a += n; }
         friend const_iterator operator-(const_iterator a, difference_type n) { return a -= n; }
         friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
-            return difference_type(a.i_) - difference_type(b.i_);
+            return difference_type(a.row_) - difference_type(b.row_);
         }
         friend bool operator==(const const_iterator& a, const const_iterator& b) {
-            return a.i_ == b.i_;
+            return a.row_ == b.row_;
         }
         friend auto operator<=>(const const_iterator& a, const const_iterator& b) {
-            return a.i_ <=> b.i_;
+            return a.row_ <=> b.row_;
         }
 
     private:
         const TextRows* rows_ = nullptr;
-        std::size_t i_ = 0;
+        std::size_t row_ = 0;
     };
 
     TextRows() = default;

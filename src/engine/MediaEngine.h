@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppError.h"
+#include "core/Signal.h"
 
 #include <cstdint>
 #include <functional>
@@ -30,6 +31,9 @@ public:
         kPlaying = 2,
         kTransitioning = 3,
         kClosed = 6,
+        // A passing state that the position display takes for closed; the GStreamer
+        // adapter never reports it.
+        kPassingAsClosed = 7,
     };
 
     virtual ~MediaEngine() = default;
@@ -64,15 +68,17 @@ public:
     virtual void pause() = 0;
     virtual void stop() = 0;
 
-    // Events, always delivered on the user-interface thread between other events.
-    std::function<void(std::int32_t result)> onEndOfStream;
-    std::function<void(std::int32_t oldState, std::int32_t newState)> onPlayStateChange;
+    // Events, always delivered on the user-interface thread between other events, to every
+    // observer connected, lowest order first (the program states its observers' orders in
+    // app/EngineFollowers.h).
+    Signal<std::int32_t /*result*/> onEndOfStream;
+    Signal<std::int32_t /*oldState*/, std::int32_t /*newState*/> onPlayStateChange;
     // The position moved other than by playing on (a seek, a stop, a new rate): what shows
     // the position reads it again.
-    std::function<void()> onPositionChange;
+    Signal<> onPositionChange;
     // A failure while the media plays (the sound server went away, a damaged frame further
     // in). The track is stopped by then and stays chosen: the next Play loads it afresh.
-    std::function<void(const AppError& error)> onError;
+    Signal<const AppError& /*error*/> onError;
 };
 
 // Runs a function later on the user-interface thread; the composition root supplies it.

@@ -8,7 +8,7 @@ FrmLyrics::FrmLyrics(WindowHost* host) :
     mnuFile.add(mnuFilePrint).add(mnuFileOne).add(mnuFileClose);
     mnuLyrics.add(mnuLyricsEdit).add(mnuLyricsExport).add(mnuLyricsImport).add(mnuLyricsSearch);
     menuBar = {&mnuFile, &mnuLyrics};
-    txtLyrics.spokenName = "Lyrics";
+    txtLyrics.accessibleName = "Lyrics";
     controls = {&txtLyrics};
 }
 
@@ -17,8 +17,8 @@ FrmLyricsEdit::FrmLyricsEdit(WindowHost* host) :
     minButton = false;
     imgSave.setEnabled(false);
     imgSave.actsAsButton = true;
-    imgSave.spokenName = "Save Lyrics";
-    txtLyrics.spokenName = "Lyrics";
+    imgSave.accessibleName = "Save Lyrics";
+    txtLyrics.accessibleName = "Lyrics";
     controls = {&txtLyrics, &imgSave};
 }
 

@@ -18,7 +18,7 @@ public:
     void PromptForLyrics();
     // Closes the viewer, if there is one; its close step runs.
     void CloseViewer();
-    bool ViewerOpen() const { return viewer_.form() != nullptr; }
+    bool viewerOpen() const { return viewer_.form() != nullptr; }
 
 private:
     // A closed window is kept until the outermost handler has returned, since one that

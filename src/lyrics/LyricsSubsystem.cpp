@@ -14,7 +14,7 @@ Lyrics::Lyrics(AppContext& ctx) : ctx_(ctx), viewer_(ctx), editor_(ctx) {
         ErrorTrap::Busy busy(ctx_.trap);
         CloseViewer();
     };
-    ctx.links.LyricsViewerOpen = [this] { return ViewerOpen(); };
+    ctx.links.LyricsViewerOpen = [this] { return viewerOpen(); };
 }
 
 Lyrics::~Lyrics() = default;

@@ -4,6 +4,7 @@
 #include "lyrics/LyricsSearch.h"
 
 #include "core/AppError.h"
+#include "core/Printout.h"
 
 #include <cerrno>
 #include <cmath>
@@ -118,9 +119,7 @@ void Lyrics::printCommand() {
     FrmLyrics* v = viewer_.form();
     if (!v || ctx_.ask("Are You Sure?", "Printing") != MsgResult::Yes) return;
     Printer& p = ctx_.printer;
-    p.setFontSize(14);
-    p.setCurrentX(125);
-    p.setCurrentY(100);
+    StartPrintout(p);
     p.printLine(v->txtLyrics.text());
     p.endDoc();
 }

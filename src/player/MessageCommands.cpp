@@ -2,6 +2,7 @@
 
 #include "app/Subsystems.h"
 #include "core/AppError.h"
+#include "core/Printout.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -10,10 +11,6 @@
 namespace quavero {
 
 namespace {
-
-constexpr double kPrintFontPoints = 14;
-constexpr int kPrintLeft = 125;
-constexpr int kPrintTop = 100;
 
 std::uintmax_t FileLength(const std::string& path) {
     std::error_code ec;
@@ -39,9 +36,7 @@ std::string BugReportText(const std::string& address) {
 void PrintFileInfo(AppContext& ctx) {
     if (ctx.ask("Are You Sure?", "Printing") != MsgResult::Yes) return;
     Printer& printer = ctx.printer;
-    printer.setFontSize(kPrintFontPoints);
-    printer.setCurrentX(kPrintLeft);
-    printer.setCurrentY(kPrintTop);
+    StartPrintout(printer);
     // Read while the command runs: the file may have changed since it was opened.
     const std::string& path = ctx.state.MediaFilePath;
     const std::uintmax_t length = FileLength(path);

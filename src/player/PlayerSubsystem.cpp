@@ -1,3 +1,4 @@
+#include "app/EngineFollowers.h"
 #include "app/Subsystems.h"
 #include "player/OpenClose.h"
 #include "player/Transport.h"
@@ -46,18 +47,25 @@ public:
 
         // Under the trap only so that the report's wait counts as a running handler: files
         // handed over meanwhile wait until it is dismissed.
-        ctx.engine.onError = [&ctx](const AppError& e) {
-            ctx.trap.run([&ctx, &e] {
-                ErrorReportBox(ctx.dialogs, e.source(), e.number(), e.description());
-            });
-        };
-
-        auto previous = ctx.engine.onPlayStateChange;
-        ctx.engine.onPlayStateChange = [&ctx, trap = &ctx.trap, previous](int32_t o, int32_t n) {
-            if (previous) previous(o, n);
-            trap->run([&ctx] { OnEngineStateChange(ctx); });
-        };
+        failed_ = ctx.engine.onError.connect(
+                [&ctx](const AppError& e) {
+                    ctx.trap.run([&ctx, &e] {
+                        ErrorReportBox(ctx.dialogs, e.source(), e.number(), e.description());
+                    });
+                },
+                kFollowsAsTransport);
+        // First of the engine's followers: a stop resets the buttons and the shown seconds
+        // before the position label reads them again.
+        stateChange_ = ctx.engine.onPlayStateChange.connect(
+                [&ctx](std::int32_t, std::int32_t) {
+                    ctx.trap.run([&ctx] { OnEngineStateChange(ctx); });
+                },
+                kFollowsAsTransport);
     }
+
+private:
+    Connection failed_;
+    Connection stateChange_;
 };
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "app/EngineFollowers.h"
 #include "app/Subsystems.h"
 #include "player/PositionRules.h"
 #include "player/TimeText.h"
@@ -104,23 +105,21 @@ public:
         FrmMain& f = ctx.main;
         f.tmrOnOffCurrent.onTimer = [&ctx] { FollowTickSwitch(ctx); };
         f.tmrCurrent.onTimer = [&ctx] { PositionTick(ctx); };
-        auto previous = ctx.engine.onEndOfStream;
-        ctx.engine.onEndOfStream = [&ctx, previous](std::int32_t result) {
-            if (previous) previous(result);
-            ctx.trap.run([&ctx] { EndOfTrack(ctx); });
-        };
-        auto previousState = ctx.engine.onPlayStateChange;
-        ctx.engine.onPlayStateChange = [&ctx, previousState](std::int32_t o, std::int32_t n) {
-            if (previousState) previousState(o, n);
-            FollowEngine(ctx);
-        };
-        auto previousMove = ctx.engine.onPositionChange;
-        ctx.engine.onPositionChange = [&ctx, previousMove] {
-            if (previousMove) previousMove();
-            FollowEngine(ctx);
-        };
+        MediaEngine& engine = ctx.engine;
+        ended_ = engine.onEndOfStream.connect(
+                [&ctx](std::int32_t) { ctx.trap.run([&ctx] { EndOfTrack(ctx); }); },
+                kFollowsAsPosition);
+        // After the transport has taken a stop, so the label reads what the stop left.
+        stateChange_ = engine.onPlayStateChange.connect(
+                [&ctx](std::int32_t, std::int32_t) { FollowEngine(ctx); }, kFollowsAsPosition);
+        moved_ = engine.onPositionChange.connect([&ctx] { FollowEngine(ctx); }, kFollowsAsPosition);
         FollowEngine(ctx);
     }
+
+private:
+    Connection ended_;
+    Connection stateChange_;
+    Connection moved_;
 };
 
 }  // namespace

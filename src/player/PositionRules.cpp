@@ -8,7 +8,6 @@
 namespace quavero {
 
 namespace {
-constexpr std::int32_t kEngineState7 = 7;
 // Past a day of playing the label is asked again anyway.
 constexpr double kLongestAimMs = 86'400'000.0;
 }  // namespace
@@ -16,7 +15,8 @@ constexpr double kLongestAimMs = 86'400'000.0;
 TickSwitch PositionTickSwitch(std::int32_t playState) {
     if (playState == MediaEngine::kPlaying || playState == MediaEngine::kPaused)
         return TickSwitch::On;
-    if (playState == MediaEngine::kClosed || playState == kEngineState7) return TickSwitch::Off;
+    if (playState == MediaEngine::kClosed || playState == MediaEngine::kPassingAsClosed)
+        return TickSwitch::Off;
     return TickSwitch::Keep;
 }
 

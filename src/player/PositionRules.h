@@ -9,8 +9,8 @@ namespace quavero {
 // ticks that poll them and the code that follows the engine's reports share one rule.
 
 // What the switching tick does for an engine state: playing (2) or paused (1) switch the
-// position tick on, closed (6) and 7 switch it off and restore the label's caption, any
-// other state leaves the tick as it is.
+// position tick on, closed (6) and the passing state taken for closed (7) switch it off and
+// restore the label's caption, any other state leaves the tick as it is.
 enum class TickSwitch { On, Off, Keep };
 TickSwitch PositionTickSwitch(std::int32_t playState);
 

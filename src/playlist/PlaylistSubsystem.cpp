@@ -1,3 +1,4 @@
+#include "app/EngineFollowers.h"
 #include "app/Subsystems.h"
 #include "playlist/PlaylistCommands.h"
 
@@ -26,13 +27,14 @@ public:
         // again only while the engine's state cannot be read.
         f.tmrPlaylistBtn.onTimer = [&ctx] { FollowPlaylistButtons(ctx); };
         f.lstPlaylist.onListChange = [&ctx] { FollowPlaylistButtons(ctx); };
-        auto previous = ctx.engine.onPlayStateChange;
-        ctx.engine.onPlayStateChange = [&ctx, previous](std::int32_t o, std::int32_t n) {
-            if (previous) previous(o, n);
-            FollowPlaylistButtons(ctx);
-        };
+        stateChange_ = ctx.engine.onPlayStateChange.connect(
+                [&ctx](std::int32_t, std::int32_t) { FollowPlaylistButtons(ctx); },
+                kFollowsAsPlaylist);
         FollowPlaylistButtons(ctx);
     }
+
+private:
+    Connection stateChange_;
 };
 
 }  // namespace

@@ -58,7 +58,7 @@ void MprisPlayerAdaptor::setRate(double rate) {
     service_.later([rate](MediaControls& c) { c.setRate(rate); });
 }
 QVariantMap MprisPlayerAdaptor::metadata() const {
-    return MprisService::Metadata(service_.controls().state().track);
+    return MprisService::trackMetadata(service_.controls().state().track);
 }
 double MprisPlayerAdaptor::volume() const { return service_.controls().state().volume; }
 void MprisPlayerAdaptor::setVolume(double volume) {
@@ -100,7 +100,7 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong p
     service_.later([serial, position](MediaControls& c) { c.setPosition(serial, position); });
 }
 void MprisPlayerAdaptor::OpenUri(const QString& uri) {
-    const std::string path = MprisService::PathOfFileUri(uri);
+    const std::string path = MprisService::pathOfFileUri(uri);
     if (path.empty()) return;
     service_.later([path](MediaControls& c) { c.openFile(path); });
 }
@@ -157,16 +157,16 @@ void MprisService::positionJumped() {
     if (started_) emit player_->Seeked(controls_.positionUs());
 }
 
-QString MprisService::TrackPath(const TrackInfo& track) {
+QString MprisService::trackPath(const TrackInfo& track) {
     return track.open ? kTrackPrefix + QString::number(track.serial) : kNoTrack;
 }
 
-QString MprisService::FileUri(const std::string& path) {
+QString MprisService::fileUri(const std::string& path) {
     const QByteArray bytes(path.data(), qsizetype(path.size()));
     return QStringLiteral("file://") + QString::fromLatin1(bytes.toPercentEncoding("/"));
 }
 
-std::string MprisService::PathOfFileUri(const QString& uri) {
+std::string MprisService::pathOfFileUri(const QString& uri) {
     const QUrl url(uri, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QStringLiteral("file") ||
         !(url.host().isEmpty() || url.host() == QStringLiteral("localhost")))
@@ -175,13 +175,13 @@ std::string MprisService::PathOfFileUri(const QString& uri) {
     return QByteArray::fromPercentEncoding(encoded.toLatin1()).toStdString();
 }
 
-QVariantMap MprisService::Metadata(const TrackInfo& track) {
+QVariantMap MprisService::trackMetadata(const TrackInfo& track) {
     QVariantMap m;
     m.insert(QStringLiteral("mpris:trackid"),
-             QVariant::fromValue(QDBusObjectPath(TrackPath(track))));
+             QVariant::fromValue(QDBusObjectPath(trackPath(track))));
     if (!track.open) return m;
     m.insert(QStringLiteral("mpris:length"), qlonglong(track.lengthUs));
-    m.insert(QStringLiteral("xesam:url"), FileUri(track.path));
+    m.insert(QStringLiteral("xesam:url"), fileUri(track.path));
     m.insert(QStringLiteral("xesam:title"), Q(track.title));
     if (!track.artist.empty())
         m.insert(QStringLiteral("xesam:artist"), QStringList{Q(track.artist)});
@@ -206,7 +206,7 @@ void MprisService::announce() {
     };
     put("PlaybackStatus", now.status != was.status,
         QString::fromLatin1(PlaybackStatusName(now.status)));
-    put("Metadata", now.track != was.track, Metadata(now.track));
+    put("Metadata", now.track != was.track, trackMetadata(now.track));
     put("Volume", now.volume != was.volume, now.volume);
     put("Rate", now.rate != was.rate, now.rate);
     put("CanPlay", now.canPlay != was.canPlay, now.canPlay);

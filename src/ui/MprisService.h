@@ -120,12 +120,12 @@ public:
     // The position jumped by other means than the bus (the position slider).
     void positionJumped();
 
-    static QString TrackPath(const TrackInfo& track);
+    static QString trackPath(const TrackInfo& track);
     // A path's file address and back, byte for byte (a path need not be valid UTF-8); an
     // address that names no local file gives an empty path.
-    static QString FileUri(const std::string& path);
-    static std::string PathOfFileUri(const QString& uri);
-    static QVariantMap Metadata(const TrackInfo& track);
+    static QString fileUri(const std::string& path);
+    static std::string pathOfFileUri(const QString& uri);
+    static QVariantMap trackMetadata(const TrackInfo& track);
 
 private:
     void announceSoon();

@@ -19,7 +19,7 @@ constexpr int kShortestAimMs = 15;
 constexpr int kStepMs = 5000;
 constexpr int kPageMs = 30000;
 
-int toMs(double seconds) {
+int SecondsToMs(double seconds) {
     if (!(seconds > 0.0)) return 0;
     return int(std::min(std::lround(seconds * 1000.0), long(INT32_MAX)));
 }
@@ -49,7 +49,7 @@ void PositionSlider::refresh() {
     const std::int32_t state = engine_.playState();
     const bool open = state != MediaEngine::kClosed;
     if (isEnabled() != open) setEnabled(open);
-    const int end = open ? toMs(engine_.duration()) : 0;
+    const int end = open ? SecondsToMs(engine_.duration()) : 0;
     if (maximum() != end) setRange(0, end);  // a VBR file's length may still be refined
     showPosition();
 }
@@ -60,7 +60,7 @@ void PositionSlider::showPosition() {
     if (!isSliderDown()) {
         const int ms = engine_.playState() == MediaEngine::kClosed
                                ? 0
-                               : std::min(toMs(engine_.currentPosition()), maximum());
+                               : std::min(SecondsToMs(engine_.currentPosition()), maximum());
         const int span = std::max(1, width());
         const bool samePixel =
                 ms != 0 && ms != maximum() &&
@@ -79,7 +79,7 @@ void PositionSlider::aimAtNextPixel() {
         timer_->stop();
         return;
     }
-    const int ms = std::min(toMs(engine_.currentPosition()), maximum());
+    const int ms = std::min(SecondsToMs(engine_.currentPosition()), maximum());
     if (ms >= maximum()) {
         timer_->stop();
         return;

@@ -6,10 +6,7 @@ QtHost::~QtHost() {
     for (auto& [form, view] : views_) delete view.data();
 }
 
-void QtHost::formCreated(Form& form) {
-    const bool isMain = views_.empty() && form.name() == "frmMain";
-    views_[&form] = new FormView(form, isMain, special_);
-}
+void QtHost::formCreated(Form& form) { views_[&form] = new FormView(form, engineSlider_); }
 
 void QtHost::formDestroyed(Form& form) {
     auto it = views_.find(&form);

@@ -12,7 +12,9 @@ namespace quavero {
 // object goes.
 class QtHost final : public WindowHost {
 public:
-    explicit QtHost(FormView::SpecialWidget special) : special_(std::move(special)) {}
+    // `engineSlider` makes the widget of the engine's position slider in the main window.
+    explicit QtHost(FormView::EngineSliderFactory engineSlider) :
+        engineSlider_(std::move(engineSlider)) {}
     ~QtHost() override;
 
     void formCreated(Form& form) override;
@@ -20,7 +22,7 @@ public:
     FormView* viewOf(const Form& form) const;
 
 private:
-    FormView::SpecialWidget special_;
+    FormView::EngineSliderFactory engineSlider_;
     std::map<const Form*, QPointer<FormView>> views_;
 };
 

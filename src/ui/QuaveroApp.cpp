@@ -1,6 +1,7 @@
 #include "ui/QuaveroApp.h"
 
 #include "app/Application.h"
+#include "app/EngineFollowers.h"
 #include "app/MediaControls.h"
 #include "core/ProgramFolders.h"
 #include "engine/gst/GstMediaEngine.h"
@@ -90,25 +91,25 @@ int RunQuavero(int argc, char** argv) {
     QtScreen screen;
     QtPictureDecoder pictures;
     PositionSlider* slider = nullptr;
-    QtHost host([&engine, &slider](Control& c, QWidget* parent) -> QWidget* {
-        if (c.name() != "MediaPlayer1") return nullptr;
+    QtHost host([&engine, &slider](QWidget* parent) -> QWidget* {
         slider = new PositionSlider(engine, parent);
         return slider;
     });
 
     Application app({engine, dialogs, printer, shell, screen, &host, folders,
                      [] { QCoreApplication::exit(0); }, &pictures});
-    // The position slider follows every state the engine reports.
-    auto onState = engine.onPlayStateChange;
-    engine.onPlayStateChange = [onState, &slider](std::int32_t o, std::int32_t n) {
-        if (onState) onState(o, n);
-        if (slider) slider->refresh();
-    };
-    auto onMoved = engine.onPositionChange;
-    engine.onPositionChange = [onMoved, &slider] {
-        if (onMoved) onMoved();
-        if (slider) slider->refresh();
-    };
+    // The position slider follows every state and seek the engine reports, after the
+    // program's own followers.
+    const Connection sliderFollowsState = engine.onPlayStateChange.connect(
+            [&slider](std::int32_t, std::int32_t) {
+                if (slider) slider->refresh();
+            },
+            kFollowsAsWidget);
+    const Connection sliderFollowsSeeks = engine.onPositionChange.connect(
+            [&slider] {
+                if (slider) slider->refresh();
+            },
+            kFollowsAsWidget);
 
     app.main().attach();
     FormView* window = host.viewOf(app.main());

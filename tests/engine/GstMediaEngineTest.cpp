@@ -30,39 +30,18 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using test::Analyse;
+using test::Heard;
+using test::MidiNote;
 using test::UiQueue;
+using test::WriteBytes;
 
 fs::path g_dir;
 
-fs::path media(const std::string& name) { return g_dir / name; }
-
-// A 440 Hz sine at half of full scale, stereo, 441 samples a buffer (100 buffers a second).
-std::string tone(double seconds) {
-    return "audiotestsrc wave=sine freq=440 volume=0.5 samplesperbuffer=441 num-buffers=" +
-           std::to_string(int(seconds * 100)) +
-           " ! audio/x-raw,rate=44100,channels=2 ! audioconvert ! ";
-}
-
-void writeBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// One second of A4 on a piano: format 0, 96 ticks a quarter note at 120 beats a minute.
-std::string midiNote() {
-    const std::string track = std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7)  // tempo
-                              + std::string("\x00\xC0\x00", 3)                // piano
-                              + std::string("\x00\x90\x45\x64", 4)            // note on
-                              + std::string("\x81\x40\x80\x45\x40", 5)        // 192 ticks on
-                              + std::string("\x00\xFF\x2F\x00", 4);           // end
-    std::string file = std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60", 14);
-    file += "MTrk";
-    const auto n = track.size();
-    file += {char(0), char(0), char(n >> 8), char(n & 0xFF)};
-    return file + track;
-}
+fs::path MediaPath(const std::string& name) { return g_dir / name; }
 
 // An ID3v2.3 tag with text frames (Latin-1), as taggers write it in front of MP3 frames.
-std::string id3Tag(const std::vector<std::pair<std::string, std::string>>& frames) {
+std::string Id3Tag(const std::vector<std::pair<std::string, std::string>>& frames) {
     std::string body;
     for (const auto& [id, text] : frames) {
         const auto n = text.size() + 1;
@@ -83,24 +62,23 @@ public:
         char tmpl[] = "/tmp/quavero-engine-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         g_dir = tmpl;
-        auto sink = [](const std::string& name) {
-            return " ! filesink location=" + media(name).string();
+        auto encode = [](double seconds, const std::string& encoder, const std::string& name) {
+            test::EncodeTone(seconds, encoder, MediaPath(name).string());
         };
-        test::Encode(tone(2.0) + "wavenc" + sink("tone.wav"));
-        test::Encode(tone(0.5) + "wavenc" + sink("short.wav"));
-        test::Encode(tone(2.0) + "lamemp3enc target=bitrate bitrate=128 cbr=true" +
-                     sink("tone.mp3"));
+        encode(2.0, test::kWavEncoder, "tone.wav");
+        encode(0.5, test::kWavEncoder, "short.wav");
+        encode(2.0, test::kMp3Encoder, "tone.mp3");
         // GStreamer's LAME writes no Xing header, so a VBR file announces no length.
-        test::Encode(tone(2.0) + "lamemp3enc target=quality quality=2" + sink("vbr.mp3"));
-        test::Encode(tone(2.0) + "avenc_wmav2 bitrate=128000 ! asfmux" + sink("tone.wma"));
-        writeBytes(media("note.mid"), midiNote());
-        test::Encode(tone(2.0) + "flacenc" + sink("tone.flac"));
-        test::Encode(tone(2.0) + "vorbisenc ! oggmux" + sink("tone.ogg"));
-        test::Encode(tone(2.0) + "audioresample ! opusenc ! oggmux" + sink("tone.opus"));
-        test::Encode(tone(2.0) + "avenc_aac ! mp4mux" + sink("tone.m4a"));
-        writeBytes(media("tagged.mp3"),
-                   id3Tag({{"TIT2", "A Title"}, {"TPE1", "An Artist"}, {"TALB", "An Album"}}) +
-                           test::ReadBytes(media("tone.mp3").string()));
+        encode(2.0, "lamemp3enc target=quality quality=2", "vbr.mp3");
+        encode(2.0, test::kWmaEncoder, "tone.wma");
+        WriteBytes(MediaPath("note.mid"), MidiNote());
+        encode(2.0, "flacenc", "tone.flac");
+        encode(2.0, "vorbisenc ! oggmux", "tone.ogg");
+        encode(2.0, "audioresample ! opusenc ! oggmux", "tone.opus");
+        encode(2.0, "avenc_aac ! mp4mux", "tone.m4a");
+        WriteBytes(MediaPath("tagged.mp3"),
+                   Id3Tag({{"TIT2", "A Title"}, {"TPE1", "An Artist"}, {"TALB", "An Album"}}) +
+                           test::ReadBytes(MediaPath("tone.mp3").string()));
     }
 
     void TearDown() override {
@@ -111,43 +89,6 @@ public:
 
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new MediaEnvironment);
 
-// What reached the output: 16-bit stereo frames at 44.1 kHz.
-struct Heard {
-    double seconds = 0;
-    double leftDb = -200;  // RMS relative to the tone as encoded
-    double rightDb = -200;
-    double frequency = 0;  // from the left channel's zero crossings
-};
-
-constexpr double kToneRms = 0.5 / M_SQRT2 * 32767.0;
-
-Heard analyse(const fs::path& raw, double skipSeconds) {
-    std::ifstream in(raw, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    const auto* s = reinterpret_cast<const std::int16_t*>(bytes.data());
-    const size_t frames = bytes.size() / 4;
-    Heard h;
-    h.seconds = frames / 44100.0;
-    const size_t first = std::min(frames, size_t(skipSeconds * 44100));
-    const size_t last = frames > first + 4410 ? frames - 4410 : frames;  // not the tail
-    if (last <= first) return h;
-    double l = 0, r = 0;
-    size_t crossings = 0;
-    for (size_t i = first; i < last; ++i) {
-        l += double(s[2 * i]) * s[2 * i];
-        r += double(s[2 * i + 1]) * s[2 * i + 1];
-        if (i > first && (s[2 * i] >= 0) != (s[2 * i - 2] >= 0)) ++crossings;
-    }
-    const double n = double(last - first);
-    auto db = [](double sum, double n) {
-        return sum > 0 ? 20 * std::log10(std::sqrt(sum / n) / kToneRms) : -200.0;
-    };
-    h.leftDb = db(l, n);
-    h.rightDb = db(r, n);
-    h.frequency = crossings / 2.0 / (n / 44100.0);
-    return h;
-}
-
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override { makeEngine("fakesink sync=true"); }
@@ -157,17 +98,16 @@ protected:
         engine = std::make_unique<GstMediaEngine>(queue.poster(), sink);
         engine->setAutoStart(false);
         engine->setVolume(0);  // full level, so every format's loudness is its own
-        engine->onEndOfStream = [this](std::int32_t result) {
-            events.push_back("end " + std::to_string(result));
-        };
-        engine->onPlayStateChange = [this](std::int32_t from, std::int32_t to) {
+        ends = engine->onEndOfStream.connect(
+                [this](std::int32_t result) { events.push_back("end " + std::to_string(result)); });
+        states = engine->onPlayStateChange.connect([this](std::int32_t from, std::int32_t to) {
             events.push_back(std::to_string(from) + ">" + std::to_string(to));
-        };
+        });
     }
 
     // Output into a raw file as fast as the machine decodes, for tests of what is heard.
     void captureOutput() {
-        capture = media("capture-" + std::to_string(++captures) + ".raw");
+        capture = MediaPath("capture-" + std::to_string(++captures) + ".raw");
         events.clear();
         heard = {};
         makeEngine(
@@ -176,10 +116,10 @@ protected:
                 "filesink sync=false location=" +
                 capture.string());
         // The capture is complete at the end of the stream; stopping would rewind the file.
-        engine->onEndOfStream = [this](std::int32_t) {
-            heard = analyse(capture, 0.1);
+        ends = engine->onEndOfStream.connect([this](std::int32_t) {
+            heard = Analyse(capture, 0.1);
             events.push_back("end");
-        };
+        });
     }
 
     bool ended() {
@@ -195,6 +135,8 @@ protected:
 
     UiQueue queue;
     std::unique_ptr<GstMediaEngine> engine;
+    Connection ends;  // the test's own observers of the engine's events
+    Connection states;
     std::vector<std::string> events;
     fs::path capture;
     Heard heard;
@@ -226,12 +168,12 @@ TEST_F(EngineTest, LoadsAndPlaysEachFormat) {
         SCOPED_TRACE(c.file);
         captureOutput();
         const auto started = Clock::now();
-        engine->setFileName(media(c.file).string());
+        engine->setFileName(MediaPath(c.file).string());
         const auto ms = std::chrono::duration<double, std::milli>(Clock::now() - started);
         std::cout << "[ preroll ] " << c.file << ": " << ms.count() << " ms, duration "
                   << engine->duration() << " s\n";
 
-        EXPECT_EQ(engine->fileName(), media(c.file).string());
+        EXPECT_EQ(engine->fileName(), MediaPath(c.file).string());
         EXPECT_EQ(engine->playState(), MediaEngine::kStopped);
         EXPECT_NEAR(engine->duration(), c.duration, c.tolerance);
         EXPECT_NEAR(engine->currentPosition(), 0.0, 0.01);
@@ -247,12 +189,12 @@ TEST_F(EngineTest, LoadsAndPlaysEachFormat) {
 
 // The file's own tags are known once it has loaded, and forgotten with it.
 TEST_F(EngineTest, TagsOfTheLoadedFile) {
-    engine->setFileName(media("tagged.mp3").string());
+    engine->setFileName(MediaPath("tagged.mp3").string());
     EXPECT_EQ(engine->tags(), (MediaTags{"A Title", "An Artist", "An Album"}));
     EXPECT_NEAR(engine->duration(), 2.0, 0.1);
-    engine->setFileName(media("tone.wav").string());
+    engine->setFileName(MediaPath("tone.wav").string());
     EXPECT_EQ(engine->tags(), MediaTags{});
-    engine->setFileName(media("tagged.mp3").string());
+    engine->setFileName(MediaPath("tagged.mp3").string());
     engine->setFileName("");
     EXPECT_EQ(engine->tags(), MediaTags{});
 }
@@ -260,13 +202,13 @@ TEST_F(EngineTest, TagsOfTheLoadedFile) {
 // A VBR MP3 without a length header larger than memory should hold: 300 MB of the short VBR
 // tone's frames, over and over. Its length is the count of all its frames.
 TEST_F(EngineTest, ALargeMp3WithoutALengthHeaderShowsItsWholeLength) {
-    engine->setFileName(media("vbr.mp3").string());
+    engine->setFileName(MediaPath("vbr.mp3").string());
     const double one = engine->duration();
     ASSERT_GT(one, 1.9);
     engine->setFileName("");
 
-    const std::string frames = test::ReadBytes(media("vbr.mp3").string());
-    const fs::path big = media("big-vbr.mp3");
+    const std::string frames = test::ReadBytes(MediaPath("vbr.mp3").string());
+    const fs::path big = MediaPath("big-vbr.mp3");
     std::string block;
     while (block.size() < (8u << 20)) block += frames;
     const std::size_t copies = block.size() / frames.size();
@@ -284,15 +226,15 @@ TEST_F(EngineTest, ALargeMp3WithoutALengthHeaderShowsItsWholeLength) {
 }
 
 TEST_F(EngineTest, LoadsAPathWithAnyBytes) {
-    const fs::path odd = media("t\xC3\xB6n #1 %20 ?\xFF.wav");
-    fs::copy_file(media("tone.wav"), odd);
+    const fs::path odd = MediaPath("t\xC3\xB6n #1 %20 ?\xFF.wav");
+    fs::copy_file(MediaPath("tone.wav"), odd);
     engine->setFileName(odd.string());
     EXPECT_EQ(engine->fileName(), odd.string());
     EXPECT_NEAR(engine->duration(), 2.0, 0.01);
 }
 
 TEST_F(EngineTest, PlayPauseStopAndUnloadReportEachState) {
-    engine->setFileName(media("tone.wav").string());
+    engine->setFileName(MediaPath("tone.wav").string());
     engine->play();
     EXPECT_EQ(engine->playState(), MediaEngine::kPlaying);
     ASSERT_TRUE(queue.pumpUntil([this] { return engine->currentPosition() > 0.3; }));
@@ -323,7 +265,7 @@ TEST_F(EngineTest, PlayPauseStopAndUnloadReportEachState) {
 
 TEST_F(EngineTest, AutoStartPlaysOnLoadAndEventsWaitForTheQueue) {
     engine->setAutoStart(true);
-    engine->setFileName(media("tone.wav").string());
+    engine->setFileName(MediaPath("tone.wav").string());
     EXPECT_EQ(engine->playState(), MediaEngine::kPlaying);
     EXPECT_TRUE(events.empty()) << "events must not run inside the call that caused them";
     ASSERT_TRUE(queue.pumpUntil([this] { return engine->currentPosition() > 0.2; }));
@@ -334,7 +276,7 @@ TEST_F(EngineTest, PositionWritesAreClampedOrIgnored) {
     engine->setCurrentPosition(5.0);  // closed
     EXPECT_EQ(engine->currentPosition(), 0.0);
 
-    engine->setFileName(media("tone.wav").string());
+    engine->setFileName(MediaPath("tone.wav").string());
     engine->setCurrentPosition(1.25);
     EXPECT_NEAR(engine->currentPosition(), 1.25, 0.02);
     engine->setCurrentPosition(-1.0);
@@ -352,7 +294,7 @@ TEST_F(EngineTest, PositionWritesAreClampedOrIgnored) {
 }
 
 TEST_F(EngineTest, EndOfStreamThenStoppedAndPlayableAgain) {
-    engine->setFileName(media("short.wav").string());
+    engine->setFileName(MediaPath("short.wav").string());
     engine->play();
     ASSERT_TRUE(queue.pumpUntil([this] { return events.size() >= 4; }));
     EXPECT_EQ(events, (std::vector<std::string>{"6>0", "0>2", "end 0", "2>0"}));
@@ -367,16 +309,16 @@ TEST_F(EngineTest, EndOfStreamThenStoppedAndPlayableAgain) {
 
 TEST_F(EngineTest, EventsOfReplacedMediaAndOfADestroyedEngineAreDropped) {
     engine->setAutoStart(true);
-    engine->setFileName(media("short.wav").string());
+    engine->setFileName(MediaPath("short.wav").string());
     std::this_thread::sleep_for(900ms);  // ends unseen: nothing pumps meanwhile
     engine->setAutoStart(false);
-    engine->setFileName(media("tone.wav").string());
+    engine->setFileName(MediaPath("tone.wav").string());
     queue.pumpFor(200ms);
     EXPECT_EQ(events, (std::vector<std::string>{"6>2", "2>6", "6>0"}));
     EXPECT_EQ(engine->playState(), MediaEngine::kStopped);
 
     engine->setAutoStart(true);
-    engine->setFileName(media("short.wav").string());
+    engine->setFileName(MediaPath("short.wav").string());
     std::this_thread::sleep_for(900ms);
     engine.reset();
     events.clear();
@@ -395,7 +337,7 @@ TEST_F(EngineTest, RateChangesLengthButNotPitch) {
         SCOPED_TRACE(c.name);
         captureOutput();
         if (c.setBeforeLoad) engine->setRate(2.0);
-        engine->setFileName(media("tone.wav").string());
+        engine->setFileName(MediaPath("tone.wav").string());
         if (!c.setBeforeLoad) engine->setRate(2.0);
         EXPECT_EQ(engine->rate(), 2.0);
         const Heard h = playToEnd();
@@ -407,17 +349,17 @@ TEST_F(EngineTest, RateChangesLengthButNotPitch) {
 // At speed 1 the pitch keeper is out of the path; a change while playing takes it in and
 // out again, going on from where the track was, in the same state.
 TEST_F(EngineTest, RateChangedWhilePlayingGoesOnFromThePosition) {
-    capture = media("capture-live-rate.raw");
+    capture = MediaPath("capture-live-rate.raw");
     makeEngine(
             "audioconvert ! audioresample ! "
             "audio/x-raw,format=S16LE,rate=44100,channels=2,layout=interleaved ! "
             "filesink sync=true append=true location=" +
             capture.string());
-    engine->onEndOfStream = [this](std::int32_t) {
-        heard = analyse(capture, 0.1);
+    ends = engine->onEndOfStream.connect([this](std::int32_t) {
+        heard = Analyse(capture, 0.1);
         events.push_back("end");
-    };
-    engine->setFileName(media("tone.wav").string());
+    });
+    engine->setFileName(MediaPath("tone.wav").string());
     engine->play();
     queue.pumpFor(500ms);
     const double first = engine->currentPosition();
@@ -489,10 +431,10 @@ TEST_F(EngineTest, VolumeBalanceAndMuteAreHeard) {
             engine->setMute(c.mute);
         };
         if (c.when == When::Closed) apply();
-        engine->setFileName(media("tone.wav").string());
+        engine->setFileName(MediaPath("tone.wav").string());
         if (c.when == When::BeforeReload) {
             apply();
-            engine->setFileName(media("tone.wav").string());
+            engine->setFileName(MediaPath("tone.wav").string());
         }
         if (c.when == When::Paused) apply();  // loaded and stopped: prerolled, the pipeline paused
         EXPECT_EQ(engine->volume(), c.volume);
@@ -513,7 +455,7 @@ struct BadFile {
     std::function<void(const fs::path&)> make;
 };
 
-std::string randomBytes(size_t n) {
+std::string RandomBytes(size_t n) {
     std::string s(n, '\0');
     unsigned x = 12345;
     for (char& c : s) {
@@ -523,7 +465,7 @@ std::string randomBytes(size_t n) {
     return s;
 }
 
-std::string head(const fs::path& path, size_t n) {
+std::string FirstBytes(const fs::path& path, size_t n) {
     std::ifstream in(path, std::ios::binary);
     std::string s(n, '\0');
     in.read(s.data(), std::streamsize(n));
@@ -534,24 +476,24 @@ std::string head(const fs::path& path, size_t n) {
 // A file that cannot be played throws words of its own, soon, and leaves nothing loaded;
 // the engine stays usable afterwards.
 TEST_F(EngineTest, BadFilesThrowAndLeaveTheEngineClosed) {
-    auto bytes = [](std::string b) { return [b](const fs::path& p) { writeBytes(p, b); }; };
+    auto bytes = [](std::string b) { return [b](const fs::path& p) { WriteBytes(p, b); }; };
     const BadFile cases[] = {
             {"missing.mp3", [](const fs::path&) {}},
             {"empty.mp3", bytes("")},
-            {"cut.wav", bytes(head(media("tone.wav"), 20))},
-            {"cut.wma", bytes(head(media("tone.wma"), 300))},
-            {"random.mp3", bytes(randomBytes(20000))},
-            {"random.wav", bytes(randomBytes(20000))},
-            {"random.wma", bytes(randomBytes(20000))},
-            {"random.mid", bytes(randomBytes(20000))},
+            {"cut.wav", bytes(FirstBytes(MediaPath("tone.wav"), 20))},
+            {"cut.wma", bytes(FirstBytes(MediaPath("tone.wma"), 300))},
+            {"random.mp3", bytes(RandomBytes(20000))},
+            {"random.wav", bytes(RandomBytes(20000))},
+            {"random.wma", bytes(RandomBytes(20000))},
+            {"random.mid", bytes(RandomBytes(20000))},
             {"text.mp3", bytes("These are the words of a song, not its sound.\n")},
             {"x.mp3", [](const fs::path& p) { fs::create_directory(p); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path path = media(c.name);
+        const fs::path path = MediaPath(c.name);
         c.make(path);
-        engine->setFileName(media("tone.wav").string());
+        engine->setFileName(MediaPath("tone.wav").string());
         const auto started = Clock::now();
         try {
             engine->setFileName(path.string());
@@ -568,7 +510,7 @@ TEST_F(EngineTest, BadFilesThrowAndLeaveTheEngineClosed) {
         EXPECT_EQ(engine->fileName(), "");
         EXPECT_EQ(engine->duration(), 0.0);
     }
-    engine->setFileName(media("tone.wav").string());
+    engine->setFileName(MediaPath("tone.wav").string());
     EXPECT_EQ(engine->playState(), MediaEngine::kStopped);
 }
 
@@ -609,7 +551,7 @@ TEST_F(EngineTest, AMissingPluginIsNamed) {
     ASSERT_GT(hidden.count(), 0u);
     makeEngine("fakesink");  // a new playbin reads the registry afresh
     try {
-        engine->setFileName(media("tone.mp3").string());
+        engine->setFileName(MediaPath("tone.mp3").string());
         FAIL() << "loaded without a decoder";
     } catch (const AppError& e) {
         std::cout << "[ error   ] " << e.source() << " " << e.number() << ": " << e.description()
@@ -627,7 +569,7 @@ TEST_F(EngineTest, NoSoundOutputIsAnError) {
     setenv("PULSE_SERVER", "unix:/nonexistent/quavero-test", 1);
     engine = std::make_unique<GstMediaEngine>(queue.poster());
     try {
-        engine->setFileName(media("tone.wav").string());
+        engine->setFileName(MediaPath("tone.wav").string());
         ADD_FAILURE() << "loaded without a sound output";
     } catch (const AppError& e) {
         std::cout << "[ error   ] " << e.source() << " " << e.number() << ": " << e.description()

@@ -3,39 +3,22 @@
 
 #include "support/EngineSupport.h"
 
-#include "engine/gst/GstMediaEngine.h"
-
-#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <deque>
-#include <mutex>
-#include <thread>
 
 namespace quavero::test {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-fs::path AssetDir() {
-#ifdef QUAVERO_ASSET_DIR
-    return QUAVERO_ASSET_DIR;
-#else
-    return fs::path(__FILE__).parent_path() / ".." / ".." / "assets";
-#endif
-}
 
 class PlaylistPlaythroughTest : public ::testing::TestWithParam<double> {
 protected:
     void SetUp() override {
-        gst_init(nullptr, nullptr);
-        CopyPictures(AssetDir(), folder.path());
         // Three short tones of different pitch: 0.6 s each.
         const int freqs[] = {330, 440, 550};
         for (int i = 0; i < 3; ++i) {
-            tracks.push_back(folder.file("track" + std::to_string(i) + " , x.wav"));
+            tracks.push_back(fx.folder.file("track" + std::to_string(i) + " , x.wav"));
             Encode("audiotestsrc wave=sine volume=0.3 samplesperbuffer=441 num-buffers=60 freq=" +
                    std::to_string(freqs[i]) +
                    " ! audio/x-raw,rate=44100,channels=2 ! audioconvert ! wavenc ! filesink "
@@ -44,65 +27,46 @@ protected:
         }
         std::string list;
         for (const auto& t : tracks) list += t + "\r\n";
-        folder.write("playlist.dat", list);
-        engine = std::make_unique<GstMediaEngine>(queue.poster(), "fakesink sync=true");
-        app = std::make_unique<Application>(Application::Services{
-                *engine, dialogs, printer, shell, screen, nullptr, folder.path(), [] {}});
-        app->load();
-    }
-    void TearDown() override {
-        app.reset();
-        engine.reset();
+        fx.folder.write("playlist.dat", list);
+        fx.start();
     }
 
     // Delivers events and timer ticks as the event loop would, and notes each newly opened
     // track, until `count` tracks have been opened (or a limit that only stops a broken build
     // from hanging).
     std::vector<std::string> playUntil(std::size_t count) {
-        std::vector<std::string> opened{app->state().MediaFilePath};
-        const auto end = std::chrono::steady_clock::now() + 60s;
-        FrmMain& f = app->main();
-        while (opened.size() < count && std::chrono::steady_clock::now() < end) {
-            queue.runPending();
-            f.tmrOnOffCurrent.tick();
-            f.tmrCurrent.tick();
-            f.tmrPlaylistBtn.tick();
-            if (app->state().MediaFilePath != opened.back()) {
-                opened.push_back(app->state().MediaFilePath);
-                EXPECT_EQ(engine->playState(), MediaEngine::kPlaying);
-            }
-            if (!dialogs.errorReports().empty()) break;
-            std::this_thread::sleep_for(5ms);
-        }
+        std::vector<std::string> opened{fx.app.state().MediaFilePath};
+        fx.pumpUntil(
+                [&] {
+                    if (fx.app.state().MediaFilePath != opened.back()) {
+                        opened.push_back(fx.app.state().MediaFilePath);
+                        EXPECT_EQ(fx.engine.playState(), MediaEngine::kPlaying);
+                    }
+                    return opened.size() >= count || !fx.dialogs.errorReports().empty();
+                },
+                60s);
         return opened;
     }
 
-    TempDir folder;
-    UiQueue queue;
-    ScriptedDialogs dialogs;
-    FakePrinter printer;
-    FakeShell shell;
-    FakeScreen screen;
-    std::unique_ptr<GstMediaEngine> engine;
-    std::unique_ptr<Application> app;
+    RealEngineApp fx;
     std::vector<std::string> tracks;
 };
 
 TEST_P(PlaylistPlaythroughTest, PlaysInOrderAndWrapsToTheFirst) {
-    FrmMain& f = app->main();
+    FrmMain& f = fx.main();
     ASSERT_EQ(f.lstPlaylist.count(), 3);
-    engine->setRate(GetParam());
+    fx.engine.setRate(GetParam());
     f.lstPlaylist.userSelect(0);
     f.lstPlaylist.dblClick();
-    ASSERT_EQ(app->state().MediaFilePath, tracks[0]);
-    ASSERT_EQ(engine->playState(), MediaEngine::kPlaying);
-    EXPECT_EQ(engine->rate(), GetParam());
+    ASSERT_EQ(fx.app.state().MediaFilePath, tracks[0]);
+    ASSERT_EQ(fx.engine.playState(), MediaEngine::kPlaying);
+    EXPECT_EQ(fx.engine.rate(), GetParam());
 
     const auto opened = playUntil(5);
     EXPECT_EQ(opened,
               (std::vector<std::string>{tracks[0], tracks[1], tracks[2], tracks[0], tracks[1]}));
-    EXPECT_TRUE(dialogs.errorReports().empty())
-            << (dialogs.errorReports().empty() ? "" : dialogs.errorReports()[0]);
+    EXPECT_TRUE(fx.dialogs.errorReports().empty())
+            << (fx.dialogs.errorReports().empty() ? "" : fx.dialogs.errorReports()[0]);
     EXPECT_EQ(f.lstPlaylist.listIndex(), 1);
     EXPECT_EQ(f.lblOpenFile.caption(), "Currently Open File: " + tracks[1]);
     EXPECT_EQ(f.lblDuration.caption(), "Duration: 0:01");
@@ -116,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Speeds, PlaylistPlaythroughTest, ::testing::Values(1.0,
                          });
 
 TEST_F(PlaylistPlaythroughTest, RepeatPlaysTheTrackOnceMoreBeforeGoingOn) {
-    FrmMain& f = app->main();
+    FrmMain& f = fx.main();
     f.lstPlaylist.userSelect(0);
     f.lstPlaylist.dblClick();
     f.mnuPlayRepeat.click();
@@ -128,19 +92,19 @@ TEST_F(PlaylistPlaythroughTest, RepeatPlaysTheTrackOnceMoreBeforeGoingOn) {
     EXPECT_FALSE(f.mnuPlayRepeat.checked());
     // Two runs of a 0.6 s track went by before the next one began.
     EXPECT_GE(took, 1100ms);
-    EXPECT_TRUE(dialogs.errorReports().empty());
+    EXPECT_TRUE(fx.dialogs.errorReports().empty());
 }
 
 // With auto-start off the engine posts its reports of the load after the open has finished;
 // once they have arrived, the track is ready, Repeat can be ticked, and the track then plays
 // twice before the playlist goes on.
 TEST_F(PlaylistPlaythroughTest, AnOpenFromTheDialogLeavesRepeatEnabled) {
-    FrmMain& f = app->main();
-    ASSERT_FALSE(engine->autoStart());
-    dialogs.willChoose(tracks[2]);
+    FrmMain& f = fx.main();
+    ASSERT_FALSE(fx.engine.autoStart());
+    fx.dialogs.willChoose(tracks[2]);
     f.mnuFileOpen.click();
-    queue.pumpFor(300ms);
-    EXPECT_EQ(engine->playState(), MediaEngine::kStopped);
+    fx.queue.pumpFor(300ms);
+    EXPECT_EQ(fx.engine.playState(), MediaEngine::kStopped);
     EXPECT_TRUE(f.imgPlay.enabled());
     EXPECT_TRUE(f.mnuPlayPlay.enabled());
     EXPECT_TRUE(f.mnuPlayRepeat.enabled());
@@ -152,7 +116,7 @@ TEST_F(PlaylistPlaythroughTest, AnOpenFromTheDialogLeavesRepeatEnabled) {
     const auto opened = playUntil(2);
     EXPECT_EQ(opened, (std::vector<std::string>{tracks[2], tracks[0]}));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 1100ms);
-    EXPECT_TRUE(dialogs.errorReports().empty());
+    EXPECT_TRUE(fx.dialogs.errorReports().empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The sound controls of the main window on the real GStreamer adapter: the test moves the
 // bar, the slider and the menu items, and measures what reached the output, captured raw.
 
+#include "app/EngineFollowers.h"
 #include "engine/gst/GstMediaEngine.h"
 #include "support/EngineSupport.h"
 
@@ -19,54 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// What reached the output, 16-bit stereo at 44.1 kHz, against the tone as encoded.
-struct Heard {
-    double seconds = 0;
-    double leftDb = -200;
-    double rightDb = -200;
-    double frequency = 0;
-};
-
-constexpr double kToneRms = 0.5 / M_SQRT2 * 32767.0;
-
-Heard Analyse(const fs::path& raw) {
-    std::ifstream in(raw, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    const auto* s = reinterpret_cast<const std::int16_t*>(bytes.data());
-    const std::size_t frames = bytes.size() / 4;
-    Heard h;
-    h.seconds = static_cast<double>(frames) / 44100.0;
-    const std::size_t first = std::min<std::size_t>(frames, 4410);  // not the edges
-    const std::size_t last = frames > first + 4410 ? frames - 4410 : first;
-    if (last <= first) return h;
-    double l = 0, r = 0;
-    std::size_t crossings = 0;
-    for (std::size_t i = first; i < last; ++i) {
-        l += double(s[2 * i]) * s[2 * i];
-        r += double(s[2 * i + 1]) * s[2 * i + 1];
-        if (i > first && (s[2 * i] >= 0) != (s[2 * i - 2] >= 0)) ++crossings;
-    }
-    const double n = double(last - first);
-    auto db = [n](double sum) {
-        return sum > 0 ? 20 * std::log10(std::sqrt(sum / n) / kToneRms) : -200.0;
-    };
-    h.leftDb = db(l);
-    h.rightDb = db(r);
-    h.frequency = crossings / 2.0 / (n / 44100.0);
-    return h;
-}
-
 fs::path g_media;
-
-// A 440 Hz sine at half of full scale, stereo, as a WAVE file.
-void EncodeTone(const fs::path& file, double seconds) {
-    const std::string pipeline =
-            "audiotestsrc wave=sine freq=440 volume=0.5 samplesperbuffer=441 num-buffers=" +
-            std::to_string(int(seconds * 100)) +
-            " ! audio/x-raw,rate=44100,channels=2 ! audioconvert ! wavenc ! filesink location=" +
-            file.string();
-    ASSERT_TRUE(Encode(pipeline));
-}
 
 class ToneEnvironment : public ::testing::Environment {
 public:
@@ -74,8 +28,8 @@ public:
         gst_init(nullptr, nullptr);
         g_media = fs::temp_directory_path() / ("quavero-sound-" + std::to_string(::getpid()));
         fs::create_directories(g_media);
-        EncodeTone(g_media / "one.wav", 1.0);
-        EncodeTone(g_media / "four.wav", 4.0);
+        ASSERT_TRUE(EncodeTone(1.0, kWavEncoder, (g_media / "one.wav").string()));
+        ASSERT_TRUE(EncodeTone(4.0, kWavEncoder, (g_media / "four.wav").string()));
     }
     void TearDown() override {
         std::error_code ec;
@@ -96,16 +50,15 @@ protected:
                 "filesink sync=false location=" +
                 capture);
         fx->dialogs.whileWaiting = nullptr;  // the dialogs answer at once
-        CopyPictures(QUAVERO_ASSET_DIR, fx->folder.path());
-        fx->app.load();
+        fx->start();
         fx->engine.setAutoStart(false);
         // The capture is complete at the end of the stream, before anything rewinds it.
-        auto previous = fx->engine.onEndOfStream;
-        fx->engine.onEndOfStream = [this, previous](std::int32_t result) {
-            heard = Analyse(capture);
-            ended = true;
-            if (previous) previous(result);
-        };
+        ends = fx->engine.onEndOfStream.connect(
+                [this](std::int32_t) {
+                    heard = Analyse(capture, 0.1);
+                    ended = true;
+                },
+                kBeforeEveryFollower);
     }
     void TearDown() override { fx.reset(); }
     FrmMain& f() { return fx->main(); }
@@ -125,6 +78,7 @@ protected:
     TempDir captureFolder;
     std::string capture;
     std::unique_ptr<RealEngineApp> fx;
+    Connection ends;
     Heard heard;
     bool ended = false;
 };

@@ -78,9 +78,9 @@ TEST(SoundServer, LostWhilePlayingIsReportedAndPlayWorksWhenItIsBack) {
     UiQueue queue;
     GstMediaEngine engine(queue.poster());  // the system's sound output
     std::vector<std::string> errors;
-    engine.onError = [&](const AppError& e) {
+    const Connection failures = engine.onError.connect([&](const AppError& e) {
         errors.push_back(e.source() + " " + std::to_string(e.number()) + ": " + e.description());
-    };
+    });
     engine.setFileName(dir.file("tone.wav"));
     engine.play();
     ASSERT_TRUE(queue.pumpUntil([&] { return engine.currentPosition() > 0.3; }));

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -98,18 +99,12 @@ public:
         if (s == state_) return;
         std::int32_t old = state_;
         state_ = s;
-        if (deliverEvents)
-            post([this, old, s] {
-                if (onPlayStateChange) onPlayStateChange(old, s);
-            });
+        if (deliverEvents) post([this, old, s] { onPlayStateChange.notify(old, s); });
     }
     // A seek or a new rate: the position moved other than by playing on; the report is
     // posted.
     void positionMoved() {
-        if (deliverEvents)
-            post([this] {
-                if (onPositionChange) onPositionChange();
-            });
+        if (deliverEvents) post([this] { onPositionChange.notify(); });
     }
     // The media has played to its end: the end is posted. Delivered while the track still
     // plays, it is told; a handler that neither loads, plays nor stops leaves the track at
@@ -119,7 +114,7 @@ public:
             if (state_ != kPlaying || atEnd_) return;
             atEnd_ = true;
             const std::uint64_t generation = generation_;
-            if (onEndOfStream) onEndOfStream(0);
+            onEndOfStream.notify(0);
             if (generation == generation_ && atEnd_ && state_ == kPlaying) {
                 ++generation_;
                 setState(kStopped);
@@ -132,7 +127,7 @@ public:
         post(forThisMedia([this, e] {
             ++generation_;
             setState(kStopped);
-            if (onError) onError(e);
+            onError.notify(e);
         }));
     }
     void setPosition(double s) { position_ = s; }
@@ -184,6 +179,12 @@ public:
         std::string text, title;
         MsgButtons buttons;
         MsgIcon icon;
+        bool operator==(const Box&) const = default;
+        friend std::ostream& operator<<(std::ostream& out, const Box& b) {
+            return out << "{\"" << b.text << "\", \"" << b.title << "\", buttons "
+                       << static_cast<int>(b.buttons) << ", icon " << static_cast<int>(b.icon)
+                       << "}";
+        }
     };
 
     MsgResult messageBox(const std::string& text, const std::string& title, MsgButtons buttons,

@@ -10,17 +10,33 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <deque>
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace quavero::test {
 
 using Clock = std::chrono::steady_clock;
 
-// Stands in for the UI thread's event queue: GStreamer threads post, the test pumps.
+// Runs one step of the event loop after another until done() holds; false when the limit
+// passed first. The limit only keeps a broken build from hanging; nothing here measures speed.
+inline bool PumpUntil(const std::function<void()>& step, const std::function<bool()>& done,
+                      std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    for (;;) {
+        step();
+        if (done()) return true;
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 // Stands in for the UI thread's event queue: GStreamer's threads post, the test pumps.
 class UiQueue {
 public:
@@ -42,16 +58,9 @@ public:
             task();
         }
     }
-    // The limit only keeps a broken build from hanging; nothing here measures speed.
     bool pumpUntil(const std::function<bool()>& done,
                    std::chrono::milliseconds limit = std::chrono::seconds(15)) {
-        const auto end = Clock::now() + limit;
-        for (;;) {
-            runPending();
-            if (done()) return true;
-            if (Clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        return PumpUntil([this] { runPending(); }, done, limit);
     }
     void pumpFor(std::chrono::milliseconds time) {
         pumpUntil([] { return false; }, time);
@@ -119,6 +128,45 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// What reached the output, 16-bit stereo frames at 44.1 kHz, against EncodeTone's tone.
+struct Heard {
+    double seconds = 0;
+    double leftDb = -200;  // RMS relative to the tone as encoded
+    double rightDb = -200;
+    double frequency = 0;  // from the left channel's zero crossings
+};
+
+inline constexpr double kToneRms = 0.5 / M_SQRT2 * 32767.0;
+
+// A raw capture's length, and its level and pitch after the first skipSeconds and before the
+// last tenth of a second; a capture too short for that has no level and no pitch.
+inline Heard Analyse(const std::string& raw, double skipSeconds) {
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    const auto* s = reinterpret_cast<const std::int16_t*>(bytes.data());
+    const std::size_t frames = bytes.size() / 4;
+    Heard h;
+    h.seconds = static_cast<double>(frames) / 44100.0;
+    const std::size_t first = std::min(frames, static_cast<std::size_t>(skipSeconds * 44100));
+    const std::size_t last = frames > first + 4410 ? frames - 4410 : first;
+    if (last <= first) return h;
+    double l = 0, r = 0;
+    std::size_t crossings = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        l += double(s[2 * i]) * s[2 * i];
+        r += double(s[2 * i + 1]) * s[2 * i + 1];
+        if (i > first && (s[2 * i] >= 0) != (s[2 * i - 2] >= 0)) ++crossings;
+    }
+    const double n = double(last - first);
+    auto db = [n](double sum) {
+        return sum > 0 ? 20 * std::log10(std::sqrt(sum / n) / kToneRms) : -200.0;
+    };
+    h.leftDb = db(l);
+    h.rightDb = db(r);
+    h.frequency = crossings / 2.0 / (n / 44100.0);
+    return h;
+}
+
 // The application with the real engine. The scripted dialogs run the event queue and the
 // window's timers while they wait, as the real modal loop does.
 class RealEngineApp {
@@ -155,16 +203,9 @@ public:
         queue.runPending();
     }
 
-    // The limit only keeps a broken build from hanging; nothing here measures speed.
     bool pumpUntil(const std::function<bool()>& done,
                    std::chrono::milliseconds limit = std::chrono::seconds(15)) {
-        const auto end = Clock::now() + limit;
-        for (;;) {
-            pumpOnce();
-            if (done()) return true;
-            if (Clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        return PumpUntil([this] { pumpOnce(); }, done, limit);
     }
 
     UiQueue queue;

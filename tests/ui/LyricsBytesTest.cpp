@@ -1,8 +1,6 @@
-#include "support/Doubles.h"
+#include "LyricsUiFixture.h"
 
 #include "lyrics/FrmLyrics.h"
-#include "ui/FormView.h"
-#include "ui/QtHost.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -48,26 +46,7 @@ const Case kCases[] = {
          "caf\xC3\xA9 \xE2\x82\xAC\r\n\r\n"s},
 };
 
-class LyricsBytesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fx.start();
-        fx.ctx().host = &host;
-        fx.open("/music/song.mp3");
-    }
-    void TearDown() override { QApplication::processEvents(); }
-
-    FormView* view(const char* name) {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* v = qobject_cast<FormView*>(w);
-            if (v && v->objectName() == name && v->form() && !v->form()->closed()) return v;
-        }
-        return nullptr;
-    }
-
-    QtHost host{nullptr};  // outlives the application's windows
-    AppFixture fx;
-};
+using LyricsBytesTest = LyricsUiFixture;
 
 TEST_F(LyricsBytesTest, SaveAndExportChangeOnlyTheTypedCharacter) {
     for (const Case& c : kCases) {

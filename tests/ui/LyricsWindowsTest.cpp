@@ -1,4 +1,4 @@
-#include "support/Doubles.h"
+#include "LyricsUiFixture.h"
 
 #include "app/ShellLauncher.h"
 #include "lyrics/FrmLyrics.h"
@@ -35,22 +35,11 @@ namespace {
 using namespace std::string_literals;
 
 // The lyrics windows of the whole application, on doubles, with the real binding.
-class LyricsWindowsTest : public ::testing::Test {
+class LyricsWindowsTest : public LyricsUiFixture {
 protected:
     void SetUp() override {
-        fx.start();
-        fx.ctx().host = &host;
-        fx.open("/music/song.mp3");
+        LyricsUiFixture::SetUp();
         fx.folder.write("song.txt", "First line\nSecond line\n");
-    }
-    void TearDown() override { QApplication::processEvents(); }
-
-    FormView* view(const char* name) {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* v = qobject_cast<FormView*>(w);
-            if (v && v->objectName() == name && v->form() && !v->form()->closed()) return v;
-        }
-        return nullptr;
     }
     FormView* showViewer() {
         fx.dialogs.answers = {MsgResult::Yes};
@@ -78,9 +67,6 @@ protected:
     static bool press(QWidget* focus, int key, Qt::KeyboardModifiers mods) {
         return qt_sendShortcutOverrideEvent(focus, 0, key, mods);
     }
-
-    QtHost host{nullptr};  // outlives the application's windows
-    AppFixture fx;
 };
 
 TEST_F(LyricsWindowsTest, ViewerLayoutAndMenus) {

@@ -91,9 +91,7 @@ protected:
     FakeScreen screen;
     QtPictureDecoder pictures;
     // Outlives the windows; the engine's position slider as the program builds it.
-    QtHost host{[this](Control& c, QWidget* parent) -> QWidget* {
-        return c.name() == "MediaPlayer1" ? new PositionSlider(engine, parent) : nullptr;
-    }};
+    QtHost host{[this](QWidget* parent) -> QWidget* { return new PositionSlider(engine, parent); }};
     std::unique_ptr<Application> app;
 };
 

@@ -40,6 +40,8 @@ TEST_F(MainWindowUiTest, ClientAreaIsTheDesignedSize) {
     EXPECT_EQ(mainView()->windowTitle(), "Quavero");
     EXPECT_TRUE(mainView()->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(mainView()->windowFlags() & Qt::WindowMaximizeButtonHint);
+    // The program's main window has a window of its own, though it asks for no taskbar entry.
+    EXPECT_EQ(mainView()->windowFlags() & Qt::WindowType_Mask, Qt::Window);
     SaveArtifact(mainView(), "main-start");
 }
 

@@ -9,13 +9,13 @@ namespace {
 // What the desktop's media panel is told about a track.
 TEST(MprisMetadata, DescribesTheTrackWithItsAddressByteForByte) {
     TrackInfo t;
-    QVariantMap m = MprisService::Metadata(t);
+    QVariantMap m = MprisService::trackMetadata(t);
     EXPECT_EQ(m.size(), 1);
     EXPECT_EQ(m.value("mpris:trackid").value<QDBusObjectPath>().path(),
               "/org/mpris/MediaPlayer2/TrackList/NoTrack");
 
     t = {true, 7, "/music/a b/t\xC3\xB6n #1 %.mp3", 187'250'000, "Title", "Artist", ""};
-    m = MprisService::Metadata(t);
+    m = MprisService::trackMetadata(t);
     EXPECT_EQ(m.value("mpris:trackid").value<QDBusObjectPath>().path(),
               "/org/mpris/MediaPlayer2/quavero/track/7");
     EXPECT_EQ(m.value("mpris:length").toLongLong(), 187'250'000);
@@ -28,12 +28,12 @@ TEST(MprisMetadata, DescribesTheTrackWithItsAddressByteForByte) {
 TEST(MprisMetadata, FileAddressesGiveBackTheirPathsAndOthersNone) {
     for (std::string path : {"/music/a b/t\xC3\xB6n #1 %.mp3", "/odd/\xFF\xFE.wav", "/x.mp3"}) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(MprisService::PathOfFileUri(MprisService::FileUri(path)), path);
+        EXPECT_EQ(MprisService::pathOfFileUri(MprisService::fileUri(path)), path);
     }
-    EXPECT_EQ(MprisService::PathOfFileUri("file://localhost/x%20y.mp3"), "/x y.mp3");
+    EXPECT_EQ(MprisService::pathOfFileUri("file://localhost/x%20y.mp3"), "/x y.mp3");
     for (const char* other : {"http://example.com/a.mp3", "file://otherhost/a.mp3", "a.mp3", ""}) {
         SCOPED_TRACE(other);
-        EXPECT_EQ(MprisService::PathOfFileUri(other), "");
+        EXPECT_EQ(MprisService::pathOfFileUri(other), "");
     }
 }
 

@@ -7,6 +7,7 @@
 // skipped and the full disk falls back to a file-size limit.
 
 #include "support/Doubles.h"
+#include "support/Faults.h"
 
 #include "core/TextFile.h"
 #include "lyrics/LyricsFile.h"
@@ -32,30 +33,6 @@ namespace quavero::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kNoNamespace = 77;
-
-// Runs the body in a child process and returns its exit status: 0 when its checks passed,
-// 1 when one failed (the child prints which), kNoNamespace when it could not set up.
-int InChild(const std::function<void()>& body) {
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        body();
-        std::fflush(stdout);
-        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// A mount namespace of this process's own, so mounts made from here on stay private.
-bool PrivateMounts() {
-    return ::unshare(CLONE_NEWNS) == 0 &&
-           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
 
 std::vector<std::string> SavingLeftovers(const std::string& folder) {
     std::vector<std::string> out;
@@ -121,11 +98,11 @@ TEST(FaultTest, ReadOnlyAppFolder) {
         const std::string dir = fx.folder.path();
         if (!PrivateMounts() || ::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
             ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-            ::_exit(kNoNamespace);
+            ::_exit(kChildNotSetUp);
         ExpectEverySaveRefused(fx, EROFS, "read-only AppFolder (bind mount)");
         ::umount(dir.c_str());
     });
-    if (status == kNoNamespace) GTEST_SKIP() << "this machine allows no private mounts";
+    if (status == kChildNotSetUp) GTEST_SKIP() << "this machine allows no private mounts";
     EXPECT_EQ(status, 0);
 }
 
@@ -142,14 +119,7 @@ TEST(FaultTest, FullDisk) {
         PrepareFiles(fx);
         fx.start();
         if (mounted) {
-            // Fill it to the last byte.
-            std::FILE* filler = std::fopen(fx.folder.file("filler").c_str(), "wb");
-            ASSERT_NE(filler, nullptr);
-            std::setvbuf(filler, nullptr, _IONBF, 0);
-            static const char block[4096] = {};
-            while (std::fwrite(block, 1, sizeof block, filler) == sizeof block) {}
-            while (std::fwrite(block, 1, 1, filler) == 1) {}
-            std::fclose(filler);
+            ASSERT_TRUE(FillToTheLastByte(fx.folder.file("filler")));
             ExpectEverySaveRefused(fx, ENOSPC, "full disk (4 MiB tmpfs)");
             // Room again: the next save works.
             fs::remove(fx.folder.file("filler"));

@@ -5,6 +5,7 @@
 // millisecond: the window must show each value at the same moment as a poller that never
 // sleeps, so never later than the 50, 70 and 250 ms timers, and nothing they would not show.
 
+#include "app/EngineFollowers.h"
 #include "support/Doubles.h"
 
 #include "player/PositionRules.h"
@@ -98,12 +99,12 @@ class FollowingTest : public ::testing::TestWithParam<Sequence> {
 protected:
     void SetUp() override {
         fx.start();
-        auto app = fx.engine.onPlayStateChange;
         // The engine-stopped handler's own write, which both sides share.
-        fx.engine.onPlayStateChange = [this, app](std::int32_t o, std::int32_t n) {
-            if (fx.engine.playState() == MediaEngine::kStopped) polled.positionSeconds = 0;
-            if (app) app(o, n);
-        };
+        stopped = fx.engine.onPlayStateChange.connect(
+                [this](std::int32_t, std::int32_t) {
+                    if (fx.engine.playState() == MediaEngine::kStopped) polled.positionSeconds = 0;
+                },
+                kBeforeEveryFollower);
         clock = std::make_unique<TimerClock>(
                 std::vector<Timer*>{&f().tmrCurrent, &f().tmrOnOffCurrent, &f().tmrPlaylistBtn});
     }
@@ -180,6 +181,7 @@ protected:
     }
 
     AppFixture fx;
+    Connection stopped;
     Polled polled;
     std::unique_ptr<TimerClock> clock;
 };

@@ -46,10 +46,9 @@ TEST_F(MessageCommandsTest, PrintsNameDurationAndExactLength) {
         fx.dialogs.answers = {MsgResult::Yes};
         f().mnuFilePrint.click();
         ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
-        EXPECT_EQ(fx.dialogs.boxes[0].text, "Are You Sure?");
-        EXPECT_EQ(fx.dialogs.boxes[0].title, "Printing");
-        EXPECT_EQ(fx.dialogs.boxes[0].buttons, MsgButtons::YesNo);
-        EXPECT_EQ(fx.dialogs.boxes[0].icon, MsgIcon::Question);
+        EXPECT_EQ(fx.dialogs.boxes[0],
+                  (ScriptedDialogs::Box{"Are You Sure?", "Printing", MsgButtons::YesNo,
+                                        MsgIcon::Question}));
         EXPECT_EQ(fx.printer.ops,
                   (std::vector<std::string>{
                           "FontSize=14", "CurrentX=125", "CurrentY=100", "Print:File Name: " + path,
@@ -106,10 +105,8 @@ TEST_F(MessageCommandsTest, NotAvailableCommandsOnlySaySo) {
         fx.dialogs.boxes.clear();
         m->click();
         ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
-        EXPECT_EQ(fx.dialogs.boxes[0].text, "Not Avaliable");
-        EXPECT_EQ(fx.dialogs.boxes[0].title, "Quavero");
-        EXPECT_EQ(fx.dialogs.boxes[0].buttons, MsgButtons::Ok);
-        EXPECT_EQ(fx.dialogs.boxes[0].icon, MsgIcon::None);
+        EXPECT_EQ(fx.dialogs.boxes[0], (ScriptedDialogs::Box{"Not Avaliable", "Quavero",
+                                                             MsgButtons::Ok, MsgIcon::None}));
     }
     EXPECT_TRUE(fx.printer.ops.empty());
 }

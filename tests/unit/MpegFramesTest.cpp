@@ -171,35 +171,40 @@ Bytes Layer1() {
     return out;
 }
 
-const std::uint64_t k1152 = 1152;
+// The samples of one MPEG-1 Layer II or III frame.
+const std::uint64_t kSamplesPerFrame = 1152;
 
 INSTANTIATE_TEST_SUITE_P(
         Streams, MpegFramesTest,
         ::testing::Values(
-                StreamCase{"cbr", Cbr128(1000), 1000, 1000 * k1152, 44100},
-                StreamCase{"vbr with padding", Vbr(999), 999, 999 * k1152, 44100},
-                StreamCase{"junk at the start", Junk(3001) + Vbr(300), 300, 300 * k1152, 44100},
-                StreamCase{"junk at the end", Vbr(300) + Junk(5000), 300, 300 * k1152, 44100},
-                StreamCase{"junk between frames", Vbr(100) + Junk(777) + Vbr(200), 300, 300 * k1152,
+                StreamCase{"cbr", Cbr128(1000), 1000, 1000 * kSamplesPerFrame, 44100},
+                StreamCase{"vbr with padding", Vbr(999), 999, 999 * kSamplesPerFrame, 44100},
+                StreamCase{"junk at the start", Junk(3001) + Vbr(300), 300, 300 * kSamplesPerFrame,
                            44100},
-                StreamCase{"id3v2 at the start", Id3v2(5000, false) + Cbr128(200), 200, 200 * k1152,
+                StreamCase{"junk at the end", Vbr(300) + Junk(5000), 300, 300 * kSamplesPerFrame,
                            44100},
+                StreamCase{"junk between frames", Vbr(100) + Junk(777) + Vbr(200), 300,
+                           300 * kSamplesPerFrame, 44100},
+                StreamCase{"id3v2 at the start", Id3v2(5000, false) + Cbr128(200), 200,
+                           200 * kSamplesPerFrame, 44100},
                 StreamCase{"id3v2 with footer", Id3v2(900, true) + Id3v2(10, false) + Cbr128(20),
-                           20, 20 * k1152, 44100},
-                StreamCase{"id3v1 at the end", Cbr128(200) + Id3v1(), 200, 200 * k1152, 44100},
-                StreamCase{"ape and id3v1 at the end", Cbr128(200) + Ape() + Id3v1(), 200,
-                           200 * k1152, 44100},
-                StreamCase{"ape at the end", Vbr(50) + Ape(), 50, 50 * k1152, 44100},
-                StreamCase{"last frame cut off", Cbr128(100) + Cbr128(1).substr(0, 300), 100,
-                           100 * k1152, 44100},
-                StreamCase{"a xing frame is no sound", XingFrame() + Vbr(30), 30, 30 * k1152,
+                           20, 20 * kSamplesPerFrame, 44100},
+                StreamCase{"id3v1 at the end", Cbr128(200) + Id3v1(), 200, 200 * kSamplesPerFrame,
                            44100},
+                StreamCase{"ape and id3v1 at the end", Cbr128(200) + Ape() + Id3v1(), 200,
+                           200 * kSamplesPerFrame, 44100},
+                StreamCase{"ape at the end", Vbr(50) + Ape(), 50, 50 * kSamplesPerFrame, 44100},
+                StreamCase{"last frame cut off", Cbr128(100) + Cbr128(1).substr(0, 300), 100,
+                           100 * kSamplesPerFrame, 44100},
+                StreamCase{"a xing frame is no sound", XingFrame() + Vbr(30), 30,
+                           30 * kSamplesPerFrame, 44100},
                 StreamCase{"mpeg-2 layer iii", Mpeg2And25(), 50, 50 * 576, 22050},
                 StreamCase{"mpeg-2.5 layer iii", Mpeg25(), 60, 60 * 576, 8000},
-                StreamCase{"layer ii", Layers1And2(), 30, 30 * k1152, 48000},
+                StreamCase{"layer ii", Layers1And2(), 30, 30 * kSamplesPerFrame, 48000},
                 StreamCase{"layer i", Layer1(), 40, 40 * 384, 32000},
-                StreamCase{"one frame", Cbr128(1), 1, k1152, 44100},
-                StreamCase{"stray bytes after one frame", Cbr128(1) + "\x01\xFF", 1, k1152, 44100}),
+                StreamCase{"one frame", Cbr128(1), 1, kSamplesPerFrame, 44100},
+                StreamCase{"stray bytes after one frame", Cbr128(1) + "\x01\xFF", 1,
+                           kSamplesPerFrame, 44100}),
         [](const auto& info) {
             std::string name = info.param.name;
             for (char& ch : name)

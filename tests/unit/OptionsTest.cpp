@@ -240,10 +240,8 @@ TEST_F(OptionsWindowTest, SetDefaultsIsNotAvailable) {
     start();
     fx.main().mnuToolsOpDefaults.click();
     ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
-    EXPECT_EQ(fx.dialogs.boxes[0].text, "Not Avaliable");
-    EXPECT_EQ(fx.dialogs.boxes[0].title, "Quavero");
-    EXPECT_EQ(fx.dialogs.boxes[0].icon, MsgIcon::None);
-    EXPECT_EQ(fx.dialogs.boxes[0].buttons, MsgButtons::Ok);
+    EXPECT_EQ(fx.dialogs.boxes[0],
+              (ScriptedDialogs::Box{"Not Avaliable", "Quavero", MsgButtons::Ok, MsgIcon::None}));
     EXPECT_EQ(window(), nullptr);
     EXPECT_EQ(options(), " 0 \r\n 0 \r\n 0 \r\n");
 }

@@ -176,10 +176,8 @@ TEST_F(PlaylistTest, AddCurrentTrack) {
     startWith(before);
     f().mnuPlaylistCurrent.click();
     ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
-    EXPECT_EQ(fx.dialogs.boxes[0].text, "No Track Playing");
-    EXPECT_EQ(fx.dialogs.boxes[0].title, "Playlist Functions");
-    EXPECT_EQ(fx.dialogs.boxes[0].icon, MsgIcon::Information);
-    EXPECT_EQ(fx.dialogs.boxes[0].buttons, MsgButtons::Ok);
+    EXPECT_EQ(fx.dialogs.boxes[0], (ScriptedDialogs::Box{"No Track Playing", "Playlist Functions",
+                                                         MsgButtons::Ok, MsgIcon::Information}));
 
     fx.open("/m/b.mp3");  // already there: selected, nothing written
     f().mnuPlaylistCurrent.click();

@@ -1,4 +1,5 @@
 #include "support/Doubles.h"
+#include "support/Faults.h"
 
 #include "core/TextFile.h"
 #include "lyrics/LyricsFile.h"
@@ -93,17 +94,10 @@ struct stat StatOf(const std::string& path) {
 // Runs the body in a child process as the user nobody; its exit status is 0 when its checks
 // passed.
 int AsNobody(const std::function<void()>& body) {
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(77);
+    return InChild([&] {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(kChildNotSetUp);
         body();
-        std::fflush(stdout);
-        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    });
 }
 
 // A file with a second name is rewritten where it is: the same inode, both names see the
@@ -211,15 +205,11 @@ TEST(SaveIdentityTest, NoTemporaryOrNoOwnerMeansWritingInPlace) {
 // disk a save that needs more room fails and leaves the file whole; one that fits in the old
 // room (options.dat keeps its 15 bytes) still goes through.
 TEST(SaveIdentityTest, AFullDiskLeavesALinkedFileWhole) {
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    const int status = InChild([] {
         AppFixture fx;
         const std::string dir = fx.folder.path();
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=4m") != 0)
-            ::_exit(77);
+        if (!PrivateMounts() || ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=4m") != 0)
+            ::_exit(kChildNotSetUp);
         CopyPictures(QUAVERO_ASSET_DIR, dir);
         // New contents larger than the page the old one takes, so they need new room.
         auto saves = Saves();
@@ -237,12 +227,7 @@ TEST(SaveIdentityTest, AFullDiskLeavesALinkedFileWhole) {
                                  fx.folder.file(std::string("link ") + save.file));
         }
         fx.start();
-        std::FILE* filler = std::fopen(fx.folder.file("filler").c_str(), "wb");
-        std::setvbuf(filler, nullptr, _IONBF, 0);
-        static const char block[4096] = {};
-        while (std::fwrite(block, 1, sizeof block, filler) == sizeof block) {}
-        while (std::fwrite(block, 1, 1, filler) == 1) {}
-        std::fclose(filler);
+        ASSERT_TRUE(FillToTheLastByte(fx.folder.file("filler")));
         for (const Save& save : saves) save.run(fx);
         const auto reports = fx.dialogs.errorReports();
         EXPECT_EQ(reports.size(), 2u);
@@ -252,14 +237,10 @@ TEST(SaveIdentityTest, AFullDiskLeavesALinkedFileWhole) {
         EXPECT_EQ(fx.folder.read("options.dat"), saves[1].newBytes);
         EXPECT_EQ(fx.folder.read("song.txt"), saves[2].oldBytes);
         EXPECT_EQ(fx.folder.read("link song.txt"), saves[2].oldBytes);
-        std::fflush(stdout);
         ::umount(dir.c_str());
-        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mounts";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    });
+    if (status == kChildNotSetUp) GTEST_SKIP() << "no private mounts";
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace

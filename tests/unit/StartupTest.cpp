@@ -24,12 +24,10 @@ TEST(ErrorTrap, ReportsTheFirstFailureAndSkipsTheRest) {
     }));
     EXPECT_EQ(steps, 1);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].title, "Quavero");
-    EXPECT_EQ(dialogs.boxes[0].buttons, MsgButtons::Ok);
-    EXPECT_EQ(dialogs.boxes[0].icon, MsgIcon::None);
-    EXPECT_EQ(dialogs.boxes[0].text,
-              "Error Source: GStreamer\r\nError Number: 3\r\nError Description: \r\n"
-              "Could not open");
+    EXPECT_EQ(dialogs.boxes[0],
+              (ScriptedDialogs::Box{"Error Source: GStreamer\r\nError Number: 3\r\n"
+                                    "Error Description: \r\nCould not open",
+                                    "Quavero", MsgButtons::Ok, MsgIcon::None}));
 }
 
 TEST(ErrorTrap, FileSystemFailuresCarryErrnoAndWords) {

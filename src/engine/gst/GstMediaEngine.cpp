@@ -55,7 +55,7 @@ constexpr const char* kOutputPrefix =
         "audioconvert ! volume name=level ! audiopanorama name=balance method=simple ! ";
 constexpr const char* kSystemOutput = "autoaudiosink name=output";
 
-const char* domainWords(GQuark domain) {
+const char* DomainWords(GQuark domain) {
     if (domain == GST_CORE_ERROR) return "core";
     if (domain == GST_LIBRARY_ERROR) return "library";
     if (domain == GST_RESOURCE_ERROR) return "resource";
@@ -65,7 +65,7 @@ const char* domainWords(GQuark domain) {
 
 // GStreamer's debug text starts with a source location; what follows the first line break is
 // the element's own explanation, such as the sound server's answer.
-std::string debugDetail(const gchar* debug) {
+std::string DebugDetail(const gchar* debug) {
     if (!debug) return {};
     const char* nl = std::strchr(debug, '\n');
     if (!nl) return {};
@@ -77,30 +77,30 @@ std::string debugDetail(const gchar* debug) {
     return detail;
 }
 
-AppError errorFromGError(const GError* err, const gchar* debug, const std::string& path) {
+AppError ErrorFromGError(const GError* err, const gchar* debug, const std::string& path) {
     std::string words = err->message ? err->message : "Unknown GStreamer error";
-    const std::string detail = debugDetail(debug);
+    const std::string detail = DebugDetail(debug);
     if (!detail.empty() && detail != words) words += " (" + detail + ")";
     if (!path.empty()) words += ": " + path;
-    return AppError(std::string("GStreamer (") + domainWords(err->domain) + ")", err->code, words);
+    return AppError(std::string("GStreamer (") + DomainWords(err->domain) + ")", err->code, words);
 }
 
-AppError errorFromMessage(GstMessage* msg, const std::string& path) {
+AppError ErrorFromMessage(GstMessage* msg, const std::string& path) {
     GError* err = nullptr;
     gchar* debug = nullptr;
     gst_message_parse_error(msg, &err, &debug);
-    AppError result = errorFromGError(err, debug, path);
+    AppError result = ErrorFromGError(err, debug, path);
     g_error_free(err);
     g_free(debug);
     return result;
 }
 
-AppError invalidValue(const std::string& words) {
+AppError InvalidValue(const std::string& words) {
     return AppError(kOwnSource, runtime_error_number::kInvalidPropertyValue,
                     "Invalid property value: " + words);
 }
 
-std::string factoryName(GstElement* element) {
+std::string FactoryName(GstElement* element) {
     GstElementFactory* factory = gst_element_get_factory(element);
     return factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : "";
 }
@@ -109,7 +109,7 @@ std::string factoryName(GstElement* element) {
 // range (0xFFFFFFFF), and a stuck streaming thread cannot be stopped: a Standard MIDI File is
 // checked chunk by chunk first. Returns the offset of the first chunk that claims more bytes
 // than the file holds, or -1 when every chunk fits (or the file is no Standard MIDI File).
-std::int64_t brokenMidiChunk(const std::string& path, std::int64_t size) {
+std::int64_t BrokenMidiChunk(const std::string& path, std::int64_t size) {
     std::ifstream in(path, std::ios::binary);
     char head[8];
     if (!in.read(head, 8) || std::memcmp(head, "MThd", 4) != 0) return -1;
@@ -124,13 +124,13 @@ std::int64_t brokenMidiChunk(const std::string& path, std::int64_t size) {
     }
 }
 
-bool isMidiFile(const std::string& path) {
+bool IsMidiFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     char head[4];
     return in.read(head, 4) && std::memcmp(head, "MThd", 4) == 0;
 }
 
-void initGstreamer() {
+void InitGstreamer() {
     static std::once_flag once;
     static std::string failure;
     std::call_once(once, [] {
@@ -147,7 +147,7 @@ void initGstreamer() {
 
 // fluiddec looks for a soundfont where this does; without one, decodebin rejects it and the
 // file reads as lacking a MIDI decoder, which would send the user after the wrong package.
-bool soundfontInstalled() {
+bool SoundfontInstalled() {
     for (const gchar* const* dir = g_get_system_data_dirs(); *dir; ++dir) {
         for (const char* sub : {"sounds/sf3", "sounds/sf2", "soundfonts"}) {
             gchar* path = g_build_filename(*dir, sub, nullptr);
@@ -162,15 +162,15 @@ bool soundfontInstalled() {
     return false;
 }
 
-AppError noSoundfontError(const std::string& path) {
+AppError NoSoundfontError(const std::string& path) {
     return AppError("GStreamer (resource)", GST_RESOURCE_ERROR_NOT_FOUND,
                     "MIDI needs a General MIDI soundfont (.sf2 in /usr/share/sounds/sf2) and "
                     "none is installed (Debian package fluid-soundfont-gm): " +
                             path);
 }
 
-void onElementSetup(GstElement*, GstElement* element, gpointer) {
-    if (factoryName(element) == "fluiddec")
+void OnElementSetup(GstElement*, GstElement* element, gpointer) {
+    if (FactoryName(element) == "fluiddec")
         g_object_set(element, "synth-gain", kMidiSynthGain, nullptr);
 }
 
@@ -293,7 +293,7 @@ GstBusSyncReply GstMediaEngine::Impl::onBusSync(GstBus*, GstMessage* msg, gpoint
 
 void GstMediaEngine::Impl::ensurePipeline() {
     if (playbin) return;
-    initGstreamer();
+    InitGstreamer();
 
     GstElement* pb = gst_element_factory_make("playbin", nullptr);
     if (!pb) {
@@ -307,7 +307,7 @@ void GstMediaEngine::Impl::ensurePipeline() {
     GstElement* sink = gst_parse_bin_from_description(output.c_str(), TRUE, &err);
     if (!sink) {
         gst_object_unref(gst_object_ref_sink(pb));
-        AppError e = errorFromGError(err, nullptr, {});
+        AppError e = ErrorFromGError(err, nullptr, {});
         g_clear_error(&err);
         throw e;
     }
@@ -319,7 +319,7 @@ void GstMediaEngine::Impl::ensurePipeline() {
     g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagNativeAudio, "audio-sink", sink,
                  nullptr);
     filterInPath = false;
-    g_signal_connect(playbin, "element-setup", G_CALLBACK(onElementSetup), nullptr);
+    g_signal_connect(playbin, "element-setup", G_CALLBACK(OnElementSetup), nullptr);
 
     bus = gst_element_get_bus(playbin);
     gst_bus_set_sync_handler(
@@ -374,7 +374,7 @@ void GstMediaEngine::Impl::setUri(const std::string& path) {
     GError* err = nullptr;
     gchar* uri = gst_filename_to_uri(path.c_str(), &err);
     if (!uri) {
-        AppError e = errorFromGError(err, nullptr, path);
+        AppError e = ErrorFromGError(err, nullptr, path);
         g_clear_error(&err);
         throw e;
     }
@@ -398,7 +398,7 @@ void GstMediaEngine::Impl::load(const std::string& path) {
                        "device or socket): " +
                                path);
     }
-    if (const std::int64_t chunk = brokenMidiChunk(path, st.st_size); chunk >= 0) {
+    if (const std::int64_t chunk = BrokenMidiChunk(path, st.st_size); chunk >= 0) {
         throw AppError("GStreamer (stream)", GST_STREAM_ERROR_DEMUX,
                        "The MIDI file is damaged: its chunk at byte " + std::to_string(chunk) +
                                " is longer than the rest of the file: " + path);
@@ -454,7 +454,7 @@ void GstMediaEngine::Impl::preroll(const std::string& path) {
     std::vector<std::string> missing;
     std::vector<std::string> warnings;
 
-    const GstClockTime limit = isMidiFile(path) ? kMidiPrerollTimeout : kPrerollTimeout;
+    const GstClockTime limit = IsMidiFile(path) ? kMidiPrerollTimeout : kPrerollTimeout;
     const GstClockTime budget = ret == GST_STATE_CHANGE_FAILURE ? kErrorTimeout : limit;
     const gint64 deadline = g_get_monotonic_time() + gint64(budget / GST_USECOND);
     const auto types = GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR |
@@ -494,16 +494,16 @@ void GstMediaEngine::Impl::preroll(const std::string& path) {
             gchar* lower = g_ascii_strdown(m.c_str(), -1);
             const bool midi = std::strstr(lower, "midi") != nullptr;
             g_free(lower);
-            if (midi && !soundfontInstalled()) throw noSoundfontError(path);
+            if (midi && !SoundfontInstalled()) throw NoSoundfontError(path);
         }
         std::string words = "A GStreamer plug-in this file needs is not installed: ";
         for (size_t i = 0; i < missing.size(); ++i) words += (i ? ", " : "") + missing[i];
         throw AppError("GStreamer (core)", GST_CORE_ERROR_MISSING_PLUGIN, words + ": " + path);
     }
     if (error) {
-        AppError e = errorFromMessage(error, path);
+        AppError e = ErrorFromMessage(error, path);
         gst_message_unref(error);
-        if (e.description().find("soundfont") != std::string::npos) throw noSoundfontError(path);
+        if (e.description().find("soundfont") != std::string::npos) throw NoSoundfontError(path);
         throw e;
     }
     if (!done) {
@@ -527,7 +527,7 @@ void GstMediaEngine::Impl::checkSoundOutput(const std::vector<std::string>& warn
     GstIterator* it = gst_bin_iterate_elements(GST_BIN(systemSink));
     GValue item = G_VALUE_INIT;
     while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        if (factoryName(GST_ELEMENT(g_value_get_object(&item))) == "fakesink") fallback = true;
+        if (FactoryName(GST_ELEMENT(g_value_get_object(&item))) == "fakesink") fallback = true;
         g_value_reset(&item);
     }
     g_value_unset(&item);
@@ -595,7 +595,7 @@ AppError GstMediaEngine::Impl::takeBusError(const std::string& fallback) {
     GstMessage* msg = gst_bus_timed_pop_filtered(bus, kErrorTimeout, GST_MESSAGE_ERROR);
     if (!msg) return AppError("GStreamer (core)", GST_CORE_ERROR_STATE_CHANGE, fallback);
     raisedError = gst_message_get_seqnum(msg);
-    AppError e = errorFromMessage(msg, fileName);
+    AppError e = ErrorFromMessage(msg, fileName);
     gst_message_unref(msg);
     return e;
 }
@@ -609,7 +609,7 @@ void GstMediaEngine::Impl::useFilterFor(double factor) {
         GError* err = nullptr;
         filter = gst_parse_bin_from_description(kFilterDescription, TRUE, &err);
         if (!filter) {
-            AppError e = errorFromGError(err, nullptr, {});
+            AppError e = ErrorFromGError(err, nullptr, {});
             g_clear_error(&err);
             throw e;
         }
@@ -658,9 +658,8 @@ void GstMediaEngine::Impl::report(std::int32_t newState) {
     std::weak_ptr<Impl> self = weak_from_this();
     post([self, oldState, newState] {
         auto d = self.lock();
-        if (!d || !d->q || !d->q->onPlayStateChange) return;
-        auto handler = d->q->onPlayStateChange;
-        handler(oldState, newState);
+        if (!d || !d->q) return;
+        d->q->onPlayStateChange.notify(oldState, newState);
     });
 }
 
@@ -668,9 +667,8 @@ void GstMediaEngine::Impl::reportPositionMoved() {
     std::weak_ptr<Impl> self = weak_from_this();
     post([self] {
         auto d = self.lock();
-        if (!d || !d->q || !d->q->onPositionChange) return;
-        auto handler = d->q->onPositionChange;
-        handler();
+        if (!d || !d->q) return;
+        d->q->onPositionChange.notify();
     });
 }
 
@@ -697,12 +695,9 @@ void GstMediaEngine::Impl::handleMessage(GstMessage* msg) {
     case GST_MESSAGE_ERROR: {
         // A failure during playback (a vanished sound server, a damaged frame further in)
         // stops the track and is reported; the handler may wait in a modal box.
-        const AppError e = errorFromMessage(msg, fileName);
+        const AppError e = ErrorFromMessage(msg, fileName);
         breakDown();
-        if (q && q->onError) {
-            auto handler = q->onError;
-            handler(e);
-        }
+        if (q) q->onError.notify(e);
         break;
     }
     default: break;
@@ -754,10 +749,7 @@ void GstMediaEngine::Impl::handleEndOfStream() {
         durationSource = DurationSource::Counted;
     }
     const std::uint64_t generation = busContext->generation;
-    if (q && q->onEndOfStream) {
-        auto handler = q->onEndOfStream;
-        handler(0);
-    }
+    if (q) q->onEndOfStream.notify(0);
     // The handler may have loaded the next track, restarted or stopped this one.
     if (!q || generation != busContext->generation || !atEnd || state != kPlaying) return;
     goIdle();
@@ -817,7 +809,7 @@ double GstMediaEngine::rate() const { return d->rate; }
 
 void GstMediaEngine::setRate(double factor) {
     if (!(factor >= kMinRate && factor <= kMaxRate)) {
-        throw invalidValue("Rate must be between " + std::to_string(kMinRate) + " and " +
+        throw InvalidValue("Rate must be between " + std::to_string(kMinRate) + " and " +
                            std::to_string(kMaxRate) + ", not " + std::to_string(factor));
     }
     if (factor == d->rate) return;
@@ -834,7 +826,7 @@ std::int32_t GstMediaEngine::volume() const { return d->volume; }
 
 void GstMediaEngine::setVolume(std::int32_t hundredthsOfDb) {
     if (hundredthsOfDb < kMinVolume || hundredthsOfDb > kMaxVolume) {
-        throw invalidValue("Volume must be between " + std::to_string(kMinVolume) + " and " +
+        throw InvalidValue("Volume must be between " + std::to_string(kMinVolume) + " and " +
                            std::to_string(kMaxVolume) + ", not " + std::to_string(hundredthsOfDb));
     }
     d->volume = hundredthsOfDb;
@@ -845,7 +837,7 @@ std::int32_t GstMediaEngine::balance() const { return d->balance; }
 
 void GstMediaEngine::setBalance(std::int32_t hundredthsOfDb) {
     if (hundredthsOfDb < -kMaxBalance || hundredthsOfDb > kMaxBalance) {
-        throw invalidValue("Balance must be between " + std::to_string(-kMaxBalance) + " and " +
+        throw InvalidValue("Balance must be between " + std::to_string(-kMaxBalance) + " and " +
                            std::to_string(kMaxBalance) + ", not " + std::to_string(hundredthsOfDb));
     }
     d->balance = hundredthsOfDb;
