@@ -25,7 +25,9 @@ QStringList AbsoluteFileArguments(const QStringList& arguments, const QString& w
     return out;
 }
 
-QStringList ParseCommandLine() {
+QStringList ParseCommandLine() { return ParseCommandLine(QCoreApplication::arguments()); }
+
+QStringList ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
             QStringLiteral("Plays a media file and keeps a playlist beside it. The first file "
@@ -36,8 +38,19 @@ QStringList ParseCommandLine() {
     parser.addPositionalArgument(QStringLiteral("files"),
                                  QStringLiteral("Media files, as paths or file:// addresses."),
                                  QStringLiteral("[FILE_OR_URI...]"));
-    parser.process(*QCoreApplication::instance());
+    parser.process(arguments);
     return AbsoluteFileArguments(parser.positionalArguments(), QDir::currentPath());
+}
+
+std::optional<QStringList> PlainFileArguments(int argc, const char* const* argv,
+                                              const QString& workingFolder) {
+    QStringList words;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-') return std::nullopt;
+        // As QCoreApplication reads its arguments.
+        words << QString::fromLocal8Bit(argv[i]);
+    }
+    return AbsoluteFileArguments(words, workingFolder);
 }
 
 }  // namespace quavero

@@ -50,6 +50,14 @@ public:
     int rowCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : box_.count();
     }
+    // As QAbstractListModel's, without its two virtual calls: the list view asks for every
+    // row's index when it lays out 100,000 rows.
+    QModelIndex index(int row, int column = 0,
+                      const QModelIndex& parent = QModelIndex()) const override {
+        return !parent.isValid() && column == 0 && row >= 0 && row < box_.count()
+                       ? createIndex(row, column)
+                       : QModelIndex();
+    }
     QVariant data(const QModelIndex& index, int role) const override;
     void itemsReset() {
         beginResetModel();

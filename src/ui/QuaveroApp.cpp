@@ -19,6 +19,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
 #include <QWindow>
 
@@ -36,6 +37,7 @@ void NameTheApplication() {
 // The command line is read before the windowing system is reached, so --help and --version
 // work without a display.
 QStringList ReadCommandLine(int argc, char** argv) {
+    if (auto files = PlainFileArguments(argc, argv, QDir::currentPath())) return *files;
     QCoreApplication core(argc, argv);
     NameTheApplication();
     return ParseCommandLine();

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <stdexcept>
+#include <vector>
 
 namespace quavero {
 namespace {
@@ -34,6 +35,28 @@ TEST(CommandLineFiles, BecomeAbsoluteLocalPaths) {
                          QStringLiteral("/abs/a b.mid"), QStringLiteral("/m/Café del mar.mp3"),
                          QStringLiteral("/m/Café 2.wav"), cwd + QStringLiteral("/live: take 2.mp3"),
                          QStringLiteral("https://example.com/a.mp3")}));
+}
+
+// A line without options is read without the parser; it must give what the parser gives,
+// and every word that may be an option goes to the parser.
+TEST(CommandLineFiles, PlainLineReadsAsTheParserReadsIt) {
+    const QString cwd = QDir::currentPath();
+    const std::vector<std::vector<const char*>> plain = {
+            {"quavero"},
+            {"quavero", "a.mp3", "Caf\xc3\xa9 del mar.mp3", "", "../b c.wav"},
+            {"quavero", "file:///m/Caf%C3%A9.mp3", "x-y.mid", "https://example.com/a.mp3"},
+    };
+    for (const auto& argv : plain) {
+        QStringList words;
+        for (const char* a : argv) words << QString::fromLocal8Bit(a);
+        const auto got = PlainFileArguments(static_cast<int>(argv.size()), argv.data(), cwd);
+        ASSERT_TRUE(got.has_value()) << argv.size();
+        EXPECT_EQ(*got, ParseCommandLine(words));
+    }
+    for (const char* option : {"--help", "-v", "--", "-", "--version"}) {
+        const std::vector<const char*> argv = {"quavero", "a.mp3", option};
+        EXPECT_FALSE(PlainFileArguments(3, argv.data(), cwd).has_value()) << option;
+    }
 }
 
 TEST(HandOverRequest, RoundTripsPathsAndWaitsForTheWholeMessage) {
