@@ -111,6 +111,11 @@ def test(ctx):
         back_off, next_off = screen.grab(CMD_BACK), screen.grab(CMD_NEXT)
 
         # Play the middle entry: it is selected, so both steps are possible.
+        # A fixed time: in the first seconds after the program starts, one turn of the label
+        # can come ~0.13 s late (builds from before the change-following do the same); the
+        # rhythm measured here is the one of a program that has settled.
+        time.sleep(1.3)
+        played = time.monotonic()
         click_row(main, LIST_FIRST_ROW[0], top + LIST_FIRST_ROW[1] + ROW_HEIGHT, clicks=2)
         wait_buttons_settle(screen, back_off, next_off)
         back_on, next_on = screen.grab(CMD_BACK), screen.grab(CMD_NEXT)
@@ -118,8 +123,9 @@ def test(ctx):
                   "playing the middle entry enables Back and Next")
 
         # The position label, sampled every few milliseconds for four seconds once the sound
-        # server's clock has settled (the start of a stream may shift it by a little).
-        time.sleep(1.0)
+        # server's clock has settled: in a stream's first two seconds its latency may still
+        # shift the position by a tenth of a second. A fixed time: nothing to wait on.
+        time.sleep(max(0.0, 2.0 - (time.monotonic() - played)))
         changes = []
         last = screen.grab(LBL_CURRENT)
         start = time.monotonic()
