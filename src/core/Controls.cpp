@@ -16,7 +16,7 @@ void ListBox::removeItem(int i) {
     listChanged(Prop::ItemRemoved, i);
 }
 
-std::string_view ListBox::item(int i) const {
+std::string ListBox::item(int i) const {
     if (i < 0 || i >= count()) throw std::out_of_range("list index out of range");
     return items_[static_cast<std::size_t>(i)];
 }

@@ -129,7 +129,7 @@ public:
 
     const TextRows& items() const { return items_; }
     int count() const { return static_cast<int>(items_.size()); }
-    std::string_view item(int i) const;
+    std::string item(int i) const;
     void addItem(std::string_view text) {
         items_.push_back(text);
         listChanged(Prop::ItemAppended, count() - 1);

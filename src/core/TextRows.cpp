@@ -5,40 +5,103 @@
 
 namespace quavero {
 
+namespace {
+
+void PutCount(std::string& out, std::size_t n) {
+    while (n >= 0x80) {
+        out.push_back(static_cast<char>((n & 0x7F) | 0x80));
+        n >>= 7;
+    }
+    out.push_back(static_cast<char>(n));
+}
+
+std::size_t TakeCount(const std::string& in, std::size_t& at) {
+    std::size_t n = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto b = static_cast<unsigned char>(in[at++]);
+        n |= std::size_t(b & 0x7F) << shift;
+        if (!(b & 0x80)) return n;
+    }
+}
+
+// Rebuilds the row coded at `at` over `row`, the row before it, and moves `at` past it.
+void DecodeRow(const std::string& code, std::size_t& at, std::string& row) {
+    const std::size_t shared = TakeCount(code, at);
+    const std::size_t rest = TakeCount(code, at);
+    row.resize(shared);
+    row.append(code, at, rest);
+    at += rest;
+}
+
+}  // namespace
+
+TextRows::const_iterator::const_iterator(const TextRows* rows, std::size_t row) :
+    rows_(rows), row_(row) {
+    if (row_ >= rows_->size_) return;
+    const std::size_t block = row_ / kRowsPerBlock;
+    at_ = rows_->blocks_[block];
+    for (std::size_t k = block * kRowsPerBlock; k <= row_; ++k)
+        DecodeRow(rows_->code_, at_, value_);
+}
+
+TextRows::const_iterator& TextRows::const_iterator::operator++() {
+    if (++row_ < rows_->size_) DecodeRow(rows_->code_, at_, value_);
+    return *this;
+}
+
 TextRows::TextRows(std::initializer_list<std::string_view> rows) {
     for (std::string_view r : rows) push_back(r);
 }
 
 TextRows::TextRows(const std::vector<std::string>& rows) {
-    std::size_t characters = 0;
-    for (const std::string& r : rows) characters += r.size();
-    reserve(rows.size(), characters);
     for (const std::string& r : rows) push_back(r);
 }
 
-void TextRows::reserve(std::size_t rows, std::size_t characters) {
-    ends_.reserve(rows);
-    text_.reserve(characters);
+std::string TextRows::operator[](std::size_t i) const {
+    if (i >= size_) throw std::out_of_range("row out of range");
+    return *const_iterator(this, i);
 }
 
 void TextRows::push_back(std::string_view row) {
-    if (text_.size() + row.size() > UINT32_MAX) throw std::length_error("list too long");
-    text_.append(row);
-    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+    std::size_t shared = 0;
+    if (size_ % kRowsPerBlock == 0) {
+        if (code_.size() > UINT32_MAX) throw std::length_error("list too long");
+        blocks_.push_back(static_cast<std::uint32_t>(code_.size()));
+    } else {
+        const std::size_t most = std::min(last_.size(), row.size());
+        while (shared < most && last_[shared] == row[shared]) ++shared;
+    }
+    PutCount(code_, shared);
+    PutCount(code_, row.size() - shared);
+    code_.append(row, shared);
+    last_.assign(row);
+    ++size_;
 }
 
+// Codes again every row from the start of the removed row's block.
 void TextRows::erase(std::size_t i) {
-    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-    const std::size_t length = ends_[i] - begin;
-    text_.erase(begin, length);
-    ends_.erase(ends_.begin() + static_cast<std::ptrdiff_t>(i));
-    for (std::size_t k = i; k < ends_.size(); ++k) ends_[k] -= static_cast<std::uint32_t>(length);
+    if (i >= size_) throw std::out_of_range("row out of range");
+    const std::size_t first = i / kRowsPerBlock * kRowsPerBlock;
+    const std::size_t total = size_;
+    std::string old = code_.substr(blocks_[first / kRowsPerBlock]);
+    code_.resize(blocks_[first / kRowsPerBlock]);
+    blocks_.resize(first / kRowsPerBlock);
+    size_ = first;
+    last_.clear();
+    std::size_t at = 0;
+    std::string row;
+    for (std::size_t k = first; k < total; ++k) {
+        DecodeRow(old, at, row);
+        if (k != i) push_back(row);
+    }
+    // Nothing pushed again: the row before the block is the last.
+    if (size_ == first && size_ > 0) last_ = (*this)[size_ - 1];
 }
 
 TextRows::operator std::vector<std::string>() const {
     std::vector<std::string> out;
     out.reserve(size());
-    for (std::string_view r : *this) out.emplace_back(r);
+    for (const std::string& r : *this) out.push_back(r);
     return out;
 }
 

@@ -120,7 +120,7 @@ void PictureBox::mouseReleaseEvent(QMouseEvent* e) {
 QVariant ListBoxModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= box_.count()) return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        const std::string_view row = box_.item(index.row());
+        const std::string row = box_.item(index.row());
         return QString::fromUtf8(row.data(), static_cast<qsizetype>(row.size()));
     }
     return {};
