@@ -2,10 +2,10 @@
 
 #include "BenchApp.h"
 
-#include "lyrics/LyricsFile.h"
-#include "options/OptionsFile.h"
-#include "player/TimeText.h"
-#include "playlist/PlaylistFile.h"
+#include "formats/LyricsFile.h"
+#include "formats/OptionsFile.h"
+#include "formats/PlaylistFile.h"
+#include "formats/TimeText.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "app/Startup.h"
 
 #include "core/TextFile.h"
-#include "options/OptionsFile.h"
+#include "formats/OptionsFile.h"
 
 #include <cmath>
 

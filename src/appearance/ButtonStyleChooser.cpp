@@ -1,5 +1,6 @@
 #include "appearance/ButtonStyleChooser.h"
 
+#include "app/Pictures.h"
 #include "appearance/ButtonStyles.h"
 
 namespace quavero {

@@ -1,14 +1,8 @@
 #include "appearance/ButtonStyles.h"
 
-namespace quavero {
+#include "app/Pictures.h"
 
-std::string StylePicturePath(const AppContext& ctx, const std::string& prefix,
-                             const std::string& button, PictureState state) {
-    const char* suffix = state == PictureState::Down       ? "_down"
-                         : state == PictureState::Disabled ? "_disabled"
-                                                           : "";
-    return ctx.picture(prefix + button + suffix + ".gif");
-}
+namespace quavero {
 
 void ApplyButtonStyle(AppContext& ctx, const ButtonStyle& style) {
     FrmMain& f = ctx.main;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/AppContext.h"
-#include "player/Transport.h"
 
 #include <array>
 #include <string>
@@ -27,10 +26,6 @@ inline const std::array<ButtonStyle, 4> kButtonStyles{{
         {"Green", &FrmMain::mnuViewBtnGreen, "green", kColourButtonsCredit},
         {"Standard", &FrmMain::mnuViewBtnStandard, "standard", nullptr},
 }};
-
-// A transport picture ("Play", "Pause", "Stop") of the given style.
-std::string StylePicturePath(const AppContext& ctx, const std::string& prefix,
-                             const std::string& button, PictureState state);
 
 // Reloads the three transport pictures from the style, each in its button's current
 // enabled look, then makes the style current. A picture that fails to load stops the

@@ -1,6 +1,6 @@
+#include "app/Pictures.h"
+#include "formats/LyricsFile.h"
 #include "lyrics/Lyrics.h"
-#include "lyrics/LyricsFile.h"
-#include "player/Transport.h"
 
 namespace quavero {
 

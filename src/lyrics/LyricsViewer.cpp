@@ -1,6 +1,7 @@
+#include "app/NotAvailable.h"
 #include "app/ShellLauncher.h"
+#include "formats/LyricsFile.h"
 #include "lyrics/Lyrics.h"
-#include "lyrics/LyricsFile.h"
 #include "lyrics/LyricsSearch.h"
 
 #include "core/AppError.h"
@@ -136,7 +137,7 @@ void Lyrics::exportCommand() {
     ctx_.tell("Lyrics Exported Successfully");
 }
 
-void Lyrics::importCommand() { ctx_.tell("Not Avaliable Yet"); }
+void Lyrics::importCommand() { ctx_.tell(kNotAvailableYet); }
 
 void Lyrics::searchCommand() {
     if (ctx_.dialogs.messageBox(

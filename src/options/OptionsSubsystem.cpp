@@ -1,6 +1,6 @@
+#include "app/NotAvailable.h"
 #include "app/Subsystems.h"
 #include "options/OptionsWindow.h"
-#include "player/MessageCommands.h"
 
 namespace quavero {
 

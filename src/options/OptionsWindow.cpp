@@ -1,6 +1,6 @@
 #include "options/OptionsWindow.h"
 
-#include "options/OptionsFile.h"
+#include "formats/OptionsFile.h"
 
 namespace quavero {
 

@@ -1,5 +1,6 @@
 #include "player/MessageCommands.h"
 
+#include "app/NotAvailable.h"
 #include "app/Subsystems.h"
 #include "core/AppError.h"
 #include "core/Printout.h"

@@ -6,8 +6,6 @@
 
 namespace quavero {
 
-inline constexpr const char* kNotAvailable = "Not Avaliable";
-
 std::string AboutText();
 std::string BugReportText(const std::string& address);
 

@@ -2,8 +2,8 @@
 
 #include "core/AppError.h"
 #include "core/TextFile.h"
-#include "options/OptionsFile.h"
-#include "player/TimeText.h"
+#include "formats/OptionsFile.h"
+#include "formats/TimeText.h"
 #include "player/Transport.h"
 
 #include <cerrno>

@@ -1,4 +1,5 @@
 #include "app/EngineFollowers.h"
+#include "app/Pictures.h"
 #include "app/Subsystems.h"
 #include "player/OpenClose.h"
 #include "player/Transport.h"

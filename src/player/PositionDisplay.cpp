@@ -1,7 +1,7 @@
 #include "app/EngineFollowers.h"
 #include "app/Subsystems.h"
+#include "formats/TimeText.h"
 #include "player/PositionRules.h"
-#include "player/TimeText.h"
 #include "player/Transport.h"
 
 namespace quavero {

@@ -1,7 +1,7 @@
 #include "player/PositionRules.h"
 
 #include "engine/MediaEngine.h"
-#include "player/TimeText.h"
+#include "formats/TimeText.h"
 
 #include <cmath>
 

@@ -1,23 +1,8 @@
 #include "player/Transport.h"
 
-#include "core/Picture.h"
+#include "app/Pictures.h"
 
 namespace quavero {
-
-std::string ButtonPicturePath(const AppContext& ctx, const std::string& button,
-                              PictureState state) {
-    const char* suffix = state == PictureState::Down       ? "_down"
-                         : state == PictureState::Disabled ? "_disabled"
-                                                           : "";
-    return ctx.picture(ctx.state.ButtonStyle + button + suffix + ".gif");
-}
-
-void LoadInto(AppContext& ctx, ImageBox& box, const std::string& path) {
-    const Rect& g = box.geometry();
-    const PictureSize place{g.width / kUnitsPerPixel, g.height / kUnitsPerPixel};
-    auto bytes = LoadPicture(path, place, ctx.pictures);
-    box.setPicture(path, std::move(bytes));
-}
 
 void SetTransportButton(AppContext& ctx, ImageBox& box, const std::string& button, bool enabled) {
     box.setEnabled(enabled);

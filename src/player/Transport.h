@@ -6,15 +6,6 @@
 
 namespace quavero {
 
-enum class PictureState { Normal, Down, Disabled };
-
-// The picture file of a transport button ("Play", "Pause", "Stop") in the current style.
-std::string ButtonPicturePath(const AppContext& ctx, const std::string& button, PictureState state);
-
-// Loads a picture file into an image box, checked for the box's size; a file that cannot be
-// loaded throws and the box keeps its picture.
-void LoadInto(AppContext& ctx, ImageBox& box, const std::string& path);
-
 // The transport looks and operations. Pictures load in the order Play, Pause, Stop, each
 // right after its button's enabled state changes.
 void ApplyNoFileLook(AppContext& ctx);

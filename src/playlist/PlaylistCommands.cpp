@@ -2,7 +2,7 @@
 
 #include "core/FileLimits.h"
 #include "core/TextFile.h"
-#include "playlist/PlaylistFile.h"
+#include "formats/PlaylistFile.h"
 
 #include <algorithm>
 

@@ -19,6 +19,7 @@ import sys
 import tempfile
 import time
 import traceback
+import unicodedata
 import wave
 from pathlib import Path
 
@@ -317,10 +318,13 @@ def wait_recording(holds, seconds=0.3, timeout=10):
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def wait_file_bytes(path, wanted, timeout=10):
+def wait_file_bytes(path, wanted, timeout=10, read=None):
     """Waits until the file holds exactly the bytes wanted, or time runs out; the caller
-    checks the file."""
+    checks the file. read(path) gives its bytes (None while there are none) where the test
+    cannot read it itself."""
     def holds():
+        if read is not None:
+            return read(path) == wanted
         try:
             return Path(path).read_bytes() == wanted
         except OSError:
@@ -394,7 +398,10 @@ def wait_printed_job(before, timeout=30):
 
 
 def pdf_text(path):
-    return run(["pdftotext", "-layout", str(path), "-"], timeout=30)
+    """The page's text as a reader reads it: a ligature the font drew for two letters (the
+    "fl" of a random folder name) reads as those letters."""
+    return unicodedata.normalize("NFKC", run(["pdftotext", "-layout", str(path), "-"],
+                                             timeout=30))
 
 
 def browser_log():

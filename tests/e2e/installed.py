@@ -13,7 +13,6 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
 from pathlib import Path
 
 import harness
@@ -210,7 +209,11 @@ class UserProgram:
             except subprocess.TimeoutExpired:
                 pass
         self._log.close()
-        time.sleep(0.2)
+        try:
+            harness.wait_until(lambda: not group_runs(self.proc.pid), 10, 0.05,
+                               "the program's processes to end")
+        except harness.HarnessError:
+            pass
 
     def __enter__(self):
         return self
@@ -218,6 +221,20 @@ class UserProgram:
     def __exit__(self, exc_type, exc, tb):
         self.kill()
         return False
+
+
+def group_runs(group):
+    """Whether a live process (not one that has ended and waits to be reaped) is in the
+    process group."""
+    for stat in Path("/proc").glob("[0-9]*/stat"):
+        try:
+            # After the command's name in brackets: the state, the parent, the group.
+            fields = stat.read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[2]) == group and fields[0] not in ("Z", "X"):
+            return True
+    return False
 
 
 def listing(top):

@@ -7,7 +7,6 @@ python3 test_accessibility.py --binary PATH --assets DIR
 import os
 import re
 import subprocess
-import time
 
 import harness
 
@@ -100,6 +99,12 @@ def controls(frame, pyatspi):
     return found
 
 
+def focused(seen, pyatspi):
+    """Which of the controls seen (as controls gives them) are announced with the focus."""
+    return sorted((str(n), str(r)) for (n, r), a in seen.items()
+                  if state_of(a, pyatspi)["focused"])
+
+
 def wait_look(frame, pyatspi, enabled, timeout=10):
     """Waits until the picture buttons are announced in the look's states, or time runs out;
     check_look then checks them."""
@@ -172,12 +177,18 @@ def run(ctx, pyatspi):
         check_look(ctx, frame, pyatspi, "ready", enabled=("Play",))
 
         # Tab reaches Play; Space presses it.
-        play = controls(frame, pyatspi)[("Play", pyatspi.ROLE_PUSH_BUTTON)]
+        seen = controls(frame, pyatspi)
+        play = seen[("Play", pyatspi.ROLE_PUSH_BUTTON)]
         for _ in range(12):
             if state_of(play, pyatspi)["focused"]:
                 break
+            was = focused(seen, pyatspi)
             harness.key(main, "Tab")
-            time.sleep(0.1)
+            try:
+                harness.wait_until(lambda: focused(seen, pyatspi) != was, 5, 0.05,
+                                   "the focus to move on")
+            except harness.HarnessError:
+                pass   # the next Tab, or the check below, tells
         if ctx.check(state_of(play, pyatspi)["focused"], "Tab reaches the Play button"):
             harness.key(main, "space")
             wait_look(frame, pyatspi, ("Pause", "Stop"))

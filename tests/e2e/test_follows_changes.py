@@ -71,6 +71,20 @@ def wait_look(screen, rect, like, unlike, timeout):
     return None
 
 
+def wait_buttons_settle(screen, back_off, next_off, timeout=10):
+    """Waits until Back and Next both look changed from the given grabs and hold still;
+    the caller checks them."""
+    last = [None]
+    def settled():
+        now = (screen.grab(CMD_BACK), screen.grab(CMD_NEXT))
+        same, last[0] = now == last[0], now
+        return same and distance(now[0], back_off) > 2000 and distance(now[1], next_off) > 2000
+    try:
+        harness.wait_until(settled, timeout, 0.05, "Back and Next to change their look")
+    except harness.HarnessError:
+        pass
+
+
 # The pointer leaves the list after a click: a row's tool tip would cover the buttons.
 AWAY = (150, 162)
 
@@ -89,17 +103,16 @@ def test(ctx):
         app.file("playlist.dat").write_bytes("".join(f"{t}\r\n" for t in tracks).encode())
         app.start()
         main = app.wait_window("Quavero")
-        time.sleep(0.8)
         screen = Screen(main)
         top = screen.top
         # The looks are taken with the window active, as it is for the rest of the test.
         harness.focus(main)
-        time.sleep(0.5)
+        harness.wait_painted(main)
         back_off, next_off = screen.grab(CMD_BACK), screen.grab(CMD_NEXT)
 
         # Play the middle entry: it is selected, so both steps are possible.
         click_row(main, LIST_FIRST_ROW[0], top + LIST_FIRST_ROW[1] + ROW_HEIGHT, clicks=2)
-        time.sleep(1.0)
+        wait_buttons_settle(screen, back_off, next_off)
         back_on, next_on = screen.grab(CMD_BACK), screen.grab(CMD_NEXT)
         ctx.check(distance(back_on, back_off) > 2000 and distance(next_on, next_off) > 2000,
                   "playing the middle entry enables Back and Next")
@@ -132,8 +145,8 @@ def test(ctx):
 
         # A playlist edit: Remove Item takes the selected first entry out and leaves none
         # selected, so both steps are possible again.
-        harness.menu(main, "alt+f", "Left", "Left", "Left")
-        time.sleep(0.2)
+        harness.menu(main, "alt+f")
+        harness.submenu(main, "Left", "Left", "Left")
         # The command also saves playlist.dat (flushed to the disk, which on a busy machine
         # takes its time), so the look is timed from the moment the saved file is there.
         harness.key(main, "Up", "Return")

@@ -74,7 +74,7 @@ def test(ctx):
             harness.wait_until((prefix / "options.dat").exists, 5, what="options.dat")
             ctx.check((prefix / "options.dat").read_bytes() == b" 0 \r\n 0 \r\n 0 \r\n",
                       "the installed program writes options.dat into its own folder")
-            time.sleep(0.3)
+            time.sleep(0.3)   # a quiet time: an error box would follow the window at once
             ctx.check(harness.find_windows("Quavero") == [main], "it starts without an error")
     finally:
         shutil.rmtree(prefix.parent, ignore_errors=True)

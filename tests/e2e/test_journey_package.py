@@ -93,6 +93,15 @@ def first_heard(ctx, timeout):
     return False
 
 
+def playerctl_as(user, program, *args):
+    """playerctl run as the user on the program's session bus; its output."""
+    done = subprocess.run([*user.root, "runuser", "-u", user.name, "--", "env", "-i",
+                           *[f"{k}={v}" for k, v in program.environ.items()],
+                           "playerctl", "-p", "quavero", *args],
+                          capture_output=True, text=True, timeout=15)
+    return done.stdout.strip()
+
+
 def quavero_processes(user):
     """The user's processes running the installed program."""
     def runs_it(pid):
@@ -119,9 +128,7 @@ def run_as_user(ctx, user, media, second):
         with installed.UserProgram(user, ["/usr/bin/quavero"], env, log) as program:
             main = program.wait_window("Quavero")
             options = config / "options.dat"
-            harness.wait_until(lambda: user.read_bytes(options) is not None, 10,
-                               what=str(options))
-            time.sleep(0.3)
+            harness.wait_file_bytes(options, b" 0 \r\n 0 \r\n 0 \r\n", read=user.read_bytes)
             ctx.check(user.read_bytes(options) == b" 0 \r\n 0 \r\n 0 \r\n",
                       f"the first start writes {options} with the three flags off")
             uid, mode = user.owner_and_mode(config)
@@ -143,9 +150,8 @@ def run_as_user(ctx, user, media, second):
                       f"the opened file plays ({freq} Hz heard)")
             harness.key(main, "ctrl+a")
             playlist = config / "playlist.dat"
-            harness.wait_until(lambda: user.read_bytes(playlist) is not None, 5,
-                               what=str(playlist))
-            time.sleep(0.2)
+            harness.wait_file_bytes(playlist, str(media).encode() + b"\r\n",
+                                    read=user.read_bytes)
             ctx.check(user.read_bytes(playlist) == str(media).encode() + b"\r\n",
                       f"Add Currently Playing Track writes {playlist}")
 
@@ -157,7 +163,13 @@ def run_as_user(ctx, user, media, second):
                  "gio", "launch", "/usr/share/applications/quavero.desktop", str(second)],
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
             ctx.check(done.returncode == 0, "gio launch of the installed entry")
-            time.sleep(1.0)
+            handed = second.as_uri()
+            try:
+                harness.wait_until(lambda: playerctl_as(user, program, "metadata",
+                                                        "xesam:url") == handed, 15,
+                                   what="the handed-over file to open")
+            except harness.HarnessError:
+                pass   # the sound tells below
             harness.key(main, "F2")
             heard = first_heard(ctx, 10)
             path = harness.record(1.0, ctx.artifacts / "package-handed-over.wav")

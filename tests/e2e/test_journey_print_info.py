@@ -5,7 +5,6 @@ python3 test_journey_print_info.py --binary PATH --assets DIR
 """
 
 import re
-import time
 
 import harness
 
@@ -23,12 +22,12 @@ def test(ctx):
         before = harness.printed_jobs()
         harness.key(main, "ctrl+p")
         harness.answer(app, "Printing", ("alt+n",))
-        time.sleep(2)
-        ctx.check(harness.printed_jobs() == before, "answering No prints nothing")
 
+        # The queue prints its jobs in turn: once the job of Yes is out, one of No would be too.
         harness.key(main, "ctrl+p")
         harness.answer(app, "Printing", ("alt+y",))
         job = harness.wait_printed_job(before, timeout=60)
+        ctx.check(harness.printed_jobs() == before + [job], "answering No prints nothing")
         text = harness.pdf_text(job)
         print(text)
         lines = [line.strip() for line in text.splitlines() if line.strip()]

@@ -176,7 +176,7 @@ def test(ctx):
         harness.wait_sink(loud=False, threshold=SILENT_DB)
         ctx.check(silent(listen(ctx, "closed")), "Close File silences the sound")
         harness.key(main, "F2")
-        time.sleep(0.5)
+        # The recording is the quiet time in which a wrong start would be heard.
         ctx.check(silent(listen(ctx, "closed-play")), "with no file open, F2 plays nothing")
         ctx.check(harness.find_windows("Quavero") == [], "no error box after Close File")
         harness.shoot(ctx, "main-window-closed.png", main)

@@ -89,7 +89,7 @@ def test(ctx):
         parts = urllib.parse.urlsplit(address)
         ctx.check(parts.fragment == "" and urllib.parse.parse_qs(parts.query)["q"] ==
                   [SONG + " lyrics"], "the song name stays one query value")
-        time.sleep(0.5)
+        time.sleep(0.5)   # a quiet time: a message would follow the browser's start at once
         ctx.check(len(harness.find_windows("Quavero")) == 1,
                   "no message follows a search the browser opened")
 
@@ -135,7 +135,7 @@ def test(ctx):
         harness.shoot(ctx, "lyrics-quit-question.png", box)
         harness.key(box, "alt+n")
         harness.wait_window_gone(box)
-        time.sleep(0.3)
+        time.sleep(0.3)   # a quiet time: the editor would close right after the box
         ctx.check(harness.find_windows("Lyrics Editor") == [editor], "No keeps the editor open")
         harness.close_window(editor)
         answer_yes(app, "Quit")

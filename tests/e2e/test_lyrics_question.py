@@ -50,7 +50,7 @@ def test(ctx):
         while time.monotonic() < deadline:
             app.check_alive()
             most = max(most, len(harness.find_windows("Lyrics")))
-            time.sleep(0.5)
+            time.sleep(0.5)   # boxes are counted twice a second for the whole wait
         after = rss_kb(app.proc.pid)
         print(f"question boxes at most {most}; resident {before} kB, {WAIT_SECONDS} s later "
               f"{after} kB")
@@ -61,7 +61,7 @@ def test(ctx):
         harness.key(box, "alt+n")
         harness.wait_window_gone(box)
         most = 0
-        for _ in range(6):
+        for _ in range(6):   # three seconds, counted twice a second
             most = max(most, len(harness.find_windows("Lyrics")))
             time.sleep(0.5)
         ctx.check(most <= 1, f"after No, still one question at a time (at most {most})")

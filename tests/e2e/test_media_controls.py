@@ -102,7 +102,8 @@ class Monitor:
              f"type='signal',path='{OBJECT}',interface='org.freedesktop.DBus.Properties'",
              f"type='signal',path='{OBJECT}',interface='{PLAYER}',member='Seeked'"],
             stdout=self.out, stderr=subprocess.STDOUT)
-        time.sleep(0.5)
+        # Becoming a monitor costs its own name, which it reports: from then on it listens.
+        harness.wait_until(lambda: "NameLost" in self.text(), 10, what="dbus-monitor")
 
     def text(self):
         self.out.flush()
@@ -146,7 +147,8 @@ def test_on_the_bus(ctx):
         ctx.check(playerctl("status") == "Stopped", "with no file the status is Stopped")
         call("Play")
         call("Next")
-        time.sleep(0.5)
+        # Each call returns once the program has handled it: the recording that follows is
+        # the quiet time in which a wrong start would be heard.
         ctx.check(level(ctx, "no-file")[0] < SILENT_DB and playerctl("status") == "Stopped",
                   "Play and Next with no file (both disabled in the window) do nothing")
 
@@ -164,7 +166,7 @@ def test_on_the_bus(ctx):
         mark = monitor.mark()
         playerctl("play")
         wait_status("Playing")
-        time.sleep(0.5)
+        harness.wait_sink(loud=True, threshold=HEARD_DB)
         loud, freq = level(ctx, "play")
         ctx.check(loud > HEARD_DB and near(freq, 440), "playerctl play plays the track")
         ctx.check(monitor.saw(mark, "PlaybackStatus", "Playing"),
@@ -172,7 +174,7 @@ def test_on_the_bus(ctx):
 
         playerctl("pause")
         wait_status("Paused")
-        time.sleep(0.3)
+        harness.wait_sink(loud=False, threshold=SILENT_DB)
         ctx.check(level(ctx, "pause")[0] < SILENT_DB, "playerctl pause silences it")
         buttons_show(ctx, main, "paused", {"Play": "Play", "Pause": "Pause_disabled",
                                            "Stop": "Stop"})
@@ -213,12 +215,13 @@ def test_on_the_bus(ctx):
         ctx.check(abs(volume - 10 ** (-275 / 2000)) < 1e-4, f"the volume is the bar's ({volume})")
         playerctl("play")
         wait_status("Playing")
-        time.sleep(0.5)
+        harness.wait_sink(loud=True, threshold=HEARD_DB)
         before = level(ctx, "volume-before")[0]
         playerctl("volume", "1.0")
         harness.wait_until(lambda: abs(float(playerctl("volume")) - 10 ** (-5 / 2000)) < 1e-4,
                            3, what="the loudest step")
-        time.sleep(0.4)
+        # The new level has reached the sink once a short span is clearly off the old one.
+        harness.wait_recording(lambda p: abs(harness.rms_db(p)[0] - before) > 1.0)
         after = level(ctx, "volume-after")[0]
         ctx.check(abs(after - before - 2.70) <= 0.4,
                   f"volume 1.0 takes the bar to its last step, -0.05 dB ({after - before:+.2f})")
@@ -232,7 +235,7 @@ def test_on_the_bus(ctx):
         set_prop("Rate", "<1.5>")
         ctx.check(monitor.saw(mark, "Rate", "double 1.5"), "Rate 1.5 is taken and announced")
         set_prop("Rate", "<1.25>")
-        time.sleep(0.4)
+        time.sleep(0.4)   # a quiet time: a wrongly taken speed would show by now
         rate = get("Rate").strip()
         ctx.check("1.5" in rate, f"Rate 1.25 is refused: still {rate}")
         set_prop("Rate", "<1.0>")
@@ -243,7 +246,7 @@ def test_on_the_bus(ctx):
         playerctl("next")
         harness.wait_until(lambda: playerctl("metadata", "title", check=False) == "second.wav",
                            5, what="the second track")
-        time.sleep(0.6)
+        harness.wait_recording(lambda p: near(harness.rough_frequency(p), 880))
         loud, freq = level(ctx, "next")
         ctx.check(loud > HEARD_DB and near(freq, 880),
                   "next plays the second entry, titled by its file name")
@@ -252,7 +255,7 @@ def test_on_the_bus(ctx):
         # error report, which must not appear.
         harness.wait_until(lambda: "false" in get("CanGoNext"), 3, what="Next disabled")
         call("Next")
-        time.sleep(0.6)
+        time.sleep(0.6)   # a quiet time: an error report would be up by now
         ctx.check(playerctl("metadata", "title") == "second.wav"
                   and harness.find_windows("Quavero") == [main],
                   "next on the last entry (disabled) does nothing and shows no box")
@@ -283,7 +286,11 @@ def test_without_a_bus(ctx):
         # An address where no bus answers, so no bus is started from the X display either.
         app.start(env={"DBUS_SESSION_BUS_ADDRESS": f"unix:path={app.tmp}/no-bus"})
         main = app.wait_window("Quavero")
-        time.sleep(1.0)
+        try:
+            harness.wait_until(lambda: "session bus" in app.output(), 10, what="the line")
+        except harness.HarnessError:
+            pass   # checked below
+        harness.wait_painted(main)   # started and idle: a box would be up with the window
         app.check_alive()
         lines = [line for line in app.output().splitlines() if line.strip()]
         print("\n".join(lines), flush=True)

@@ -32,7 +32,13 @@ def test(ctx):
 
         harness.key(main, "ctrl+o")
         harness.choose_file(app, "Select Media File", broken)
+        began = time.monotonic()
         report = harness.wait_other_window(app, "Quavero", [main])
+        # The quiet times below prove no report comes: twice as long as this one took to come
+        # on this machine now, and never under a second.
+        quiet = max(1.0, 2 * (time.monotonic() - began))
+        print(f"the report came in {time.monotonic() - began:.2f} s; quiet times {quiet:.2f} s",
+              flush=True)
         harness.key(report, "Return")
         harness.wait_window_gone(report)
 
@@ -42,7 +48,7 @@ def test(ctx):
         harness.wait_painted(dialog)
         harness.key(dialog, "Escape")
         harness.wait_window_gone(dialog)
-        time.sleep(2.0)
+        time.sleep(quiet)
         ctx.check(error_reports(main) == [], "Escape in File > Open opened nothing (no report)")
 
         # Playlist > Add Item: Escape adds nothing.
@@ -51,7 +57,7 @@ def test(ctx):
         harness.wait_painted(dialog)
         harness.key(dialog, "Escape")
         harness.wait_window_gone(dialog)
-        time.sleep(1.0)
+        time.sleep(quiet)
         ctx.check(not app.file("playlist.dat").exists(),
                   "Escape in Add Item added nothing (no playlist.dat)")
         ctx.check(error_reports(main) == [], "and showed nothing")

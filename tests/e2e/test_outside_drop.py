@@ -36,6 +36,8 @@ def drag(ctx, files, target, where, dropped):
         tx, ty, _, th = harness.geometry(target)
         tx, ty = tx + where[0], ty + th - CLIENT_HEIGHT + where[1]
         x0, y0 = sx + sw // 2, sy + sh // 2
+        # The gesture goes at a hand's pace: the drag protocol acts on the pointer's moves
+        # as they come, and X tells the test nothing of what each one did.
         harness.run(["xdotool", "mousemove", str(x0), str(y0)])
         time.sleep(0.3)
         harness.run(["xdotool", "mousedown", "1"])

@@ -11,6 +11,7 @@ import os
 import shutil
 import subprocess
 import time
+from pathlib import Path
 
 import harness
 import outside
@@ -35,8 +36,24 @@ def start_weston(runtime, log):
             proc.kill()
             raise harness.Skip("weston did not start (see weston.log)")
         time.sleep(0.1)
-    time.sleep(1.0)   # the desktop shell draws its background
     return proc
+
+
+def wait_desktop(runtime, into, name):
+    """Takes weston's pictures until the desktop shell has drawn its background (two pictures
+    in a row alike, and not black); returns the last."""
+    last = [None]
+    def drawn():
+        shot = screenshot(runtime, into, name)
+        now = Path(shot).read_bytes()
+        same, last[0] = now == last[0], now
+        return same and float(harness.run(["convert", shot, "-format", "%[fx:mean]",
+                                           "info:"])) > 0
+    try:
+        harness.wait_until(drawn, 15, 0.1, "the desktop's background")
+    except harness.HarnessError:
+        pass   # the window's check compares with what there is
+    return into / name
 
 
 def screenshot(runtime, into, name):
@@ -66,7 +83,7 @@ def test(ctx):
             app.file("options.dat").write_bytes(outside.OPTIONS_PLAY_AT_ONCE)
             first = outside.tone(app.tmp / "wayland é one.wav", 440)
             second = outside.tone(app.tmp / "wayland two.wav", 660)
-            desktop = screenshot(runtime, ctx.artifacts, "wayland-desktop.png")
+            desktop = wait_desktop(runtime, ctx.artifacts, "wayland-desktop.png")
 
             app.start(str(first), env=env)
             maps = f"/proc/{app.proc.pid}/maps"
@@ -82,7 +99,7 @@ def test(ctx):
                 changed = changed_pixels(desktop, shot)
                 if changed >= WINDOW_PIXELS:
                     break
-                time.sleep(0.5)
+                time.sleep(0.5)   # the next picture, if the window is not up yet
             ctx.check(changed >= WINDOW_PIXELS,
                       f"the main window appears on the compositor's screen ({changed} pixels)")
 
@@ -93,7 +110,7 @@ def test(ctx):
             if os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
                 # Under Wayland the desktop's media controls are the way in from outside.
                 subprocess.run(["playerctl", "-p", "quavero", "pause"], timeout=15, check=True)
-                time.sleep(0.5)
+                harness.wait_sink(loud=False, threshold=-70)
                 paused = harness.rms_db(harness.record(0.5, ctx.artifacts / "wayland-paused.wav"))
                 ctx.check(max(paused) < -70, f"playerctl pause silences it ({max(paused):.1f} dB)")
                 subprocess.run(["playerctl", "-p", "quavero", "play"], timeout=15, check=True)

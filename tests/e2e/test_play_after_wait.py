@@ -20,7 +20,7 @@ def test(ctx):
         harness.key(main, "ctrl+o")
         harness.choose_file(app, "Select Media File", track)
         for wait in (3.0,):
-            time.sleep(wait)
+            time.sleep(wait)   # the track lies open this long: the case under test
             harness.key(main, "F2")
             path = harness.record(1.0, ctx.artifacts / "play-after-wait.wav")
             left, right, loud = harness.heard(path, HEARD_DB)

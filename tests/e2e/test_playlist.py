@@ -85,9 +85,11 @@ def test(ctx):
 
         # Playlist > Add Item, twice: each chosen file is appended and saved at once.
         add_item(app, main, first)
+        harness.wait_file_bytes(app.file("playlist.dat"), f"{first}\r\n".encode())
         ctx.check(app.file("playlist.dat").read_bytes() == f"{first}\r\n".encode(),
                   "Add Item writes playlist.dat")
         add_item(app, main, second)
+        harness.wait_file_bytes(app.file("playlist.dat"), f"{first}\r\n{second}\r\n".encode())
         ctx.check(app.file("playlist.dat").read_bytes() ==
                   f"{first}\r\n{second}\r\n".encode(), "a second Add Item appends")
         ctx.check(not heard(ctx, "playlist-added.wav", 0.5)[0], "adding plays nothing")
@@ -123,6 +125,7 @@ def test(ctx):
         loud, freq = heard(ctx, "playlist-third.wav", 1.0)
         ctx.check(loud and near(freq, 550), "the opened file plays at once (auto-play)")
         expected = f"{first}\r\n{second}\r\n{third}\r\n".encode()
+        harness.wait_file_bytes(app.file("playlist.dat"), expected)
         ctx.check(app.file("playlist.dat").read_bytes() == expected,
                   "the opened file was added to playlist.dat (auto-add)")
         app.check_alive()

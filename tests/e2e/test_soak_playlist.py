@@ -123,10 +123,10 @@ def set_double_speed(main):
     # Play > Play Speed > 2x: round from File to Play; Play Speed is the third item from the
     # bottom, 2x the last of its submenu.
     harness.menu(main, "alt+f", "Left", "Left", "Left", "Left")
-    harness.key(main, "Up", "Up", "Up", "Right")
-    time.sleep(0.3)
+    harness.submenu(main, "Up", "Up", "Up", "Right")
     harness.key(main, "Up", "Return")
-    time.sleep(0.3)
+    harness.wait_until(lambda: harness.app_windows(main) == {main}, 10,
+                       what="the menus to close")
 
 
 def play_variant(ctx, files, name, speed, auto):
@@ -140,7 +140,7 @@ def play_variant(ctx, files, name, speed, auto):
         app.file("options.dat").write_bytes(f" {auto} \r\n 0 \r\n 0 \r\n".encode())
         app.start()
         main = app.wait_window("Quavero")
-        time.sleep(0.5)
+        harness.wait_painted(main)
         if speed != 1.0:
             set_double_speed(main)
         top = harness.geometry(main)[3] - CLIENT_HEIGHT
@@ -148,7 +148,7 @@ def play_variant(ctx, files, name, speed, auto):
         harness.wait_until(lambda: recorder.seconds() > 0.2, 10, 0.05, "the recording")
         harness.double_click(main, LIST_FIRST_ROW[0], top + LIST_FIRST_ROW[1])
         while recorder.seconds() < limit:
-            time.sleep(0.5)
+            time.sleep(0.5)   # the recording runs its whole length; a look now and then
             app.check_alive()
         samples = recorder.stop()
         save_recording(samples, ctx.artifacts / f"soak-{speed:g}x-auto{auto}.wav")

@@ -4,8 +4,8 @@
 
 #include "support/EngineSupport.h"
 
-#include "player/TimeText.h"
-#include "playlist/PlaylistFile.h"
+#include "formats/PlaylistFile.h"
+#include "formats/TimeText.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace quavero::fuzz {
 
@@ -21,11 +22,12 @@ public:
     // A new application whose AppFolder holds these bytes as `name`; its start-up has run.
     Application& start(const std::string& name, std::string_view bytes) {
         app.reset();
-        engine = test::FakeEngine{};
+        // An engine's signals are not copied: a new engine is made in place of the old.
+        engine.emplace();
         dialogs = test::ScriptedDialogs{};
         WriteRaw(file(name), bytes);
         app = std::make_unique<Application>(Application::Services{
-                engine, dialogs, printer, shell, screen, nullptr, folder_.string(), [] {}});
+                *engine, dialogs, printer, shell, screen, nullptr, folder_.string(), [] {}});
         app->main().setOuterSize(529 * 15 + 30, 198 * 15 + 400);
         app->load();
         return *app;
@@ -34,7 +36,7 @@ public:
     std::string file(const std::string& name) const { return (folder_ / name).string(); }
     void remove(const std::string& name) const { std::filesystem::remove(folder_ / name); }
 
-    test::FakeEngine engine;
+    std::optional<test::FakeEngine> engine;
     test::ScriptedDialogs dialogs;
     test::FakePrinter printer;
     test::FakeShell shell;

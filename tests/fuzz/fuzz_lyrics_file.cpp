@@ -4,8 +4,8 @@
 #include "fuzz/FuzzApp.h"
 
 #include "core/TextFile.h"
-#include "lyrics/LyricsFile.h"
-#include "options/OptionsFile.h"
+#include "formats/LyricsFile.h"
+#include "formats/OptionsFile.h"
 
 using namespace quavero;
 

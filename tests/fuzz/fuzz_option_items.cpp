@@ -4,7 +4,7 @@
 
 #include "core/AppError.h"
 #include "core/TextFile.h"
-#include "options/OptionsFile.h"
+#include "formats/OptionsFile.h"
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 #include "fuzz/FuzzApp.h"
 
 #include "core/TextFile.h"
-#include "options/OptionsFile.h"
+#include "formats/OptionsFile.h"
 
 using namespace quavero;
 
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             "Input past end of file"));
     } else {
         FUZZ_CHECK(reports.empty(), reports[0]);
-        FUZZ_CHECK(fx.engine.autoStart() == (TextItem(lines[0]) == "1"));
+        FUZZ_CHECK(fx.engine->autoStart() == (TextItem(lines[0]) == "1"));
     }
 
     // The open reads the lyrics flag from line two.

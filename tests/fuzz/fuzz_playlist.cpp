@@ -5,8 +5,8 @@
 #include "fuzz/FuzzApp.h"
 
 #include "core/TextFile.h"
+#include "formats/PlaylistFile.h"
 #include "playlist/PlaylistCommands.h"
-#include "playlist/PlaylistFile.h"
 
 #include <algorithm>
 
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Playing an entry whose file is not there, or an empty line that names none, is a
     // report, never a crash.
     if (!entries.empty()) {
-        fx.engine.failLoad = true;
+        fx.engine->failLoad = true;
         fx.app->main().lstPlaylist.setListIndex(0);
         fx.app->main().lstPlaylist.dblClick();
         FUZZ_CHECK(fx.dialogs.errorReports().size() == 1);

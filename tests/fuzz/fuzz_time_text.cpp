@@ -2,7 +2,7 @@
 
 #include "fuzz/FuzzSupport.h"
 
-#include "player/TimeText.h"
+#include "formats/TimeText.h"
 
 #include <cmath>
 #include <cstdint>

@@ -10,10 +10,10 @@
 #include "support/Faults.h"
 
 #include "core/TextFile.h"
-#include "lyrics/LyricsFile.h"
-#include "options/OptionsFile.h"
+#include "formats/LyricsFile.h"
+#include "formats/OptionsFile.h"
+#include "formats/PlaylistFile.h"
 #include "playlist/PlaylistCommands.h"
-#include "playlist/PlaylistFile.h"
 
 #include <gtest/gtest.h>
 

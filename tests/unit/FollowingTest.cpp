@@ -8,8 +8,8 @@
 #include "app/EngineFollowers.h"
 #include "support/Doubles.h"
 
+#include "formats/TimeText.h"
 #include "player/PositionRules.h"
-#include "player/TimeText.h"
 #include "playlist/PlaylistCommands.h"
 
 #include <gtest/gtest.h>

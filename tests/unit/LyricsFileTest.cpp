@@ -1,6 +1,6 @@
 #include "support/Doubles.h"
 
-#include "lyrics/LyricsFile.h"
+#include "formats/LyricsFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "support/Doubles.h"
 
+#include "formats/OptionsFile.h"
 #include "options/FrmOptions.h"
-#include "options/OptionsFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/Doubles.h"
 
-#include "playlist/PlaylistFile.h"
+#include "formats/PlaylistFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "support/Doubles.h"
 
 #include "core/ProgramFolders.h"
-#include "playlist/PlaylistFile.h"
+#include "formats/PlaylistFile.h"
 
 #include <gtest/gtest.h>
 

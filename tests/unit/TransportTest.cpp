@@ -1,6 +1,6 @@
 #include "support/Doubles.h"
 
-#include "player/TimeText.h"
+#include "formats/TimeText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "options/OptionsFile.h"
+#include "formats/OptionsFile.h"
 
 #include "core/AppError.h"
 #include "core/FileLimits.h"

@@ -1,4 +1,4 @@
-#include "lyrics/LyricsFile.h"
+#include "formats/LyricsFile.h"
 
 #include "core/AppError.h"
 #include "core/FileLimits.h"

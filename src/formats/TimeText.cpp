@@ -1,4 +1,4 @@
-#include "player/TimeText.h"
+#include "formats/TimeText.h"
 
 #include <cfenv>
 #include <cmath>

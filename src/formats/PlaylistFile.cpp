@@ -1,4 +1,4 @@
-#include "playlist/PlaylistFile.h"
+#include "formats/PlaylistFile.h"
 
 #include "core/TextFile.h"
 
