@@ -1,5 +1,6 @@
 #include "app/MediaControls.h"
 
+#include "media/Decibels.h"
 #include "player/MediaFormats.h"
 
 #include <algorithm>
@@ -36,11 +37,11 @@ const char* PlaybackStatusName(PlaybackStatus s) {
     return "Stopped";
 }
 
-double VolumeAmplitude(int barValue) { return std::pow(10.0, barValue / 2000.0); }
+double VolumeAmplitude(int barValue) { return AmplitudeOfHundredthsOfDb(barValue); }
 
 int VolumeBarValueFor(double amplitude, int current, int min, int max, int step) {
-    // 20 log10(a) decibels, in hundredths; silence asks for the quietest end.
-    const double wanted = amplitude > 0.0 ? 2000.0 * std::log10(amplitude) : min - step;
+    // Silence asks for the quietest end.
+    const double wanted = amplitude > 0.0 ? HundredthsOfDbOfAmplitude(amplitude) : min - step;
     const double steps = std::round(
             (std::clamp(wanted, double(min - step), double(max + step)) - current) / step);
     int value = current + static_cast<int>(steps) * step;

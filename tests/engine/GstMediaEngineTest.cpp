@@ -66,6 +66,11 @@ public:
             test::EncodeTone(seconds, encoder, MediaPath(name).string());
         };
         encode(2.0, test::kWavEncoder, "tone.wav");
+        test::Encode(
+                "audiotestsrc wave=sine freq=440 volume=0.5 samplesperbuffer=441 "
+                "num-buffers=200 ! audio/x-raw,rate=44100,channels=1 ! wavenc ! "
+                "filesink location=" +
+                MediaPath("mono.wav").string());
         encode(0.5, test::kWavEncoder, "short.wav");
         encode(2.0, test::kMp3Encoder, "tone.mp3");
         // GStreamer's LAME writes no Xing header, so a VBR file announces no length.
@@ -447,6 +452,46 @@ TEST_F(EngineTest, VolumeBalanceAndMuteAreHeard) {
             EXPECT_NEAR(h.leftDb, c.leftDb, 0.3);
             EXPECT_NEAR(h.rightDb, c.rightDb, 0.3);
         }
+    }
+}
+
+// A balance moved while the track plays is heard at once, and so is its return to the
+// centre (where the balance element lets the sound through untouched); a mono track is
+// spread to both sides either way.
+TEST_F(EngineTest, BalanceMovedWhilePlayingIsHeardAtOnce) {
+    bool done = false;
+    for (const char* file : {"tone.wav", "mono.wav"}) {
+        SCOPED_TRACE(file);
+        capture = MediaPath(std::string("capture-live-balance-") + file + ".raw");
+        makeEngine(
+                "audioconvert ! audioresample ! "
+                "audio/x-raw,format=S16LE,rate=44100,channels=2,layout=interleaved ! "
+                "filesink sync=true location=" +
+                capture.string());
+        done = false;
+        ends = engine->onEndOfStream.connect([&done](std::int32_t) { done = true; });
+        engine->setFileName(MediaPath(file).string());
+        engine->play();
+        queue.pumpFor(500ms);
+        const double moved = engine->currentPosition();
+        engine->setBalance(1800);
+        queue.pumpFor(500ms);
+        const double centred = engine->currentPosition();
+        engine->setBalance(0);
+        ASSERT_TRUE(queue.pumpUntil([&done] { return done; }));
+        // What was written before each change, and after it with a buffer's margin.
+        const Heard before = Analyse(capture, 0.05, moved - 0.05);
+        const Heard right = Analyse(capture, moved + 0.1, centred - 0.05);
+        const Heard after = Analyse(capture, centred + 0.1);
+        for (const Heard& h : {before, after}) {
+            EXPECT_NEAR(h.leftDb, 0.0, 0.3);
+            EXPECT_NEAR(h.rightDb, 0.0, 0.3);
+            EXPECT_NEAR(h.frequency, 440.0, 440.0 * 0.03);
+        }
+        EXPECT_NEAR(right.leftDb, -18.0, 0.3);
+        EXPECT_NEAR(right.rightDb, 0.0, 0.3);
+        EXPECT_NEAR(right.frequency, 440.0, 440.0 * 0.03);
+        EXPECT_NEAR(before.seconds, 2.0, 0.05);  // nothing lost or doubled
     }
 }
 

@@ -16,7 +16,7 @@ cmake --build "$build" -j "$(nproc)"
 
 export ASAN_OPTIONS=halt_on_error=1:print_stacktrace=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-targets=(option_items options_file playlist lyrics_file time_text mpeg_frames)
+targets=(option_items options_file playlist lyrics_file time_text mpeg_frames media_probe)
 status=0
 for t in "${targets[@]}"; do
   bin=$build/fuzz_$t

@@ -139,8 +139,9 @@ struct Heard {
 inline constexpr double kToneRms = 0.5 / M_SQRT2 * 32767.0;
 
 // A raw capture's length, and its level and pitch after the first skipSeconds and before the
-// last tenth of a second; a capture too short for that has no level and no pitch.
-inline Heard Analyse(const std::string& raw, double skipSeconds) {
+// last tenth of a second (or before untilSeconds, where that is earlier); a capture too short
+// for that has no level and no pitch.
+inline Heard Analyse(const std::string& raw, double skipSeconds, double untilSeconds = -1) {
     std::ifstream in(raw, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
     const auto* s = reinterpret_cast<const std::int16_t*>(bytes.data());
@@ -148,7 +149,8 @@ inline Heard Analyse(const std::string& raw, double skipSeconds) {
     Heard h;
     h.seconds = static_cast<double>(frames) / 44100.0;
     const std::size_t first = std::min(frames, static_cast<std::size_t>(skipSeconds * 44100));
-    const std::size_t last = frames > first + 4410 ? frames - 4410 : first;
+    std::size_t last = frames > first + 4410 ? frames - 4410 : first;
+    if (untilSeconds >= 0) last = std::min(last, static_cast<std::size_t>(untilSeconds * 44100));
     if (last <= first) return h;
     double l = 0, r = 0;
     std::size_t crossings = 0;

@@ -1,0 +1,106 @@
+#include "engine/gst/GstErrors.h"
+
+#include <cstring>
+
+namespace quavero::gst {
+
+namespace {
+
+const char* DomainWords(GQuark domain) {
+    if (domain == GST_CORE_ERROR) return "core";
+    if (domain == GST_LIBRARY_ERROR) return "library";
+    if (domain == GST_RESOURCE_ERROR) return "resource";
+    if (domain == GST_STREAM_ERROR) return "stream";
+    return g_quark_to_string(domain);
+}
+
+// GStreamer's debug text starts with a source location; what follows the first line break is
+// the element's own explanation, such as the sound server's answer.
+std::string DebugDetail(const gchar* debug) {
+    if (!debug) return {};
+    const char* nl = std::strchr(debug, '\n');
+    if (!nl) return {};
+    std::string detail(nl + 1);
+    for (char& c : detail) {
+        if (c == '\n') c = ' ';
+    }
+    if (detail.size() > 200) return {};
+    return detail;
+}
+
+}  // namespace
+
+AppError ErrorFromGError(const GError* err, const gchar* debug, const std::string& path) {
+    std::string words = err->message ? err->message : "Unknown GStreamer error";
+    const std::string detail = DebugDetail(debug);
+    if (!detail.empty() && detail != words) words += " (" + detail + ")";
+    if (!path.empty()) words += ": " + path;
+    return AppError(std::string("GStreamer (") + DomainWords(err->domain) + ")", err->code, words);
+}
+
+AppError ErrorFromMessage(GstMessage* msg, const std::string& path) {
+    GError* err = nullptr;
+    gchar* debug = nullptr;
+    gst_message_parse_error(msg, &err, &debug);
+    AppError result = ErrorFromGError(err, debug, path);
+    g_error_free(err);
+    g_free(debug);
+    return result;
+}
+
+AppError InitFailedError(const std::string& words) {
+    return AppError("GStreamer (core)", GST_CORE_ERROR_FAILED, words);
+}
+
+AppError NoPlaybinError() {
+    return AppError("GStreamer (core)", GST_CORE_ERROR_MISSING_PLUGIN,
+                    "GStreamer's playbin element is missing (gstreamer1.0-plugins-base)");
+}
+
+AppError NotARegularFileError(const std::string& path) {
+    return AppError("GStreamer (resource)", GST_RESOURCE_ERROR_OPEN_READ,
+                    "Could not open resource for reading: not a regular file (a pipe, "
+                    "device or socket): " +
+                            path);
+}
+
+AppError DamagedMidiError(std::uint64_t chunkOffset, const std::string& path) {
+    return AppError("GStreamer (stream)", GST_STREAM_ERROR_DEMUX,
+                    "The MIDI file is damaged: its chunk at byte " + std::to_string(chunkOffset) +
+                            " is longer than the rest of the file: " + path);
+}
+
+AppError NoSoundfontError(const std::string& path) {
+    return AppError("GStreamer (resource)", GST_RESOURCE_ERROR_NOT_FOUND,
+                    "MIDI needs a General MIDI soundfont (.sf2 in /usr/share/sounds/sf2) and "
+                    "none is installed (Debian package fluid-soundfont-gm): " +
+                            path);
+}
+
+AppError MissingPluginError(const std::vector<std::string>& missing, const std::string& path) {
+    std::string words = "A GStreamer plug-in this file needs is not installed: ";
+    for (size_t i = 0; i < missing.size(); ++i) words += (i ? ", " : "") + missing[i];
+    return AppError("GStreamer (core)", GST_CORE_ERROR_MISSING_PLUGIN, words + ": " + path);
+}
+
+AppError StateChangeError(const std::string& words) {
+    return AppError("GStreamer (core)", GST_CORE_ERROR_STATE_CHANGE, words);
+}
+
+AppError PrerollTimeoutError(GstClockTime limit, const std::string& path) {
+    return StateChangeError("The file did not open within " + std::to_string(limit / GST_MSECOND) +
+                            " ms: " + path);
+}
+
+AppError NoSoundOutputError(const std::vector<std::string>& warnings, const std::string& path) {
+    std::string words = "No sound output is available: no sound server or audio device answered";
+    if (!warnings.empty()) words += " (" + warnings.front() + ")";
+    return AppError("GStreamer (resource)", GST_RESOURCE_ERROR_OPEN_WRITE, words + ": " + path);
+}
+
+AppError InvalidValueError(const std::string& words) {
+    return AppError(kOwnSource, runtime_error_number::kInvalidPropertyValue,
+                    "Invalid property value: " + words);
+}
+
+}  // namespace quavero::gst

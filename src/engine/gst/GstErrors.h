@@ -1,0 +1,37 @@
+#pragma once
+
+// The failures of the GStreamer adapter in the error report's words: GStreamer's own errors
+// (their domain, code and message, the element's explanation and the file), and the
+// adapter's own findings, numbered in GStreamer's domains so that a report reads the same
+// whichever step met them.
+
+#include "core/AppError.h"
+
+#include <gst/gst.h>
+
+#include <string>
+#include <vector>
+
+namespace quavero::gst {
+
+// A GError of GStreamer's with the debug text that came with it (may be null) and the file
+// it concerned (may be empty).
+AppError ErrorFromGError(const GError* err, const gchar* debug, const std::string& path);
+// The same for an ERROR message of the bus.
+AppError ErrorFromMessage(GstMessage* msg, const std::string& path);
+
+AppError InitFailedError(const std::string& words);
+AppError NoPlaybinError();
+AppError NotARegularFileError(const std::string& path);
+AppError DamagedMidiError(std::uint64_t chunkOffset, const std::string& path);
+AppError NoSoundfontError(const std::string& path);
+// missing: GStreamer's descriptions of the plug-ins a file needs.
+AppError MissingPluginError(const std::vector<std::string>& missing, const std::string& path);
+AppError StateChangeError(const std::string& words);
+AppError PrerollTimeoutError(GstClockTime limit, const std::string& path);
+// warnings: what the sound output warned of while it started; the first is named.
+AppError NoSoundOutputError(const std::vector<std::string>& warnings, const std::string& path);
+// A value outside a property's range (the program's own source).
+AppError InvalidValueError(const std::string& words);
+
+}  // namespace quavero::gst

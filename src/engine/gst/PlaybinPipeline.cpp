@@ -1,0 +1,413 @@
+#include "engine/gst/PlaybinPipeline.h"
+
+#include "engine/gst/BalanceSwitch.h"
+#include "engine/gst/GstErrors.h"
+#include "media/MediaProbe.h"
+
+#include <gst/pbutils/pbutils.h>
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace quavero::gst {
+
+namespace {
+
+// Loading a local file prerolls in well under 200 ms; a file that needs longer is broken,
+// and the user hears why within two seconds. A MIDI file's first load also reads the
+// soundfont (141 MB), which a slow machine may need a few seconds for.
+constexpr GstClockTime kPrerollTimeout = 1800 * GST_MSECOND;
+constexpr GstClockTime kMidiPrerollTimeout = 6 * GST_SECOND;
+// How long a failed state change may take to put its ERROR message on the bus.
+constexpr GstClockTime kErrorTimeout = 500 * GST_MSECOND;
+constexpr GstClockTime kSettleTimeout = 2 * GST_SECOND;
+
+// GstPlayFlags lives in playbin's private headers; these values are part of its ABI.
+// Native audio: playsink adds no converters of its own, the output below has them.
+constexpr guint kPlayFlagAudio = 1u << 1;
+constexpr guint kPlayFlagNativeAudio = 1u << 5;
+
+// fluiddec renders at a master gain of 0.2, far quieter than any recorded file.
+constexpr double kMidiSynthGain = 1.0;
+
+// scaletempo keeps the pitch when the segment rate changes; it sits in the path only while
+// the rate is not 1, since at 1 it would change no sample and cost every buffer its passage.
+// audiopanorama's simple method only attenuates one side, which is what a balance control
+// does. Volume and balance sit in the output, past playbin's queue, so that a change is heard
+// at once; the volume element passes buffers through untouched at unity gain, and so does
+// audiopanorama at the centre (BalanceSwitch). The output has its own volume element:
+// playbin's soft volume makes a new one for every file and never frees it. One converter
+// ahead of them serves the decoder's format, the sound output takes any rate and both of
+// panorama's formats.
+constexpr const char* kFilterDescription = "audioconvert ! scaletempo ! audioconvert";
+constexpr const char* kOutputPrefix =
+        "audioconvert ! volume name=level ! audiopanorama name=balance method=simple ! ";
+constexpr const char* kSystemOutput = "autoaudiosink name=output";
+
+using MessageRef = std::shared_ptr<GstMessage>;
+
+std::string FactoryName(GstElement* element) {
+    GstElementFactory* factory = gst_element_get_factory(element);
+    return factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : "";
+}
+
+void InitGstreamer() {
+    static std::once_flag once;
+    static std::string failure;
+    std::call_once(once, [] {
+        GError* err = nullptr;
+        if (!gst_init_check(nullptr, nullptr, &err)) {
+            failure = err ? err->message : "GStreamer could not be initialised";
+            g_clear_error(&err);
+            return;
+        }
+        gst_pb_utils_init();
+    });
+    if (!failure.empty()) throw InitFailedError(failure);
+}
+
+// fluiddec looks for a soundfont where this does; without one, decodebin rejects it and the
+// file reads as lacking a MIDI decoder, which would send the user after the wrong package.
+bool SoundfontInstalled() {
+    for (const gchar* const* dir = g_get_system_data_dirs(); *dir; ++dir) {
+        for (const char* sub : {"sounds/sf3", "sounds/sf2", "soundfonts"}) {
+            gchar* path = g_build_filename(*dir, sub, nullptr);
+            GDir* listing = g_dir_open(path, 0, nullptr);
+            g_free(path);
+            if (!listing) continue;
+            const bool any = g_dir_read_name(listing) != nullptr;
+            g_dir_close(listing);
+            if (any) return true;
+        }
+    }
+    return false;
+}
+
+void OnElementSetup(GstElement*, GstElement* element, gpointer) {
+    if (FactoryName(element) == "fluiddec")
+        g_object_set(element, "synth-gain", kMidiSynthGain, nullptr);
+}
+
+// The end, a failure and a new length reach the user-interface thread as posted messages of
+// their own. The bus runs this handler before it queues a message, so a wake-up that went on
+// to read the bus could find it still empty and leave the message there unseen for good.
+// What a load or Play waits for on the spot (ASYNC_DONE, ERROR, WARNING, ELEMENT) stays on
+// the bus for that wait; every reset of the pipeline flushes what no wait took.
+GstBusSyncReply OnBusSync(GstBus*, GstMessage* msg, gpointer data) {
+    auto& ctx = *static_cast<std::shared_ptr<BusContext>*>(data);
+    const auto type = GST_MESSAGE_TYPE(msg);
+    if (type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR ||
+        type == GST_MESSAGE_DURATION_CHANGED) {
+        const MessageRef ref(gst_message_ref(msg), &gst_message_unref);
+        const std::uint64_t generation = ctx->generation.load();
+        std::weak_ptr<BusContext> weak = ctx;
+        ctx->post([weak, ref, generation] {
+            if (auto c = weak.lock(); c && c->receive) c->receive(ref.get(), generation);
+        });
+    }
+    switch (type) {
+    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_WARNING:
+    case GST_MESSAGE_ELEMENT:
+    case GST_MESSAGE_ASYNC_DONE: return GST_BUS_PASS;
+    default:
+        // A dropped message is the handler's to release; kept, it would hold its source
+        // element and with it the decoders of every file ever loaded.
+        gst_message_unref(msg);
+        return GST_BUS_DROP;
+    }
+}
+
+}  // namespace
+
+PlaybinPipeline::PlaybinPipeline(PostToUiThread post, std::string audioSink) :
+    post_(std::move(post)), audioSink_(std::move(audioSink)) {
+    busContext_->post = post_;
+}
+
+PlaybinPipeline::~PlaybinPipeline() { shutdown(); }
+
+void PlaybinPipeline::setReceiver(std::function<void(GstMessage*, std::uint64_t)> receive) {
+    busContext_->receive = std::move(receive);
+}
+
+void PlaybinPipeline::build() {
+    if (playbin_) return;
+    InitGstreamer();
+
+    GstElement* pb = gst_element_factory_make("playbin", nullptr);
+    if (!pb) throw NoPlaybinError();
+    GError* err = nullptr;
+    const bool system = audioSink_.empty();
+    const std::string output = kOutputPrefix + (system ? std::string(kSystemOutput) : audioSink_);
+    GstElement* sink = gst_parse_bin_from_description(output.c_str(), TRUE, &err);
+    if (!sink) {
+        gst_object_unref(gst_object_ref_sink(pb));
+        AppError e = ErrorFromGError(err, nullptr, {});
+        g_clear_error(&err);
+        throw e;
+    }
+
+    playbin_ = GST_ELEMENT(gst_object_ref_sink(pb));
+    panorama_ = gst_bin_get_by_name(GST_BIN(sink), "balance");
+    level_ = gst_bin_get_by_name(GST_BIN(sink), "level");
+    if (system) systemSink_ = gst_bin_get_by_name(GST_BIN(sink), "output");
+    g_object_set(playbin_, "flags", kPlayFlagAudio | kPlayFlagNativeAudio, "audio-sink", sink,
+                 nullptr);
+    filterInPath_ = false;
+    g_signal_connect(playbin_, "element-setup", G_CALLBACK(OnElementSetup), nullptr);
+
+    balanceSwitch_ = BalanceSwitch::AttachTo(panorama_);
+
+    bus_ = gst_element_get_bus(playbin_);
+    gst_bus_set_sync_handler(
+            bus_, &OnBusSync, new std::shared_ptr<BusContext>(busContext_),
+            [](gpointer p) { delete static_cast<std::shared_ptr<BusContext>*>(p); });
+}
+
+void PlaybinPipeline::shutdown() {
+    if (!playbin_) return;
+    gst_element_set_state(playbin_, GST_STATE_NULL);
+    gst_bus_set_sync_handler(bus_, nullptr, nullptr, nullptr);
+    gst_object_unref(bus_);
+    if (systemSink_) gst_object_unref(systemSink_);
+    if (panorama_) gst_object_unref(panorama_);
+    if (level_) gst_object_unref(level_);
+    level_ = nullptr;
+    gst_object_unref(playbin_);
+    bus_ = nullptr;
+    systemSink_ = nullptr;
+    panorama_ = nullptr;
+    playbin_ = nullptr;
+    balanceSwitch_.reset();
+}
+
+void PlaybinPipeline::drop() {
+    if (playbin_) {
+        gst_element_set_state(playbin_, GST_STATE_NULL);
+        gst_bus_set_flushing(bus_, TRUE);
+        gst_bus_set_flushing(bus_, FALSE);
+    }
+    ++busContext_->generation;
+}
+
+bool PlaybinPipeline::isCurrent(GstMessage* msg, std::uint64_t generation) const {
+    if (generation != busContext_->generation) return false;
+    return GST_MESSAGE_TYPE(msg) != GST_MESSAGE_ERROR ||
+           gst_message_get_seqnum(msg) != raisedError_;
+}
+
+void PlaybinPipeline::setUri(const std::string& path) {
+    GError* err = nullptr;
+    gchar* uri = gst_filename_to_uri(path.c_str(), &err);
+    if (!uri) {
+        AppError e = ErrorFromGError(err, nullptr, path);
+        g_clear_error(&err);
+        throw e;
+    }
+    g_object_set(playbin_, "uri", uri, nullptr);
+    g_free(uri);
+}
+
+void PlaybinPipeline::useFilterFor(double rate) {
+    const bool wanted = rate != 1.0;
+    if (wanted == filterInPath_) return;
+    GstElement* filter = nullptr;
+    if (wanted) {
+        GError* err = nullptr;
+        filter = gst_parse_bin_from_description(kFilterDescription, TRUE, &err);
+        if (!filter) {
+            AppError e = ErrorFromGError(err, nullptr, {});
+            g_clear_error(&err);
+            throw e;
+        }
+    }
+    g_object_set(playbin_, "audio-filter", filter, nullptr);
+    filterInPath_ = wanted;
+}
+
+void PlaybinPipeline::preroll(const std::string& path) {
+    segmentRate_ = 1.0;  // a stream starts at its own speed
+    const GstStateChangeReturn ret = gst_element_set_state(playbin_, GST_STATE_PAUSED);
+    bool done = ret == GST_STATE_CHANGE_SUCCESS || ret == GST_STATE_CHANGE_NO_PREROLL;
+    GstMessage* error = nullptr;
+    std::vector<std::string> missing;
+    std::vector<std::string> warnings;
+
+    const GstClockTime limit = IsStandardMidiFile(path) ? kMidiPrerollTimeout : kPrerollTimeout;
+    const GstClockTime budget = ret == GST_STATE_CHANGE_FAILURE ? kErrorTimeout : limit;
+    const gint64 deadline = g_get_monotonic_time() + gint64(budget / GST_USECOND);
+    const auto types = GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR |
+                                      GST_MESSAGE_WARNING | GST_MESSAGE_ELEMENT);
+    while (!done && !error) {
+        const gint64 left = deadline - g_get_monotonic_time();
+        if (left <= 0) break;
+        GstMessage* msg = gst_bus_timed_pop_filtered(bus_, GstClockTime(left) * GST_USECOND, types);
+        if (!msg) break;
+        switch (GST_MESSAGE_TYPE(msg)) {
+        case GST_MESSAGE_ASYNC_DONE: done = GST_MESSAGE_SRC(msg) == GST_OBJECT(playbin_); break;
+        case GST_MESSAGE_ERROR:
+            error = gst_message_ref(msg);
+            raisedError_ = gst_message_get_seqnum(msg);
+            break;
+        case GST_MESSAGE_WARNING: {
+            GError* err = nullptr;
+            gst_message_parse_warning(msg, &err, nullptr);
+            warnings.emplace_back(err->message);
+            g_error_free(err);
+            break;
+        }
+        default:
+            if (gst_is_missing_plugin_message(msg)) {
+                gchar* words = gst_missing_plugin_message_get_description(msg);
+                missing.emplace_back(words);
+                g_free(words);
+            }
+            break;
+        }
+        gst_message_unref(msg);
+    }
+
+    if (!missing.empty()) {
+        if (error) gst_message_unref(error);
+        for (const std::string& m : missing) {
+            gchar* lower = g_ascii_strdown(m.c_str(), -1);
+            const bool midi = std::strstr(lower, "midi") != nullptr;
+            g_free(lower);
+            if (midi && !SoundfontInstalled()) throw NoSoundfontError(path);
+        }
+        throw MissingPluginError(missing, path);
+    }
+    if (error) {
+        AppError e = ErrorFromMessage(error, path);
+        gst_message_unref(error);
+        if (e.description().find("soundfont") != std::string::npos) throw NoSoundfontError(path);
+        throw e;
+    }
+    if (!done) {
+        if (ret == GST_STATE_CHANGE_FAILURE)
+            throw StateChangeError("The file could not be opened: " + path);
+        throw PrerollTimeoutError(limit, path);
+    }
+    checkSoundOutput(warnings, path);
+}
+
+// autoaudiosink quietly falls back to a fakesink when no sound server or device answers; the
+// user would see a playing track and hear nothing.
+void PlaybinPipeline::checkSoundOutput(const std::vector<std::string>& warnings,
+                                       const std::string& path) {
+    if (!systemSink_) return;
+    bool fallback = false;
+    GstIterator* it = gst_bin_iterate_elements(GST_BIN(systemSink_));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        if (FactoryName(GST_ELEMENT(g_value_get_object(&item))) == "fakesink") fallback = true;
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    if (fallback) throw NoSoundOutputError(warnings, path);
+}
+
+// The first buffers after a seek that changes the rate can leave scaletempo unstretched (it
+// passes 1x through untouched): at 2x a track then began with a few tens of milliseconds at
+// twice the pitch, or lost them. A second seek at the rate now set flushes those.
+void PlaybinPipeline::seek(double rate, double seconds) {
+    const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    const auto ns = gint64(std::llround(seconds * GST_SECOND));
+    for (int pass = rate != segmentRate_ ? 2 : 1; pass > 0; --pass) {
+        gst_element_seek(playbin_, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, ns,
+                         GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+        waitSettled();
+    }
+    segmentRate_ = rate;
+}
+
+void PlaybinPipeline::waitSettled() const {
+    gst_element_get_state(playbin_, nullptr, nullptr, kSettleTimeout);
+}
+
+bool PlaybinPipeline::setPlaying() {
+    return gst_element_set_state(playbin_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+}
+
+void PlaybinPipeline::setPausedAndSettle() {
+    gst_element_set_state(playbin_, GST_STATE_PAUSED);
+    waitSettled();
+}
+
+std::optional<double> PlaybinPipeline::position() const {
+    gint64 ns = 0;
+    if (gst_element_query_position(playbin_, GST_FORMAT_TIME, &ns) && ns >= 0)
+        return double(ns) / GST_SECOND;
+    return std::nullopt;
+}
+
+std::optional<double> PlaybinPipeline::reportedDuration() const {
+    gint64 ns = 0;
+    if (gst_element_query_duration(playbin_, GST_FORMAT_TIME, &ns) && ns > 0)
+        return double(ns) / GST_SECOND;
+    return std::nullopt;
+}
+
+unsigned PlaybinPipeline::bitrate() const {
+    guint bitrate = 0;
+    GstTagList* tags = nullptr;
+    g_signal_emit_by_name(playbin_, "get-audio-tags", 0, &tags);
+    if (tags) {
+        if (!gst_tag_list_get_uint(tags, GST_TAG_BITRATE, &bitrate))
+            gst_tag_list_get_uint(tags, GST_TAG_NOMINAL_BITRATE, &bitrate);
+        gst_tag_list_unref(tags);
+    }
+    return bitrate;
+}
+
+std::int64_t PlaybinPipeline::byteLength() const {
+    gint64 bytes = 0;
+    if (gst_element_query_duration(playbin_, GST_FORMAT_BYTES, &bytes) && bytes > 0) return bytes;
+    return 0;
+}
+
+// The prerolled stream's tags, merged by playbin from every element that found some.
+MediaTags PlaybinPipeline::tags() const {
+    GstTagList* list = nullptr;
+    g_signal_emit_by_name(playbin_, "get-audio-tags", 0, &list);
+    if (!list) return {};
+    auto text = [list](const char* tag) {
+        gchar* value = nullptr;
+        std::string out;
+        if (gst_tag_list_get_string(list, tag, &value)) {
+            out = value;
+            g_free(value);
+        }
+        return out;
+    };
+    MediaTags tags{text(GST_TAG_TITLE), text(GST_TAG_ARTIST), text(GST_TAG_ALBUM)};
+    gst_tag_list_unref(list);
+    return tags;
+}
+
+AppError PlaybinPipeline::takeBusError(const std::string& fallback, const std::string& path) {
+    GstMessage* msg = gst_bus_timed_pop_filtered(bus_, kErrorTimeout, GST_MESSAGE_ERROR);
+    if (!msg) return StateChangeError(fallback);
+    raisedError_ = gst_message_get_seqnum(msg);
+    AppError e = ErrorFromMessage(msg, path);
+    gst_message_unref(msg);
+    return e;
+}
+
+void PlaybinPipeline::setVolume(double amplitude, bool mute) {
+    if (!level_) return;
+    g_object_set(level_, "volume", amplitude, "mute", gboolean(mute), nullptr);
+}
+
+void PlaybinPipeline::setPanorama(double panorama) {
+    if (!panorama_) return;
+    // The value first: a buffer that meets the old mode with the new value sounds as if the
+    // change had come one buffer later.
+    g_object_set(panorama_, "panorama", gfloat(panorama), nullptr);
+    balanceSwitch_->setCentred(panorama == 0.0);
+}
+
+}  // namespace quavero::gst
