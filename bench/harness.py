@@ -142,9 +142,13 @@ class Services:
         self.tmp = tmp
         self.procs = []
         self.env = dict(os.environ)
-        run_dir = tmp / "runtime"
-        run_dir.mkdir(mode=0o700)
-        self.env["XDG_RUNTIME_DIR"] = str(run_dir)
+        # A desktop's runtime folder (/run/user/UID) is a tmpfs; one under /tmp may be on a
+        # disk, where the single-instance lock file's sync would be timed with the start-up.
+        shm = Path("/dev/shm")
+        self.run_dir = Path(tempfile.mkdtemp(prefix="quavero-bench-runtime-",
+                                             dir=shm if shm.is_dir() else tmp))
+        self.run_dir.chmod(0o700)
+        self.env["XDG_RUNTIME_DIR"] = str(self.run_dir)
         self.env.pop("WAYLAND_DISPLAY", None)
 
     def start(self):
@@ -218,6 +222,7 @@ class Services:
                 except subprocess.TimeoutExpired:
                     proc.kill()
                     proc.wait()
+        shutil.rmtree(self.run_dir, ignore_errors=True)
 
     def sink_inputs_of(self, pid):
         """How many streams the process plays into the sound server."""

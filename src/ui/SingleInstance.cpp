@@ -2,16 +2,28 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocalSocket>
+#include <QLockFile>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtEndian>
 
+// GIO names a member "signals", which is a keyword macro of Qt.
+#undef signals
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace quavero {
@@ -22,12 +34,105 @@ constexpr int kConnectMs = 1000;
 constexpr int kReplyMs = 10000;
 constexpr int kClientIdleMs = 5000;
 const QByteArray kReply = QByteArrayLiteral("OK\n");
+constexpr int kListenBacklog = 50;
+
+struct ObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+using SocketPtr = std::unique_ptr<GSocket, ObjectUnref>;
+using AddressPtr = std::unique_ptr<GSocketAddress, ObjectUnref>;
+
+struct ErrorFree {
+    void operator()(GError* e) const { g_error_free(e); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+
+bool WouldBlock(const GError* e) { return g_error_matches(e, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK); }
+
+// The socket address of a file path; none when the path does not fit.
+AddressPtr PathAddress(const QString& path) {
+    const QByteArray encoded = QFile::encodeName(path);
+    sockaddr_un native{};
+    native.sun_family = AF_UNIX;
+    if (encoded.isEmpty() || static_cast<size_t>(encoded.size()) >= sizeof(native.sun_path))
+        return nullptr;
+    std::memcpy(native.sun_path, encoded.constData(), static_cast<size_t>(encoded.size()));
+    return AddressPtr(g_socket_address_new_from_native(&native, sizeof(native)));
+}
+
+SocketPtr NewStreamSocket(GError** error) {
+    SocketPtr socket(g_socket_new(G_SOCKET_FAMILY_UNIX, G_SOCKET_TYPE_STREAM,
+                                  G_SOCKET_PROTOCOL_DEFAULT, error));
+    if (socket) g_socket_set_blocking(socket.get(), FALSE);
+    return socket;
+}
+
+gint64 MicrosecondsLeft(gint64 deadline) {
+    return std::max<gint64>(0, deadline - g_get_monotonic_time());
+}
 
 // An endpoint file of another user is never spoken to nor removed.
 bool ForeignEndpoint(const QString& path) {
     const QFileInfo info(path);
     return info.exists() && info.ownerId() != ::getuid();
 }
+
+// One connection of another start: it reads one request, answers it and closes. It is closed
+// at once for a malformed request, and after kClientIdleMs without a whole one.
+class Peer : public QObject {
+public:
+    Peer(SocketPtr socket, SingleInstance* owner) :
+        QObject(owner),
+        socket_(std::move(socket)),
+        owner_(owner),
+        readable_(
+                new QSocketNotifier(g_socket_get_fd(socket_.get()), QSocketNotifier::Read, this)) {
+        connect(readable_, &QSocketNotifier::activated, this, &Peer::read);
+        auto* idle = new QTimer(this);
+        idle->setSingleShot(true);
+        connect(idle, &QTimer::timeout, this, &Peer::close);
+        idle->start(kClientIdleMs);
+    }
+
+private:
+    void read() {
+        char chunk[16384];
+        for (;;) {
+            GError* raw = nullptr;
+            const gssize got = g_socket_receive(socket_.get(), chunk, sizeof(chunk), nullptr, &raw);
+            const ErrorPtr error(raw);
+            if (got == 0 || (got < 0 && !WouldBlock(error.get()))) return close();
+            if (got < 0) return;
+            buffer_.append(chunk, got);
+            std::optional<QStringList> files;
+            try {
+                files = TakeRequest(buffer_);
+            } catch (const std::exception& e) {
+                qWarning("quavero: refused a request from another start: %s", e.what());
+                return close();
+            }
+            if (!files) continue;
+            g_socket_send(socket_.get(), kReply.constData(), kReply.size(), nullptr, nullptr);
+            close();
+            emit owner_->requested(*files);
+            return;
+        }
+    }
+
+    void close() {
+        if (!readable_) return;
+        // Closed from its own activation: the notifier goes with the connection, later.
+        readable_->setEnabled(false);
+        readable_ = nullptr;
+        g_socket_close(socket_.get(), nullptr);
+        deleteLater();
+    }
+
+    SocketPtr socket_;
+    SingleInstance* owner_;
+    QSocketNotifier* readable_;
+    QByteArray buffer_;
+};
 
 }  // namespace
 
@@ -77,7 +182,14 @@ std::optional<QStringList> TakeRequest(QByteArray& buffer) {
 SingleInstance::SingleInstance(QString serverName, QObject* parent) :
     QObject(parent), name_(std::move(serverName)) {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    if (!server_) return;
+    delete incoming_;
+    g_socket_close(server_, nullptr);
+    g_object_unref(server_);
+    // The endpoint goes with the program; one left by a killed program is taken over.
+    QFile::remove(name_);
+}
 
 SingleInstance::Outcome SingleInstance::start(const QStringList& files) {
     if (ForeignEndpoint(name_)) return Outcome::Alone;
@@ -90,62 +202,102 @@ SingleInstance::Outcome SingleInstance::start(const QStringList& files) {
     case Delivery::NoProgram: break;
     }
     // Nobody answers: what is left is the endpoint of a program that was killed.
-    QLocalServer::removeServer(name_);
-    server_ = std::make_unique<QLocalServer>();
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(name_)) {
+    if (QFileInfo::exists(name_)) QFile::remove(name_);
+    return listen() ? Outcome::Listening : Outcome::Alone;
+}
+
+bool SingleInstance::listen() {
+    // The socket is bound in a private folder beside the endpoint, made the user's alone and
+    // only then moved to its name, so that no other user can ever connect to it.
+    const QTemporaryDir folder(QFileInfo(name_).absolutePath() + QLatin1Char('/'));
+    GError* raw = nullptr;
+    const auto fail = [this, &raw](const char* why) {
+        const ErrorPtr error(raw);
         qWarning("quavero: cannot listen on %s: %s", qPrintable(name_),
-                 qPrintable(server_->errorString()));
-        server_.reset();
-        return Outcome::Alone;
-    }
-    connect(server_.get(), &QLocalServer::newConnection, this, &SingleInstance::accept);
-    return Outcome::Listening;
+                 error ? error->message : why);
+        return false;
+    };
+    if (!folder.isValid()) return fail(qPrintable(folder.errorString()));
+    const QString bound = folder.filePath(QStringLiteral("s"));
+    const AddressPtr address = PathAddress(bound);
+    if (!address || !PathAddress(name_)) return fail("the name is too long");
+    SocketPtr socket = NewStreamSocket(&raw);
+    if (!socket) return fail("no socket");
+    g_socket_set_listen_backlog(socket.get(), kListenBacklog);
+    if (!g_socket_bind(socket.get(), address.get(), FALSE, &raw) ||
+        !g_socket_listen(socket.get(), &raw))
+        return fail("");
+    const QByteArray from = QFile::encodeName(bound);
+    if (::chmod(from.constData(), S_IRWXU) != 0 ||
+        ::rename(from.constData(), QFile::encodeName(name_).constData()) != 0)
+        return fail(std::strerror(errno));
+    server_ = socket.release();
+    incoming_ = new QSocketNotifier(g_socket_get_fd(server_), QSocketNotifier::Read, this);
+    connect(incoming_, &QSocketNotifier::activated, this, &SingleInstance::accept);
+    return true;
 }
 
 SingleInstance::Delivery SingleInstance::handOver(const QStringList& files) {
-    QLocalSocket socket;
-    socket.connectToServer(name_);
-    if (!socket.waitForConnected(kConnectMs)) return Delivery::NoProgram;
+    const AddressPtr address = PathAddress(name_);
+    if (!address) return Delivery::NoProgram;
+    SocketPtr socket = NewStreamSocket(nullptr);
+    if (!socket) return Delivery::NoProgram;
+    // A program whose queue of connections is full is tried again until the time is up.
+    const gint64 connectBy = g_get_monotonic_time() + gint64{kConnectMs} * 1000;
+    for (;;) {
+        GError* raw = nullptr;
+        if (g_socket_connect(socket.get(), address.get(), nullptr, &raw)) break;
+        const ErrorPtr error(raw);
+        if (!WouldBlock(error.get()) || MicrosecondsLeft(connectBy) == 0)
+            return Delivery::NoProgram;
+        g_usleep(1000);
+    }
     const QByteArray request = EncodeRequest(files);
     if (request.size() - 4 > kMaxRequestBytes || files.size() > kMaxRequestFiles) {
         qWarning("quavero: too many files to hand to the running program");
         return Delivery::Unanswered;
     }
-    socket.write(request);
+    GSocket* s = socket.get();
+    const gint64 writtenBy = g_get_monotonic_time() + gint64{kReplyMs} * 1000;
+    qsizetype sent = 0;
+    while (sent < request.size()) {
+        GError* raw = nullptr;
+        const gssize n = g_socket_send(s, request.constData() + sent,
+                                       static_cast<gsize>(request.size() - sent), nullptr, &raw);
+        const ErrorPtr error(raw);
+        if (n > 0) {
+            sent += n;
+            continue;
+        }
+        if (!WouldBlock(error.get()) || MicrosecondsLeft(writtenBy) == 0 ||
+            !g_socket_condition_timed_wait(s, G_IO_OUT, MicrosecondsLeft(writtenBy), nullptr,
+                                           nullptr))
+            break;
+    }
     QByteArray reply;
-    if (socket.waitForBytesWritten(kReplyMs))
-        while (reply.size() < kReply.size() && socket.waitForReadyRead(kReplyMs))
-            reply += socket.readAll();
+    if (sent == request.size()) {
+        char chunk[64];
+        while (reply.size() < kReply.size() &&
+               g_socket_condition_timed_wait(s, G_IO_IN, gint64{kReplyMs} * 1000, nullptr,
+                                             nullptr)) {
+            GError* raw = nullptr;
+            const gssize n = g_socket_receive(s, chunk, sizeof(chunk), nullptr, &raw);
+            const ErrorPtr error(raw);
+            if (n > 0) reply.append(chunk, n);
+            else if (n == 0 || !WouldBlock(error.get())) break;
+        }
+    }
     if (reply.startsWith(kReply)) return Delivery::Delivered;
     qWarning("quavero: the running program did not take the files");
     return Delivery::Unanswered;
 }
 
 void SingleInstance::accept() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        auto buffer = std::make_shared<QByteArray>();
-        auto* idle = new QTimer(socket);
-        idle->setSingleShot(true);
-        connect(idle, &QTimer::timeout, socket, &QLocalSocket::abort);
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, idle] {
-            *buffer += socket->readAll();
-            std::optional<QStringList> files;
-            try {
-                files = TakeRequest(*buffer);
-            } catch (const std::exception& e) {
-                qWarning("quavero: refused a request from another start: %s", e.what());
-                socket->abort();
-                return;
-            }
-            if (!files) return;
-            idle->stop();
-            socket->write(kReply);
-            socket->disconnectFromServer();
-            emit requested(*files);
-        });
-        idle->start(kClientIdleMs);
+    for (;;) {
+        SocketPtr socket(g_socket_accept(server_, nullptr, nullptr));
+        if (!socket) return;
+        g_socket_set_blocking(socket.get(), FALSE);
+        new Peer(std::move(socket), this);
     }
 }
 

@@ -1,15 +1,15 @@
 #pragma once
 
 #include <QByteArray>
-#include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <optional>
 #include <string>
+
+class QSocketNotifier;
+typedef struct _GSocket GSocket;
 
 namespace quavero {
 
@@ -51,10 +51,13 @@ signals:
 private:
     enum class Delivery { Delivered, NoProgram, Unanswered };
     Delivery handOver(const QStringList& files);
+    bool listen();
     void accept();
 
     QString name_;
-    std::unique_ptr<QLocalServer> server_;
+    // The listening socket (a GIO socket, watched through the Qt event loop).
+    GSocket* server_ = nullptr;
+    QSocketNotifier* incoming_ = nullptr;
 };
 
 }  // namespace quavero

@@ -7,12 +7,22 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
+#include <cstring>
 #include <stdexcept>
+#include <thread>
 #include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace quavero {
 namespace {
@@ -91,6 +101,63 @@ TEST(HandOverEndpoint, IsOnePerDataFolderAndPrivateToTheUser) {
     EXPECT_NE(name, InstanceServerName(b.path().toStdString()));
     if (saved.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
     else qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+// What a client that is not a start of the program gets back: the bytes until the
+// program closes the connection.
+QByteArray SendRaw(const QString& endpoint, const QByteArray& bytes) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(endpoint);
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    QByteArray reply = "no connection";
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+        reply.clear();
+        (void)::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+        char chunk[64];
+        for (ssize_t n; (n = ::read(fd, chunk, sizeof(chunk))) > 0;) reply.append(chunk, n);
+    }
+    ::close(fd);
+    return reply;
+}
+
+TEST(HandOverEndpoint, TakesOverALeftEndpointAndDeliversOnlyWholeRequests) {
+    QTemporaryDir runtime;
+    const QString name = runtime.filePath(QStringLiteral("quavero-endpoint"));
+    QFile left(name);  // what a killed program leaves behind
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.close();
+    std::vector<QStringList> requests;
+    {
+        SingleInstance first(name);
+        QObject::connect(&first, &SingleInstance::requested,
+                         [&requests](const QStringList& files) { requests.push_back(files); });
+        ASSERT_EQ(first.start({}), SingleInstance::Outcome::Listening);
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(name).constData(), &info), 0);
+        EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+        QByteArray malformed, oversized;
+        SingleInstance::Outcome second = SingleInstance::Outcome::Alone;
+        QEventLoop loop;
+        std::thread other([&] {
+            malformed = SendRaw(name, QByteArray("\0\0\0\3abc", 7));
+            oversized = SendRaw(name, QByteArray("\0\x10\0\x01", 4));
+            second = SingleInstance(name).start({QStringLiteral("/m/Café 1.wav")});
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        other.join();
+        EXPECT_EQ(malformed, QByteArray());
+        EXPECT_EQ(oversized, QByteArray());
+        EXPECT_EQ(second, SingleInstance::Outcome::HandedOver);
+        EXPECT_EQ(requests, std::vector<QStringList>{{QStringLiteral("/m/Café 1.wav")}});
+        EXPECT_FALSE(QFile::exists(name + QStringLiteral(".lock")));
+    }
+    EXPECT_FALSE(QFile::exists(name)) << "the endpoint goes with the program";
 }
 
 TEST(DroppedData, LocalFilesArePathsAndAnythingElseIsKeptAsText) {
