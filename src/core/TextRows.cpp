@@ -1,6 +1,8 @@
 #include "core/TextRows.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <stdexcept>
 
 namespace quavero {
@@ -22,6 +24,25 @@ std::size_t TakeCount(const std::string& in, std::size_t& at) {
         n |= std::size_t(b & 0x7F) << shift;
         if (!(b & 0x80)) return n;
     }
+}
+
+// How many leading bytes two rows share, eight at a time: a long list's rows mostly share
+// tens of bytes of folder.
+std::size_t SharedLength(std::string_view a, std::string_view b) {
+    const std::size_t most = std::min(a.size(), b.size());
+    std::size_t n = 0;
+    for (; n + 8 <= most; n += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + n, 8);
+        std::memcpy(&y, b.data() + n, 8);
+        if (x == y) continue;
+        const std::uint64_t diff = x ^ y;
+        const int bit = std::endian::native == std::endian::little ? std::countr_zero(diff)
+                                                                   : std::countl_zero(diff);
+        return n + static_cast<std::size_t>(bit / 8);
+    }
+    while (n < most && a[n] == b[n]) ++n;
+    return n;
 }
 
 // Rebuilds the row coded at `at` over `row`, the row before it, and moves `at` past it.
@@ -68,8 +89,7 @@ void TextRows::push_back(std::string_view row) {
         if (code_.size() > UINT32_MAX) throw std::length_error("list too long");
         blocks_.push_back(static_cast<std::uint32_t>(code_.size()));
     } else {
-        const std::size_t most = std::min(last_.size(), row.size());
-        while (shared < most && last_[shared] == row[shared]) ++shared;
+        shared = SharedLength(last_, row);
     }
     PutCount(code_, shared);
     PutCount(code_, row.size() - shared);

@@ -14,7 +14,9 @@ std::vector<std::string> MixedRows(std::size_t count) {
     std::vector<std::string> rows;
     for (std::size_t i = 0; i < count; ++i) {
         switch (i % 6) {
-        case 0: rows.push_back("/home/user/Music/Album " + std::to_string(i / 12) + "/a.mp3"); break;
+        case 0:
+            rows.push_back("/home/user/Music/Album " + std::to_string(i / 12) + "/a.mp3");
+            break;
         case 1: rows.push_back(rows.back() + ".bak"); break;
         case 2: rows.push_back(""); break;
         case 3: rows.push_back(std::string(300 + i, 'x')); break;
