@@ -21,21 +21,6 @@ bool ReadExactly(const ReadAt& read, std::uint64_t offset, unsigned char* buffer
     return read(offset, buffer, length) == std::int64_t(length);
 }
 
-// A reader over a file descriptor that gives what pread gives, retried on a signal.
-ReadAt FileReader(int fd) {
-    return [fd](std::uint64_t offset, unsigned char* buffer, std::size_t length) {
-        std::size_t done = 0;
-        while (done < length) {
-            const ssize_t n = ::pread(fd, buffer + done, length - done, off_t(offset + done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return std::int64_t(-1);
-            if (n == 0) break;
-            done += std::size_t(n);
-        }
-        return std::int64_t(done);
-    };
-}
-
 ReadAt MemoryReader(const unsigned char* data, std::size_t size) {
     return [data, size](std::uint64_t offset, unsigned char* buffer, std::size_t length) {
         if (offset >= size) return std::int64_t(0);

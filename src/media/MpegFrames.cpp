@@ -347,19 +347,7 @@ std::optional<MpegAudioLength> CountMpegAudioFrames(const std::string& path) {
     std::optional<MpegAudioLength> result;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        result = CountMpegAudioFrames(std::uint64_t(st.st_size), [fd](std::uint64_t offset,
-                                                                      unsigned char* buffer,
-                                                                      std::size_t length) {
-            std::size_t done = 0;
-            while (done < length) {
-                const ssize_t n = ::pread(fd, buffer + done, length - done, off_t(offset + done));
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) return std::int64_t(-1);
-                if (n == 0) break;
-                done += std::size_t(n);
-            }
-            return std::int64_t(done);
-        });
+        result = CountMpegAudioFrames(std::uint64_t(st.st_size), FileReader(fd));
     }
     ::close(fd);
     return result;
@@ -373,6 +361,20 @@ std::optional<MpegAudioLength> CountMpegAudioFrames(const unsigned char* data, s
                 std::memcpy(buffer, data + offset, n);
                 return std::int64_t(n);
             });
+}
+
+ReadAt FileReader(int fd) {
+    return [fd](std::uint64_t offset, unsigned char* buffer, std::size_t length) {
+        std::size_t done = 0;
+        while (done < length) {
+            const ssize_t n = ::pread(fd, buffer + done, length - done, off_t(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return std::int64_t(-1);
+            if (n == 0) break;
+            done += std::size_t(n);
+        }
+        return std::int64_t(done);
+    };
 }
 
 }  // namespace quavero

@@ -37,6 +37,9 @@ inline constexpr std::uint64_t kMpegSegmentBytes = 16u << 20;
 std::optional<MpegAudioLength> CountMpegAudioFrames(std::uint64_t size, const ReadAt& read,
                                                     std::uint64_t segmentBytes = kMpegSegmentBytes);
 
+// Reads a file descriptor at an offset as pread does, retried on a signal.
+ReadAt FileReader(int fd);
+
 // The same for a file.
 std::optional<MpegAudioLength> CountMpegAudioFrames(const std::string& path);
 
