@@ -7,12 +7,9 @@
 
 namespace quavero {
 
-TextRows ParsePlaylist(std::string_view bytes) { return ParsePlaylist(std::string(bytes)); }
-
 // One pass over the file's lines, each without its ends' spaces, into the list's own
-// coding: a long playlist needs no allocation per entry, and the file's buffer goes once
-// the list is built.
-TextRows ParsePlaylist(std::string&& bytes) {
+// coding: a long playlist needs no copy of its text and no allocation per entry.
+TextRows ParsePlaylist(std::string_view bytes) {
     const char* d = bytes.data();
     const std::size_t n = bytes.size();
     auto next = [d, n](char c, std::size_t from) {

@@ -14,8 +14,6 @@ inline constexpr const char* kPlaylistFileName = "playlist.dat";
 // line counts without one), each without the spaces at its ends. Commas and every other
 // byte belong to the entry; an empty line is an empty entry.
 TextRows ParsePlaylist(std::string_view bytes);
-// The same from the file's bytes, reused in place as the rows' storage.
-TextRows ParsePlaylist(std::string&& bytes);
 
 // The file's bytes: every entry followed by CR LF; no entries give no bytes.
 std::string PlaylistBytes(const TextRows& entries);
