@@ -436,10 +436,14 @@ def open_in_quavero(services, window, path):
 @contextlib.contextmanager
 def gst_launch_playing(services, media):
     """gst-launch-1.0's playbin playing a file on the services' sound server, the reference
-    the playing figures compare with; it is ended when the block ends."""
+    the playing figures compare with; it is ended when the block ends. It gets a session of
+    its own, as the programs under mapwatch do: with the kernel's autogroups a new session is
+    a scheduling group of its own, and that alone doubles the context switches of the output
+    queue's thread (the sound client's thread, woken by each write, preempts it on its CPU),
+    so a reference left in the harness's session would be measured under other rules."""
     gst = subprocess.Popen(["gst-launch-1.0", "-q", "playbin", f"uri={media.resolve().as_uri()}"],
                            env=services.env, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
+                           stderr=subprocess.DEVNULL, start_new_session=True)
     try:
         yield gst
     finally:
