@@ -17,6 +17,10 @@
 #ifndef QUAVERO_PICTURES_FROM_PROGRAM
 #define QUAVERO_PICTURES_FROM_PROGRAM "../share/quavero"
 #endif
+// And where its modules lie from bin/.
+#ifndef QUAVERO_MODULES_FROM_PROGRAM
+#define QUAVERO_MODULES_FROM_PROGRAM "../lib/quavero"
+#endif
 
 namespace quavero {
 
@@ -49,6 +53,14 @@ ProgramFolders FoldersOfThisBuild() {
     return InstalledFolders(ExecutableFolder(), QUAVERO_PICTURES_FROM_PROGRAM);
 #else
     return ProgramFolders(ExecutableFolder());
+#endif
+}
+
+std::string ModuleFolderOfThisBuild() {
+#if QUAVERO_INSTALLED
+    return ExecutableFolder() + "/" + QUAVERO_MODULES_FROM_PROGRAM;
+#else
+    return ExecutableFolder();
 #endif
 }
 

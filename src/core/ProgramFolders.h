@@ -38,6 +38,10 @@ ProgramFolders InstalledFolders(const std::string& programFolder,
 // The folders of the form this program was built as.
 ProgramFolders FoldersOfThisBuild();
 
+// The folder of this build's own parts that it loads when it needs them (the playback
+// module): beside the program in the portable form, the installed form's library folder.
+std::string ModuleFolderOfThisBuild();
+
 // Creates the data folder (and the missing folders above it, private to the user) when it
 // does not exist yet; an existing folder is left as it is. Throws AppError.
 void EnsureDataFolder(const ProgramFolders& folders);

@@ -5,6 +5,7 @@
 #include "app/MediaControls.h"
 #include "core/ProgramFolders.h"
 #include "engine/gst/GstMediaEngine.h"
+#include "engine/gst/PipelineModule.h"
 #include "ui/CommandLine.h"
 #include "ui/DropTarget.h"
 #include "ui/GioShell.h"
@@ -86,7 +87,9 @@ int RunQuavero(int argc, char** argv) {
     UseWindowFont();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/builtin/quavero-48.png")));
 
-    GstMediaEngine engine(QtPostToUiThread());
+    GstMediaEngine engine(
+            QtPostToUiThread(), {},
+            gst::ModulePipelines(ModuleFolderOfThisBuild() + "/" + gst::kModuleFileName));
     QtDialogs dialogs;
     QtPrinter printer;
     GioShell shell;

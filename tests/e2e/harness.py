@@ -26,6 +26,8 @@ from pathlib import Path
 SKIP = 77
 SCREEN = (1280, 1024)
 ASSET_PATTERNS = ("*.gif", "*.bmp", "*.png")
+# The program loads GStreamer through this module, beside it, with the first file it opens.
+PLAYBACK_MODULE = "quavero-gstreamer.so"
 
 SERVICE_VARS = {
     "x": ("DISPLAY",),
@@ -430,6 +432,8 @@ class App:
         self.folder.mkdir()
         self.exe = self.folder / name
         shutil.copy2(binary, self.exe)
+        # The playback module lies beside the program, as the portable form installs it.
+        shutil.copy2(Path(binary).parent / PLAYBACK_MODULE, self.folder / PLAYBACK_MODULE)
         assets = Path(assets)
         for pattern in ASSET_PATTERNS:
             for picture in assets.glob(pattern):

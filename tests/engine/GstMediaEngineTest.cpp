@@ -4,6 +4,8 @@
 
 #include "core/AppError.h"
 #include "engine/gst/GstMediaEngine.h"
+#include "engine/gst/PipelineModule.h"
+#include "engine/gst/PlaybinPipeline.h"
 #include "support/EngineSupport.h"
 
 #include <gst/gst.h>
@@ -100,7 +102,8 @@ protected:
 
     void makeEngine(const std::string& sink) {
         engine.reset();
-        engine = std::make_unique<GstMediaEngine>(queue.poster(), sink);
+        engine = std::make_unique<GstMediaEngine>(queue.poster(), sink,
+                                                  gst::PlaybinPipeline::Maker());
         engine->setAutoStart(false);
         engine->setVolume(0);  // full level, so every format's loudness is its own
         ends = engine->onEndOfStream.connect(
@@ -383,7 +386,7 @@ TEST_F(EngineTest, RateChangedWhilePlayingGoesOnFromThePosition) {
 }
 
 TEST(EngineDefaults, StartQuietAsTheVolumeBarAndWithoutAutoStart) {
-    GstMediaEngine engine([](std::function<void()>) {}, "fakesink");
+    GstMediaEngine engine([](std::function<void()>) {}, "fakesink", gst::PlaybinPipeline::Maker());
     EXPECT_EQ(engine.volume(), -275);
     EXPECT_FALSE(engine.autoStart());
     EXPECT_EQ(engine.playState(), MediaEngine::kClosed);
@@ -612,7 +615,8 @@ TEST_F(EngineTest, NoSoundOutputIsAnError) {
     const char* old = std::getenv("PULSE_SERVER");
     const std::string saved = old ? old : "";
     setenv("PULSE_SERVER", "unix:/nonexistent/quavero-test", 1);
-    engine = std::make_unique<GstMediaEngine>(queue.poster());
+    engine = std::make_unique<GstMediaEngine>(queue.poster(), std::string(),
+                                              gst::PlaybinPipeline::Maker());
     try {
         engine->setFileName(MediaPath("tone.wav").string());
         ADD_FAILURE() << "loaded without a sound output";
@@ -624,6 +628,52 @@ TEST_F(EngineTest, NoSoundOutputIsAnError) {
     EXPECT_EQ(engine->playState(), MediaEngine::kClosed);
     if (old) setenv("PULSE_SERVER", saved.c_str(), 1);
     else unsetenv("PULSE_SERVER");
+}
+
+// The program's engine loads its pipeline from the playback module with the first file: the
+// module plays, its failures reach the program as the error report's own, and a module that
+// is not there fails the load in words and leaves the engine as it was.
+TEST(EngineModule, PlaysFromTheModuleAndReportsItsFailures) {
+    UiQueue queue;
+    GstMediaEngine engine(queue.poster(), "fakesink sync=true",
+                          gst::ModulePipelines(QUAVERO_PLAYBACK_MODULE));
+    bool ended = false;
+    const Connection ends = engine.onEndOfStream.connect([&ended](std::int32_t) { ended = true; });
+    WriteBytes(MediaPath("module-random.wav"), RandomBytes(20000));
+    EXPECT_THROW(engine.setFileName(MediaPath("module-random.wav").string()), AppError);
+    EXPECT_EQ(engine.playState(), MediaEngine::kClosed);
+    engine.setFileName(MediaPath("short.wav").string());
+    EXPECT_NEAR(engine.duration(), 0.5, 0.05);
+    engine.play();
+    EXPECT_TRUE(queue.pumpUntil([&ended] { return ended; }));
+}
+
+TEST(EngineModule, AMissingModuleFailsTheLoadAndLeavesTheEngineClosed) {
+    UiQueue queue;
+    GstMediaEngine engine(queue.poster(), "fakesink",
+                          gst::ModulePipelines("/nonexistent/quavero-gstreamer.so"));
+    // Nothing before the first file needs the module.
+    engine.setVolume(-500);
+    engine.setBalance(300);
+    engine.setRate(2.0);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            engine.setFileName(MediaPath("tone.wav").string());
+            ADD_FAILURE() << "loaded without the module";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.source(), "GStreamer (core)");
+            EXPECT_EQ(e.description().rfind("The playback module could not be loaded: "
+                                            "/nonexistent/quavero-gstreamer.so",
+                                            0),
+                      0u)
+                    << e.description();
+        }
+        EXPECT_EQ(engine.playState(), MediaEngine::kClosed);
+        EXPECT_EQ(engine.fileName(), "");
+    }
+    EXPECT_EQ(engine.volume(), -500);
+    EXPECT_EQ(engine.balance(), 300);
+    EXPECT_EQ(engine.rate(), 2.0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // with scripted dialogs.
 
 #include "engine/gst/GstMediaEngine.h"
+#include "engine/gst/PlaybinPipeline.h"
 #include "support/Doubles.h"
 
 #include <gst/gst.h>
@@ -175,7 +176,7 @@ class RealEngineApp {
 public:
     // sink: the engine's output; a test that measures the sound captures it instead.
     explicit RealEngineApp(const std::string& sink = "fakesink sync=true") :
-        engine(queue.poster(), sink),
+        engine(queue.poster(), sink, gst::PlaybinPipeline::Maker()),
         app(Application::Services{engine, dialogs, printer, shell, screen, nullptr, folder.path(),
                                   [] {}}) {
         dialogs.whileWaiting = [this] { pumpOnce(); };

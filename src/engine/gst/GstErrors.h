@@ -1,9 +1,8 @@
 #pragma once
 
-// The failures of the GStreamer adapter in the error report's words: GStreamer's own errors
-// (their domain, code and message, the element's explanation and the file), and the
-// adapter's own findings, numbered in GStreamer's domains so that a report reads the same
-// whichever step met them.
+// The GStreamer adapter's own findings in the error report's words, numbered in GStreamer's
+// domains so that a report reads the same whichever step met them (GStreamer's own errors
+// are in GstErrorReport.h). Plain values: no GStreamer code runs here.
 
 #include "core/AppError.h"
 
@@ -13,12 +12,6 @@
 #include <vector>
 
 namespace quavero::gst {
-
-// A GError of GStreamer's with the debug text that came with it (may be null) and the file
-// it concerned (may be empty).
-AppError ErrorFromGError(const GError* err, const gchar* debug, const std::string& path);
-// The same for an ERROR message of the bus.
-AppError ErrorFromMessage(GstMessage* msg, const std::string& path);
 
 AppError InitFailedError(const std::string& words);
 AppError NoPlaybinError();

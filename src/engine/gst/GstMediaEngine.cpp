@@ -1,10 +1,11 @@
-// The engine's state machine and the properties of MediaEngine, on PlaybinPipeline.
+// The engine's state machine and the properties of MediaEngine, on a Pipeline. No GStreamer
+// code runs here: the pipeline is made, by the maker given, when the first file is loaded.
 
 #include "engine/gst/GstMediaEngine.h"
 
 #include "core/AppError.h"
 #include "engine/gst/GstErrors.h"
-#include "engine/gst/PlaybinPipeline.h"
+#include "engine/gst/Pipeline.h"
 #include "media/Decibels.h"
 #include "media/MediaProbe.h"
 #include "media/MpegFrames.h"
@@ -28,12 +29,16 @@ constexpr double kMaxRate = 16.0;
 }  // namespace
 
 struct GstMediaEngine::Impl : std::enable_shared_from_this<Impl> {
-    Impl(PostToUiThread postToUi, std::string audioSink) :
-        post(postToUi), pipeline(std::move(postToUi), std::move(audioSink)) {}
+    Impl(PostToUiThread postToUi, std::string sink, gst::PipelineMaker maker) :
+        post(std::move(postToUi)), audioSink(std::move(sink)), make(std::move(maker)) {}
 
     GstMediaEngine* q = nullptr;
     PostToUiThread post;
-    gst::PlaybinPipeline pipeline;
+    std::string audioSink;
+    gst::PipelineMaker make;
+    // Made with the first load; while there is none, no file was ever loaded, so nothing of
+    // it is in flight and nothing plays.
+    std::unique_ptr<gst::Pipeline> pipeline;
 
     std::string fileName;
     MediaTags tags;
@@ -87,21 +92,29 @@ struct GstMediaEngine::Impl : std::enable_shared_from_this<Impl> {
 // reference, on the UI thread.
 void GstMediaEngine::Impl::connectBus() {
     std::weak_ptr<Impl> owner = weak_from_this();
-    pipeline.setReceiver([owner](GstMessage* msg, std::uint64_t generation) {
+    pipeline->setReceiver([owner](GstMessage* msg, std::uint64_t generation) {
         if (auto self = owner.lock()) self->deliver(msg, generation);
     });
 }
 
 void GstMediaEngine::Impl::ensurePipeline() {
-    if (pipeline.built()) return;
-    pipeline.build();
+    if (!pipeline) {
+        pipeline = make(post, audioSink);
+        connectBus();
+    }
+    if (pipeline->built()) return;
+    pipeline->build();
     applyVolume();
     applyBalance();
 }
 
-void GstMediaEngine::Impl::shutdown() { pipeline.shutdown(); }
+void GstMediaEngine::Impl::shutdown() {
+    if (pipeline) pipeline->shutdown();
+}
 
-void GstMediaEngine::Impl::dropPipeline() { pipeline.drop(); }
+void GstMediaEngine::Impl::dropPipeline() {
+    if (pipeline) pipeline->drop();
+}
 
 void GstMediaEngine::Impl::resetPipeline() {
     dropPipeline();
@@ -131,17 +144,18 @@ void GstMediaEngine::Impl::load(const std::string& path) {
         throw gst::DamagedMidiError(*chunk, path);
 
     ensurePipeline();
-    pipeline.setUri(path);
+    pipeline->setUri(path);
 
     try {
-        pipeline.useFilterFor(rate);
-        pipeline.preroll(path);
+        pipeline->useFilterFor(rate);
+        pipeline->preroll(path);
         readDuration(path);
-        tags = pipeline.tags();
+        tags = pipeline->tags();
         fileName = path;
         if (rate != 1.0) seekTo(0.0);
         if (autoStart) {
-            if (!pipeline.setPlaying()) throw takeBusError("The file could not be played: " + path);
+            if (!pipeline->setPlaying())
+                throw takeBusError("The file could not be played: " + path);
             report(kPlaying);
         } else {
             goIdle();
@@ -154,7 +168,7 @@ void GstMediaEngine::Impl::load(const std::string& path) {
 }
 
 void GstMediaEngine::Impl::readDuration(const std::string& path) {
-    if (const auto reported = pipeline.reportedDuration()) {
+    if (const auto reported = pipeline->reportedDuration()) {
         duration = *reported;
         durationSource = DurationSource::Reported;
         return;
@@ -168,8 +182,8 @@ void GstMediaEngine::Impl::readDuration(const std::string& path) {
         durationSource = DurationSource::Counted;
         return;
     }
-    const unsigned bitrate = pipeline.bitrate();
-    std::int64_t bytes = pipeline.byteLength();
+    const unsigned bitrate = pipeline->bitrate();
+    std::int64_t bytes = pipeline->byteLength();
     if (bytes <= 0) {
         struct stat st {};
         bytes = ::stat(path.c_str(), &st) == 0 ? std::int64_t(st.st_size) : 0;
@@ -179,13 +193,13 @@ void GstMediaEngine::Impl::readDuration(const std::string& path) {
 }
 
 void GstMediaEngine::Impl::seekTo(double seconds) {
-    pipeline.seek(rate, seconds);
+    pipeline->seek(rate, seconds);
     lastPosition = seconds;
     atEnd = false;
 }
 
 AppError GstMediaEngine::Impl::takeBusError(const std::string& fallback) {
-    return pipeline.takeBusError(fallback, fileName);
+    return pipeline->takeBusError(fallback, fileName);
 }
 
 // A rate that takes scaletempo into the path or out of it: the pipeline goes down and
@@ -198,7 +212,7 @@ void GstMediaEngine::Impl::rebuildPathFor(double factor) {
     rate = factor;
     try {
         revive();
-        if (playing && !pipeline.setPlaying())
+        if (playing && !pipeline->setPlaying())
             throw takeBusError("The file could not be played: " + fileName);
     } catch (...) {
         report(kStopped);  // down and still chosen: the next Play tries again
@@ -207,10 +221,12 @@ void GstMediaEngine::Impl::rebuildPathFor(double factor) {
 }
 
 void GstMediaEngine::Impl::applyVolume() {
-    pipeline.setVolume(AmplitudeOfHundredthsOfDb(volume), mute);
+    if (pipeline) pipeline->setVolume(AmplitudeOfHundredthsOfDb(volume), mute);
 }
 
-void GstMediaEngine::Impl::applyBalance() { pipeline.setPanorama(PanoramaOfBalance(balance)); }
+void GstMediaEngine::Impl::applyBalance() {
+    if (pipeline) pipeline->setPanorama(PanoramaOfBalance(balance));
+}
 
 void GstMediaEngine::Impl::report(std::int32_t newState) {
     if (newState == state) return;
@@ -234,7 +250,7 @@ void GstMediaEngine::Impl::reportPositionMoved() {
 }
 
 void GstMediaEngine::Impl::deliver(GstMessage* msg, std::uint64_t generation) {
-    if (!q || !pipeline.isCurrent(msg, generation)) return;
+    if (!q || !pipeline->isCurrent(msg, generation)) return;
     handleMessage(msg);
 }
 
@@ -244,14 +260,14 @@ void GstMediaEngine::Impl::handleMessage(GstMessage* msg) {
     case GST_MESSAGE_DURATION_CHANGED: {
         // GStreamer's later figure for an MP3 is itself an estimate; a frame count is better.
         if (loaded() && durationSource != DurationSource::Counted) {
-            if (const auto reported = pipeline.reportedDuration()) duration = *reported;
+            if (const auto reported = pipeline->reportedDuration()) duration = *reported;
         }
         break;
     }
     case GST_MESSAGE_ERROR: {
         // A failure during playback (a vanished sound server, a damaged frame further in)
         // stops the track and is reported; the handler may wait in a modal box.
-        const AppError e = gst::ErrorFromMessage(msg, fileName);
+        const AppError e = pipeline->errorOf(msg, fileName);
         breakDown();
         if (q) q->onError.notify(e);
         break;
@@ -279,11 +295,11 @@ void GstMediaEngine::Impl::revive() {
     if (rebuild) {
         shutdown();
         ensurePipeline();
-        pipeline.setUri(fileName);
+        pipeline->setUri(fileName);
     }
     try {
-        pipeline.useFilterFor(rate);
-        pipeline.preroll(fileName);
+        pipeline->useFilterFor(rate);
+        pipeline->preroll(fileName);
     } catch (...) {
         dropPipeline();  // still stopped, still chosen
         throw;
@@ -299,23 +315,21 @@ void GstMediaEngine::Impl::handleEndOfStream() {
     if (state != kPlaying || atEnd) return;
     atEnd = true;
     if (durationSource == DurationSource::Estimated) {
-        if (const auto at = pipeline.position(); at && *at > 0.0) duration = *at;
+        if (const auto at = pipeline->position(); at && *at > 0.0) duration = *at;
         durationSource = DurationSource::Counted;
     }
-    const std::uint64_t generation = pipeline.generation();
+    const std::uint64_t generation = pipeline->generation();
     if (q) q->onEndOfStream.notify(0);
     // The handler may have loaded the next track, restarted or stopped this one.
-    if (!q || generation != pipeline.generation() || !atEnd || state != kPlaying) return;
+    if (!q || generation != pipeline->generation() || !atEnd || state != kPlaying) return;
     goIdle();
     report(kStopped);
 }
 
-GstMediaEngine::GstMediaEngine(PostToUiThread post) : GstMediaEngine(std::move(post), {}) {}
-
-GstMediaEngine::GstMediaEngine(PostToUiThread post, std::string audioSink) :
-    d(std::make_shared<Impl>(std::move(post), std::move(audioSink))) {
+GstMediaEngine::GstMediaEngine(PostToUiThread post, std::string audioSink,
+                               gst::PipelineMaker make) :
+    d(std::make_shared<Impl>(std::move(post), std::move(audioSink), std::move(make))) {
     d->q = this;
-    d->connectBus();
 }
 
 GstMediaEngine::~GstMediaEngine() {
@@ -335,7 +349,7 @@ double GstMediaEngine::currentPosition() const {
     // Only a playing pipeline moves: a paused one keeps the position it settled at, and the
     // query would travel down to the sound sink for the same answer.
     if (!d->live() || d->state != kPlaying) return d->loaded() ? d->lastPosition : 0.0;
-    if (const auto at = d->pipeline.position()) d->lastPosition = *at;
+    if (const auto at = d->pipeline->position()) d->lastPosition = *at;
     return d->lastPosition;
 }
 
@@ -362,7 +376,7 @@ void GstMediaEngine::setRate(double factor) {
                                      std::to_string(kMaxRate) + ", not " + std::to_string(factor));
     }
     if (factor == d->rate) return;
-    if (d->live() && (factor != 1.0) != d->pipeline.filterInPath()) {
+    if (d->live() && (factor != 1.0) != d->pipeline->filterInPath()) {
         d->rebuildPathFor(factor);
     } else {
         d->rate = factor;  // an idle pipeline takes the path it needs at its next preroll
@@ -406,15 +420,15 @@ void GstMediaEngine::play() {
     if (!d->loaded() || (d->state == kPlaying && !d->atEnd)) return;
     if (d->idle) d->revive();
     if (d->atEnd) d->seekTo(0.0);
-    if (!d->pipeline.setPlaying())
+    if (!d->pipeline->setPlaying())
         throw d->takeBusError("The file could not be played: " + d->fileName);
     d->report(kPlaying);
 }
 
 void GstMediaEngine::pause() {
     if (!d->live()) return;
-    d->pipeline.setPausedAndSettle();
-    if (const auto at = d->pipeline.position()) d->lastPosition = *at;
+    d->pipeline->setPausedAndSettle();
+    if (const auto at = d->pipeline->position()) d->lastPosition = *at;
     d->report(kPaused);
 }
 

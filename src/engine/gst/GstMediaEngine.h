@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/MediaEngine.h"
+#include "engine/gst/Pipeline.h"
 
 #include <memory>
 #include <string>
@@ -11,10 +12,11 @@ namespace quavero {
 // thread; GStreamer's own threads only ever reach the program through the post function.
 class GstMediaEngine final : public MediaEngine {
 public:
-    explicit GstMediaEngine(PostToUiThread post);
     // audioSink: a gst-launch description of the output, e.g. "fakesink sync=true" so that
     // tests play in real time without a sound device. Empty picks the system's sound output.
-    GstMediaEngine(PostToUiThread post, std::string audioSink);
+    // make: where the pipeline comes from when the first file is loaded (the playback module,
+    // PipelineModule.h, or PlaybinPipeline::Maker linked in).
+    GstMediaEngine(PostToUiThread post, std::string audioSink, gst::PipelineMaker make);
     ~GstMediaEngine() override;
 
     GstMediaEngine(const GstMediaEngine&) = delete;

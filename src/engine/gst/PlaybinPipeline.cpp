@@ -1,9 +1,11 @@
 #include "engine/gst/PlaybinPipeline.h"
 
 #include "engine/gst/BalanceSwitch.h"
+#include "engine/gst/GstErrorReport.h"
 #include "engine/gst/GstErrors.h"
 #include "media/MediaProbe.h"
 
+#include <gst/base/gstbasesink.h>
 #include <gst/pbutils/pbutils.h>
 
 #include <cmath>
@@ -128,6 +130,16 @@ PlaybinPipeline::PlaybinPipeline(PostToUiThread post, std::string audioSink) :
 
 PlaybinPipeline::~PlaybinPipeline() { shutdown(); }
 
+PipelineMaker PlaybinPipeline::Maker() {
+    return [](PostToUiThread post, std::string audioSink) -> std::unique_ptr<Pipeline> {
+        return std::make_unique<PlaybinPipeline>(std::move(post), std::move(audioSink));
+    };
+}
+
+AppError PlaybinPipeline::errorOf(GstMessage* msg, const std::string& path) const {
+    return ErrorFromMessage(msg, path);
+}
+
 void PlaybinPipeline::setReceiver(std::function<void(GstMessage*, std::uint64_t)> receive) {
     busContext_->receive = std::move(receive);
 }
@@ -153,6 +165,7 @@ void PlaybinPipeline::build() {
     panorama_ = gst_bin_get_by_name(GST_BIN(sink), "balance");
     level_ = gst_bin_get_by_name(GST_BIN(sink), "level");
     if (system) systemSink_ = gst_bin_get_by_name(GST_BIN(sink), "output");
+    output_ = GST_ELEMENT(gst_object_ref(sink));
     g_object_set(playbin_, "flags", kPlayFlagAudio | kPlayFlagNativeAudio, "audio-sink", sink,
                  nullptr);
     filterInPath_ = false;
@@ -171,6 +184,9 @@ void PlaybinPipeline::shutdown() {
     gst_element_set_state(playbin_, GST_STATE_NULL);
     gst_bus_set_sync_handler(bus_, nullptr, nullptr, nullptr);
     gst_object_unref(bus_);
+    forgetPositionSink();
+    if (output_) gst_object_unref(output_);
+    output_ = nullptr;
     if (systemSink_) gst_object_unref(systemSink_);
     if (panorama_) gst_object_unref(panorama_);
     if (level_) gst_object_unref(level_);
@@ -183,7 +199,13 @@ void PlaybinPipeline::shutdown() {
     balanceSwitch_.reset();
 }
 
+void PlaybinPipeline::forgetPositionSink() {
+    if (positionSink_) gst_object_unref(positionSink_);
+    positionSink_ = nullptr;
+}
+
 void PlaybinPipeline::drop() {
+    forgetPositionSink();
     if (playbin_) {
         gst_element_set_state(playbin_, GST_STATE_NULL);
         gst_bus_set_flushing(bus_, TRUE);
@@ -337,9 +359,25 @@ void PlaybinPipeline::setPausedAndSettle() {
     waitSettled();
 }
 
+// playbin answers a position query with its one sink's answer, reached through the bins of
+// playbin, its play sink, the output and autoaudiosink, each iterating its children. The
+// sink is asked directly: the same answer, without that walk twice a second while playing.
 std::optional<double> PlaybinPipeline::position() const {
+    if (!positionSink_ && output_) {
+        GstIterator* it = gst_bin_iterate_recurse(GST_BIN(output_));
+        GValue item = G_VALUE_INIT;
+        while (!positionSink_ && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+            GstElement* element = GST_ELEMENT(g_value_get_object(&item));
+            if (GST_IS_BASE_SINK(element)) positionSink_ = GST_ELEMENT(gst_object_ref(element));
+            g_value_reset(&item);
+        }
+        g_value_unset(&item);
+        gst_iterator_free(it);
+    }
     gint64 ns = 0;
-    if (gst_element_query_position(playbin_, GST_FORMAT_TIME, &ns) && ns >= 0)
+    if (gst_element_query_position(positionSink_ ? positionSink_ : playbin_, GST_FORMAT_TIME,
+                                   &ns) &&
+        ns >= 0)
         return double(ns) / GST_SECOND;
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "core/AppError.h"
 #include "engine/MediaEngine.h"
+#include "engine/gst/Pipeline.h"
 
 #include <gst/gst.h>
 
@@ -27,64 +28,53 @@ struct BusContext {
 
 class BalanceSwitch;
 
-// playbin with the program's output: the elements, their build and teardown, the bus (its
-// sync handler posts the end, failures and new lengths to the user-interface thread), the
-// synchronous preroll of a file, seeks, and the levels of the output's volume and balance.
-// All members are called on the user-interface thread.
-class PlaybinPipeline {
+// Pipeline on playbin.
+class PlaybinPipeline final : public Pipeline {
 public:
     // audioSink: a gst-launch description of the output; empty picks the system's.
     PlaybinPipeline(PostToUiThread post, std::string audioSink);
-    ~PlaybinPipeline();
+    ~PlaybinPipeline() override;
 
     PlaybinPipeline(const PlaybinPipeline&) = delete;
     PlaybinPipeline& operator=(const PlaybinPipeline&) = delete;
 
-    // Where the bus's posted messages go (see BusContext::receive).
-    void setReceiver(std::function<void(GstMessage*, std::uint64_t)> receive);
+    // Makes these pipelines, for a program that links this code.
+    static PipelineMaker Maker();
 
-    bool built() const { return playbin_ != nullptr; }
-    // Makes playbin and the output; throws when GStreamer or an element is missing.
-    void build();
-    // Back to nothing: the next build makes every element afresh.
-    void shutdown();
-    // Back to NULL: no streaming thread is left afterwards, and no message of the old media
-    // on the bus or in flight is delivered.
-    void drop();
+    void setReceiver(std::function<void(GstMessage*, std::uint64_t)> receive) override;
 
-    // Whether a posted message is of the current media and was not raised already.
-    bool isCurrent(GstMessage* msg, std::uint64_t generation) const;
-    std::uint64_t generation() const { return busContext_->generation; }
+    bool built() const override { return playbin_ != nullptr; }
+    void build() override;
+    void shutdown() override;
+    void drop() override;
 
-    void setUri(const std::string& path);
-    // Only while the pipeline is down: playbin takes a new filter at its next preroll.
-    void useFilterFor(double rate);
-    bool filterInPath() const { return filterInPath_; }
+    bool isCurrent(GstMessage* msg, std::uint64_t generation) const override;
+    std::uint64_t generation() const override { return busContext_->generation; }
+    AppError errorOf(GstMessage* msg, const std::string& path) const override;
 
-    // To PAUSED, and waits for the preroll; throws the failure in words.
-    void preroll(const std::string& path);
-    // A flushing, accurate seek at the rate, waiting until it settles.
-    void seek(double rate, double seconds);
-    void waitSettled() const;
-    // false when the pipeline refused.
-    bool setPlaying();
-    void setPausedAndSettle();
+    void setUri(const std::string& path) override;
+    void useFilterFor(double rate) override;
+    bool filterInPath() const override { return filterInPath_; }
 
-    std::optional<double> position() const;
-    std::optional<double> reportedDuration() const;
-    // The stream's bitrate from its tags (0 for none) and its length in bytes (0 for unknown).
-    unsigned bitrate() const;
-    std::int64_t byteLength() const;
-    MediaTags tags() const;
+    void preroll(const std::string& path) override;
+    void seek(double rate, double seconds) override;
+    bool setPlaying() override;
+    void setPausedAndSettle() override;
 
-    // The ERROR that a failed state change put on the bus, else the fallback words.
-    AppError takeBusError(const std::string& fallback, const std::string& path);
+    std::optional<double> position() const override;
+    std::optional<double> reportedDuration() const override;
+    unsigned bitrate() const override;
+    std::int64_t byteLength() const override;
+    MediaTags tags() const override;
 
-    void setVolume(double amplitude, bool mute);
-    // panorama: audiopanorama's value; 0 lets buffers through untouched.
-    void setPanorama(double panorama);
+    AppError takeBusError(const std::string& fallback, const std::string& path) override;
+
+    void setVolume(double amplitude, bool mute) override;
+    void setPanorama(double panorama) override;
 
 private:
+    void waitSettled() const;
+    void forgetPositionSink();
     void checkSoundOutput(const std::vector<std::string>& warnings, const std::string& path);
 
     PostToUiThread post_;
@@ -96,6 +86,10 @@ private:
     GstElement* panorama_ = nullptr;
     GstElement* level_ = nullptr;
     GstElement* systemSink_ = nullptr;  // autoaudiosink, checked for its silent fallback
+    GstElement* output_ = nullptr;      // the output bin: the levels and the sink
+    // The sink inside the output that answers the position, found at the first read after a
+    // preroll: autoaudiosink makes its device sink anew each time it leaves NULL.
+    mutable GstElement* positionSink_ = nullptr;
     GstBus* bus_ = nullptr;
     bool filterInPath_ = false;  // scaletempo is playbin's audio filter
     double segmentRate_ = 1.0;   // the rate of the pipeline's current segment

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/AppError.h"
+#include "engine/MediaEngine.h"
+
+// The types only: what runs GStreamer lives in the playback module (PipelineModule.h).
+#include <gst/gst.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quavero::gst {
+
+// playbin with the program's output: the elements, their build and teardown, the bus (its
+// sync handler posts the end, failures and new lengths to the user-interface thread), the
+// synchronous preroll of a file, seeks, and the levels of the output's volume and balance.
+// All members are called on the user-interface thread.
+class Pipeline {
+public:
+    virtual ~Pipeline() = default;
+
+    // Where the bus's posted messages go: on the user-interface thread, with the generation
+    // they were posted in.
+    virtual void setReceiver(std::function<void(GstMessage*, std::uint64_t)> receive) = 0;
+
+    virtual bool built() const = 0;
+    // Makes playbin and the output; throws when GStreamer or an element is missing.
+    virtual void build() = 0;
+    // Back to nothing: the next build makes every element afresh.
+    virtual void shutdown() = 0;
+    // Back to NULL: no streaming thread is left afterwards, and no message of the old media
+    // on the bus or in flight is delivered.
+    virtual void drop() = 0;
+
+    // Whether a posted message is of the current media and was not raised already.
+    virtual bool isCurrent(GstMessage* msg, std::uint64_t generation) const = 0;
+    virtual std::uint64_t generation() const = 0;
+    // An ERROR message of the bus in the error report's words.
+    virtual AppError errorOf(GstMessage* msg, const std::string& path) const = 0;
+
+    virtual void setUri(const std::string& path) = 0;
+    // Only while the pipeline is down: playbin takes a new filter at its next preroll.
+    virtual void useFilterFor(double rate) = 0;
+    virtual bool filterInPath() const = 0;
+
+    // To PAUSED, and waits for the preroll; throws the failure in words.
+    virtual void preroll(const std::string& path) = 0;
+    // A flushing, accurate seek at the rate, waiting until it settles.
+    virtual void seek(double rate, double seconds) = 0;
+    // false when the pipeline refused.
+    virtual bool setPlaying() = 0;
+    virtual void setPausedAndSettle() = 0;
+
+    virtual std::optional<double> position() const = 0;
+    virtual std::optional<double> reportedDuration() const = 0;
+    // The stream's bitrate from its tags (0 for none) and its length in bytes (0 for unknown).
+    virtual unsigned bitrate() const = 0;
+    virtual std::int64_t byteLength() const = 0;
+    virtual MediaTags tags() const = 0;
+
+    // The ERROR that a failed state change put on the bus, else the fallback words.
+    virtual AppError takeBusError(const std::string& fallback, const std::string& path) = 0;
+
+    virtual void setVolume(double amplitude, bool mute) = 0;
+    // panorama: audiopanorama's value; 0 lets buffers through untouched.
+    virtual void setPanorama(double panorama) = 0;
+};
+
+// Makes a pipeline whose output is the gst-launch description audioSink (empty: the system's
+// sound output) and whose bus reaches the program through post.
+using PipelineMaker =
+        std::function<std::unique_ptr<Pipeline>(PostToUiThread post, std::string audioSink)>;
+
+}  // namespace quavero::gst
