@@ -5,7 +5,7 @@
 namespace quavero {
 
 // Opens a document path or web address with the desktop's default application through
-// GIO's default-handler service; never through a command shell.
+// GIO's default-handler service (loaded with the first open); never through a command shell.
 class GioShell final : public ShellService {
 public:
     int open(const std::string& target) override;

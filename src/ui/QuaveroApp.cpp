@@ -91,7 +91,7 @@ int RunQuavero(int argc, char** argv) {
             QtPostToUiThread(), {},
             gst::ModulePipelines(ModuleFolderOfThisBuild() + "/" + gst::kModuleFileName));
     QtDialogs dialogs;
-    QtPrinter printer;
+    QtPrinter printer(ModulePrintSupport(ModuleFolderOfThisBuild() + "/" + kPrintModuleFileName));
     GioShell shell;
     QtScreen screen;
     QtPictureDecoder pictures;

@@ -12,15 +12,17 @@
 #include <QTimer>
 #include <QtEndian>
 
-// GIO names a member "signals", which is a keyword macro of Qt.
-#undef signals
-#include <gio/gio.h>
-
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -36,39 +38,76 @@ constexpr int kClientIdleMs = 5000;
 const QByteArray kReply = QByteArrayLiteral("OK\n");
 constexpr int kListenBacklog = 50;
 
-struct ObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-using SocketPtr = std::unique_ptr<GSocket, ObjectUnref>;
-using AddressPtr = std::unique_ptr<GSocketAddress, ObjectUnref>;
+using Clock = std::chrono::steady_clock;
 
-struct ErrorFree {
-    void operator()(GError* e) const { g_error_free(e); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+// A socket descriptor of this end, closed with it. Every socket here is non-blocking.
+class Socket {
+public:
+    Socket() = default;
+    explicit Socket(int fd) : fd_(fd) {}
+    Socket(Socket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Socket& operator=(Socket&&) = delete;
+    ~Socket() { close(); }
 
-bool WouldBlock(const GError* e) { return g_error_matches(e, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK); }
+    static Socket Stream() {
+        return Socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    }
+    bool valid() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+bool WouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK; }
 
 // The socket address of a file path; none when the path does not fit.
-AddressPtr PathAddress(const QString& path) {
+std::optional<sockaddr_un> PathAddress(const QString& path) {
     const QByteArray encoded = QFile::encodeName(path);
-    sockaddr_un native{};
-    native.sun_family = AF_UNIX;
-    if (encoded.isEmpty() || static_cast<size_t>(encoded.size()) >= sizeof(native.sun_path))
-        return nullptr;
-    std::memcpy(native.sun_path, encoded.constData(), static_cast<size_t>(encoded.size()));
-    return AddressPtr(g_socket_address_new_from_native(&native, sizeof(native)));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (encoded.isEmpty() || static_cast<size_t>(encoded.size()) >= sizeof(address.sun_path))
+        return std::nullopt;
+    std::memcpy(address.sun_path, encoded.constData(), static_cast<size_t>(encoded.size()));
+    return address;
 }
 
-SocketPtr NewStreamSocket(GError** error) {
-    SocketPtr socket(g_socket_new(G_SOCKET_FAMILY_UNIX, G_SOCKET_TYPE_STREAM,
-                                  G_SOCKET_PROTOCOL_DEFAULT, error));
-    if (socket) g_socket_set_blocking(socket.get(), FALSE);
-    return socket;
+const sockaddr* AsAddress(const sockaddr_un& address) {
+    return reinterpret_cast<const sockaddr*>(&address);
 }
 
-gint64 MicrosecondsLeft(gint64 deadline) {
-    return std::max<gint64>(0, deadline - g_get_monotonic_time());
+int MillisecondsLeft(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    return int(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+}
+
+// Waits until the socket is ready for events, or the deadline passes (false).
+bool WaitFor(const Socket& socket, short events, Clock::time_point deadline) {
+    for (;;) {
+        pollfd watched{socket.fd(), events, 0};
+        const int ready = ::poll(&watched, 1, MillisecondsLeft(deadline));
+        if (ready > 0) return true;
+        if (ready == 0 || errno != EINTR) return false;
+    }
+}
+
+ssize_t Send(const Socket& socket, const char* bytes, size_t size) {
+    ssize_t n;
+    do n = ::send(socket.fd(), bytes, size, MSG_NOSIGNAL);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+ssize_t Receive(const Socket& socket, char* bytes, size_t size) {
+    ssize_t n;
+    do n = ::recv(socket.fd(), bytes, size, 0);
+    while (n < 0 && errno == EINTR);
+    return n;
 }
 
 // An endpoint file of another user is never spoken to nor removed.
@@ -81,12 +120,11 @@ bool ForeignEndpoint(const QString& path) {
 // at once for a malformed request, and after kClientIdleMs without a whole one.
 class Peer : public QObject {
 public:
-    Peer(SocketPtr socket, SingleInstance* owner) :
+    Peer(Socket socket, SingleInstance* owner) :
         QObject(owner),
         socket_(std::move(socket)),
         owner_(owner),
-        readable_(
-                new QSocketNotifier(g_socket_get_fd(socket_.get()), QSocketNotifier::Read, this)) {
+        readable_(new QSocketNotifier(socket_.fd(), QSocketNotifier::Read, this)) {
         connect(readable_, &QSocketNotifier::activated, this, &Peer::read);
         auto* idle = new QTimer(this);
         idle->setSingleShot(true);
@@ -98,10 +136,8 @@ private:
     void read() {
         char chunk[16384];
         for (;;) {
-            GError* raw = nullptr;
-            const gssize got = g_socket_receive(socket_.get(), chunk, sizeof(chunk), nullptr, &raw);
-            const ErrorPtr error(raw);
-            if (got == 0 || (got < 0 && !WouldBlock(error.get()))) return close();
+            const ssize_t got = Receive(socket_, chunk, sizeof(chunk));
+            if (got == 0 || (got < 0 && !WouldBlock())) return close();
             if (got < 0) return;
             buffer_.append(chunk, got);
             std::optional<QStringList> files;
@@ -112,7 +148,7 @@ private:
                 return close();
             }
             if (!files) continue;
-            g_socket_send(socket_.get(), kReply.constData(), kReply.size(), nullptr, nullptr);
+            Send(socket_, kReply.constData(), size_t(kReply.size()));
             close();
             emit owner_->requested(*files);
             return;
@@ -124,11 +160,11 @@ private:
         // Closed from its own activation: the notifier goes with the connection, later.
         readable_->setEnabled(false);
         readable_ = nullptr;
-        g_socket_close(socket_.get(), nullptr);
+        socket_.close();
         deleteLater();
     }
 
-    SocketPtr socket_;
+    Socket socket_;
     SingleInstance* owner_;
     QSocketNotifier* readable_;
     QByteArray buffer_;
@@ -183,10 +219,9 @@ SingleInstance::SingleInstance(QString serverName, QObject* parent) :
     QObject(parent), name_(std::move(serverName)) {}
 
 SingleInstance::~SingleInstance() {
-    if (!server_) return;
+    if (server_ < 0) return;
     delete incoming_;
-    g_socket_close(server_, nullptr);
-    g_object_unref(server_);
+    ::close(server_);
     // The endpoint goes with the program; one left by a killed program is taken over.
     QFile::remove(name_);
 }
@@ -210,81 +245,63 @@ bool SingleInstance::listen() {
     // The socket is bound in a private folder beside the endpoint, made the user's alone and
     // only then moved to its name, so that no other user can ever connect to it.
     const QTemporaryDir folder(QFileInfo(name_).absolutePath() + QLatin1Char('/'));
-    GError* raw = nullptr;
-    const auto fail = [this, &raw](const char* why) {
-        const ErrorPtr error(raw);
-        qWarning("quavero: cannot listen on %s: %s", qPrintable(name_),
-                 error ? error->message : why);
+    const auto fail = [this](const char* why) {
+        qWarning("quavero: cannot listen on %s: %s", qPrintable(name_), why);
         return false;
     };
     if (!folder.isValid()) return fail(qPrintable(folder.errorString()));
     const QString bound = folder.filePath(QStringLiteral("s"));
-    const AddressPtr address = PathAddress(bound);
+    const std::optional<sockaddr_un> address = PathAddress(bound);
     if (!address || !PathAddress(name_)) return fail("the name is too long");
-    SocketPtr socket = NewStreamSocket(&raw);
-    if (!socket) return fail("no socket");
-    g_socket_set_listen_backlog(socket.get(), kListenBacklog);
-    if (!g_socket_bind(socket.get(), address.get(), FALSE, &raw) ||
-        !g_socket_listen(socket.get(), &raw))
-        return fail("");
+    Socket socket = Socket::Stream();
+    if (!socket.valid() || ::bind(socket.fd(), AsAddress(*address), sizeof(*address)) != 0 ||
+        ::listen(socket.fd(), kListenBacklog) != 0)
+        return fail(std::strerror(errno));
     const QByteArray from = QFile::encodeName(bound);
     if (::chmod(from.constData(), S_IRWXU) != 0 ||
         ::rename(from.constData(), QFile::encodeName(name_).constData()) != 0)
         return fail(std::strerror(errno));
     server_ = socket.release();
-    incoming_ = new QSocketNotifier(g_socket_get_fd(server_), QSocketNotifier::Read, this);
+    incoming_ = new QSocketNotifier(server_, QSocketNotifier::Read, this);
     connect(incoming_, &QSocketNotifier::activated, this, &SingleInstance::accept);
     return true;
 }
 
 SingleInstance::Delivery SingleInstance::handOver(const QStringList& files) {
-    const AddressPtr address = PathAddress(name_);
+    const std::optional<sockaddr_un> address = PathAddress(name_);
     if (!address) return Delivery::NoProgram;
-    SocketPtr socket = NewStreamSocket(nullptr);
-    if (!socket) return Delivery::NoProgram;
+    const Socket socket = Socket::Stream();
+    if (!socket.valid()) return Delivery::NoProgram;
     // A program whose queue of connections is full is tried again until the time is up.
-    const gint64 connectBy = g_get_monotonic_time() + gint64{kConnectMs} * 1000;
-    for (;;) {
-        GError* raw = nullptr;
-        if (g_socket_connect(socket.get(), address.get(), nullptr, &raw)) break;
-        const ErrorPtr error(raw);
-        if (!WouldBlock(error.get()) || MicrosecondsLeft(connectBy) == 0)
+    const Clock::time_point connectBy = Clock::now() + std::chrono::milliseconds(kConnectMs);
+    while (::connect(socket.fd(), AsAddress(*address), sizeof(*address)) != 0) {
+        if ((!WouldBlock() && errno != EINTR) || MillisecondsLeft(connectBy) == 0)
             return Delivery::NoProgram;
-        g_usleep(1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const QByteArray request = EncodeRequest(files);
     if (request.size() - 4 > kMaxRequestBytes || files.size() > kMaxRequestFiles) {
         qWarning("quavero: too many files to hand to the running program");
         return Delivery::Unanswered;
     }
-    GSocket* s = socket.get();
-    const gint64 writtenBy = g_get_monotonic_time() + gint64{kReplyMs} * 1000;
+    const Clock::time_point writtenBy = Clock::now() + std::chrono::milliseconds(kReplyMs);
     qsizetype sent = 0;
     while (sent < request.size()) {
-        GError* raw = nullptr;
-        const gssize n = g_socket_send(s, request.constData() + sent,
-                                       static_cast<gsize>(request.size() - sent), nullptr, &raw);
-        const ErrorPtr error(raw);
+        const ssize_t n = Send(socket, request.constData() + sent, size_t(request.size() - sent));
         if (n > 0) {
             sent += n;
             continue;
         }
-        if (!WouldBlock(error.get()) || MicrosecondsLeft(writtenBy) == 0 ||
-            !g_socket_condition_timed_wait(s, G_IO_OUT, MicrosecondsLeft(writtenBy), nullptr,
-                                           nullptr))
-            break;
+        if (!WouldBlock() || !WaitFor(socket, POLLOUT, writtenBy)) break;
     }
     QByteArray reply;
     if (sent == request.size()) {
         char chunk[64];
         while (reply.size() < kReply.size() &&
-               g_socket_condition_timed_wait(s, G_IO_IN, gint64{kReplyMs} * 1000, nullptr,
-                                             nullptr)) {
-            GError* raw = nullptr;
-            const gssize n = g_socket_receive(s, chunk, sizeof(chunk), nullptr, &raw);
-            const ErrorPtr error(raw);
+               WaitFor(socket, POLLIN, Clock::now() + std::chrono::milliseconds(kReplyMs))) {
+            const ssize_t n = Receive(socket, chunk, sizeof(chunk));
             if (n > 0) reply.append(chunk, n);
-            else if (n == 0 || !WouldBlock(error.get())) break;
+            else if (n == 0 || !WouldBlock()) break;
         }
     }
     if (reply.startsWith(kReply)) return Delivery::Delivered;
@@ -294,10 +311,12 @@ SingleInstance::Delivery SingleInstance::handOver(const QStringList& files) {
 
 void SingleInstance::accept() {
     for (;;) {
-        SocketPtr socket(g_socket_accept(server_, nullptr, nullptr));
-        if (!socket) return;
-        g_socket_set_blocking(socket.get(), FALSE);
-        new Peer(std::move(socket), this);
+        const int fd = ::accept4(server_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        new Peer(Socket(fd), this);
     }
 }
 

@@ -9,7 +9,6 @@
 #include <string>
 
 class QSocketNotifier;
-typedef struct _GSocket GSocket;
 
 namespace quavero {
 
@@ -55,8 +54,8 @@ private:
     void accept();
 
     QString name_;
-    // The listening socket (a GIO socket, watched through the Qt event loop).
-    GSocket* server_ = nullptr;
+    // The listening socket's descriptor, watched through the Qt event loop.
+    int server_ = -1;
     QSocketNotifier* incoming_ = nullptr;
 };
 

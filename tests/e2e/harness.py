@@ -26,8 +26,10 @@ from pathlib import Path
 SKIP = 77
 SCREEN = (1280, 1024)
 ASSET_PATTERNS = ("*.gif", "*.bmp", "*.png")
-# The program loads GStreamer through this module, beside it, with the first file it opens.
+# The program's modules, beside it: GStreamer's, loaded with the first file it opens, and
+# Qt's print support, with the first print.
 PLAYBACK_MODULE = "quavero-gstreamer.so"
+MODULES = (PLAYBACK_MODULE, "quavero-print.so")
 
 SERVICE_VARS = {
     "x": ("DISPLAY",),
@@ -433,7 +435,8 @@ class App:
         self.exe = self.folder / name
         shutil.copy2(binary, self.exe)
         # The playback module lies beside the program, as the portable form installs it.
-        shutil.copy2(Path(binary).parent / PLAYBACK_MODULE, self.folder / PLAYBACK_MODULE)
+        for module in MODULES:
+            shutil.copy2(Path(binary).parent / module, self.folder / module)
         assets = Path(assets)
         for pattern in ASSET_PATTERNS:
             for picture in assets.glob(pattern):

@@ -1,8 +1,9 @@
 #include "engine/gst/PipelineModule.h"
 
+#include "core/Modules.h"
 #include "engine/gst/GstErrors.h"
 
-#include <dlfcn.h>
+#include <stdexcept>
 
 namespace quavero::gst {
 
@@ -11,14 +12,13 @@ PipelineMaker ModulePipelines(std::string modulePath) {
     return [path = std::move(modulePath), found](
                    PostToUiThread post, std::string audioSink) -> std::unique_ptr<Pipeline> {
         if (!*found) {
-            void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-            void* symbol = module ? ::dlsym(module, kMakePipelineSymbol) : nullptr;
-            if (!symbol) {
-                const char* why = ::dlerror();
-                throw InitFailedError("The playback module could not be loaded: " +
-                                      std::string(why ? why : path));
+            try {
+                *found = reinterpret_cast<MakePipelineFunction>(
+                        ModuleFunction(path, kMakePipelineSymbol));
+            } catch (const std::runtime_error& e) {
+                throw InitFailedError(std::string("The playback module could not be loaded: ") +
+                                      e.what());
             }
-            *found = reinterpret_cast<MakePipelineFunction>(symbol);
         }
         return std::unique_ptr<Pipeline>((*found)(&post, &audioSink));
     };
