@@ -64,7 +64,15 @@ void BringToFront(QWidget* window) {
 int RunQuavero(int argc, char** argv) {
     InitBuiltinPictures();
     const QStringList files = ReadCommandLine(argc, argv);
+    // On X, Qt hands each repaint to the server through shared memory and then waits for the
+    // server's answer before it paints again: a round trip, and a wake-up of the program and
+    // the server, for each of the position label's once-a-second repaints of a few hundred
+    // pixels. Sent over the connection instead they cost neither. A user's own setting
+    // stands, and the programs this one starts (the browser) do not inherit ours.
+    const bool ownShmSetting = !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (ownShmSetting) qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication qapp(argc, argv);
+    if (ownShmSetting) qunsetenv("QT_XCB_NO_MITSHM");
     NameTheApplication();
     // The compositor finds the window's icon through the desktop entry of this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("quavero"));
