@@ -63,6 +63,12 @@ def check_installed_files(ctx, pkg):
                  "/usr/share/doc/quavero/copyright", "/usr/share/doc/quavero/changelog.gz",
                  "/usr/share/man/man1/quavero.1.gz"):
         ctx.check(path in files and Path(path).is_file(), f"{path} is installed")
+    # The modules it loads when it first plays and prints, in the machine's multiarch folder.
+    for name in harness.MODULES:
+        found = [f for f in files if re.fullmatch(r"/usr/lib/[^/]+-linux-gnu/quavero/" +
+                                                  re.escape(name), f)]
+        ctx.check(len(found) == 1 and Path(found[0]).is_file(),
+                  f"its module {name} is installed in /usr/lib/<multiarch>/quavero ({found})")
     strays = sorted(f for f in files if f not in ("", "/.", "/usr") and not f.startswith("/usr/"))
     ctx.check(not strays, f"nothing outside /usr: {strays}")
 
@@ -212,9 +218,9 @@ def test(ctx):
                     if os.path.basename(p) not in TRIGGER_CACHES]
             ctx.check(not left, f"nothing of it is left under /usr: {sorted(left)[:10]}")
             leftover = [f for f in files if f.startswith("/usr/share/quavero")
-                        or f == "/usr/bin/quavero"]
+                        or "/quavero/" in f or f == "/usr/bin/quavero"]
             ctx.check(not any(os.path.exists(f) for f in leftover),
-                      "its program and pictures are gone")
+                      "its program, modules and pictures are gone")
     finally:
         shutil.rmtree(media_dir, ignore_errors=True)
 
