@@ -4,8 +4,8 @@
 Started by bench/run-benchmarks.sh, which builds the programs first. It starts its own Xvfb and
 its own PulseAudio server with a null sink in a temporary folder, and stops them afterwards.
 Whole-process figures come from public tools and /proc: mapwatch (bench/tools) for exec to
-MapNotify, hyperfine to run the start-up series, perf stat for CPU and context switches where
-the machine allows it, and /proc/PID/task/*/{schedstat,status} for windows of time.
+MapNotify, perf stat for CPU and context switches where the machine allows it, and
+/proc/PID/task/*/{schedstat,status} for windows of time.
 """
 
 import argparse
@@ -346,22 +346,20 @@ def run_logged(cmd, env, log_path):
 
 
 def startup_series(services, bin_dir, kinds, warmup, runs, tmp):
-    """exec to first map, per kind; hyperfine runs the series where it is installed."""
+    """exec to first map, per kind. The kinds take turns, one start each a round, so that the
+    machine's drift over the series (a virtual one's neighbours) falls on all of them alike
+    rather than on whichever ran last."""
+    outs = {name: tmp / f"map-{name}.txt" for name in kinds}
+    for out in outs.values():
+        out.unlink(missing_ok=True)
+    for _ in range(warmup + runs):
+        for name, (title, argv) in kinds.items():
+            run_logged([str(bin_dir / "bench" / "mapwatch"), "--title", title, "--exit-on-map",
+                        "--out", str(outs[name]), "--"] + [str(a) for a in argv],
+                       services.env, tmp / f"mapwatch-{name}.log")
     result = {}
-    for name, (title, argv) in kinds.items():
-        out = tmp / f"map-{name}.txt"
-        watch = [str(bin_dir / "bench" / "mapwatch"), "--title", title, "--exit-on-map",
-                 "--out", str(out), "--"] + [str(a) for a in argv]
-        if have("hyperfine"):
-            command = " ".join(f"'{w}'" for w in watch)
-            run_logged(["hyperfine", "-N", "--show-output", "--warmup",
-                        str(warmup), "--runs", str(runs), "--export-json",
-                        str(tmp / f"hf-{name}.json"), command],
-                       services.env, tmp / f"hyperfine-{name}.log")
-        else:
-            for _ in range(warmup + runs):
-                run_logged(watch, services.env, tmp / f"mapwatch-{name}.log")
-        samples = [float(x) for x in out.read_text().split()][warmup:]
+    for name in kinds:
+        samples = [float(x) for x in outs[name].read_text().split()][warmup:]
         result[name] = Series(samples, "ms")
         log(f"start-up {name}: {result[name].text()}")
     return result
@@ -754,7 +752,7 @@ def main():
             services, bin_dir,
             {"bare": ("BareWindow", [bare]), "quavero": ("Quavero", [empty]),
              "quavero_100k": ("Quavero", [full])},
-            warmup=1 if quick else 3, runs=3 if quick else 15, tmp=tmp)
+            warmup=1 if quick else 3, runs=3 if quick else 30, tmp=tmp)
         r["memory"] = memory_series(services, bin_dir, {"bare": ("BareWindow", [bare]),
                                                         "quavero": ("Quavero", [empty]),
                                                         "quavero_100k": ("Quavero", [full])},

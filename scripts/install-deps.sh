@@ -20,7 +20,7 @@ test_pkgs=(googletest libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils x11
 # bench/run-benchmarks.sh: its programs, its private X and sound servers, media it makes,
 # and the public measuring tools.
 bench_pkgs=(libbenchmark-dev libx11-dev xvfb xdotool pulseaudio pulseaudio-utils sox lame
-  gstreamer1.0-tools python3 hyperfine time linux-perf dbus python3-gi gir1.2-gstreamer-1.0)
+  gstreamer1.0-tools python3 time linux-perf dbus python3-gi gir1.2-gstreamer-1.0)
 
 # scripts/make-deb.sh: CPack's Debian generator reads the libraries' dependencies with
 # dpkg-shlibdeps and finds the programs with file.
