@@ -275,6 +275,7 @@ SingleInstance::Delivery SingleInstance::handOver(const QStringList& files) {
     // A program whose queue of connections is full is tried again until the time is up.
     const Clock::time_point connectBy = Clock::now() + std::chrono::milliseconds(kConnectMs);
     while (::connect(socket.fd(), AsAddress(*address), sizeof(*address)) != 0) {
+        if (errno == EISCONN) break;  // an interrupted attempt that went through
         if ((!WouldBlock() && errno != EINTR) || MillisecondsLeft(connectBy) == 0)
             return Delivery::NoProgram;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

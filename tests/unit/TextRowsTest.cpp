@@ -34,7 +34,9 @@ TEST(TextRows, EveryRowComesBackWholeAcrossBlocks) {
         ASSERT_EQ(coded.size(), count);
         EXPECT_EQ(std::vector<std::string>(coded), rows) << count << " rows";
         for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(coded[i], rows[i]) << i;
-        if (count) EXPECT_EQ(coded.back(), rows.back());
+        if (count) {
+            EXPECT_EQ(coded.back(), rows.back());
+        }
         EXPECT_THROW(coded[count], std::out_of_range);
     }
 }
@@ -49,7 +51,9 @@ TEST(TextRows, EraseAnyRowThenAppendMatchesAPlainList) {
         TextRows coded(rows);
         coded.erase(i);
         EXPECT_EQ(coded, want) << "erased " << i;
-        if (!want.empty()) EXPECT_EQ(coded.back(), want.back()) << "erased " << i;
+        if (!want.empty()) {
+            EXPECT_EQ(coded.back(), want.back()) << "erased " << i;
+        }
         want.push_back("/home/user/Music/Album 0/new.mp3");
         coded.push_back("/home/user/Music/Album 0/new.mp3");
         EXPECT_EQ(coded, want) << "erased " << i << ", appended";
