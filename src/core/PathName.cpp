@@ -8,10 +8,13 @@ namespace {
 
 constexpr const char* kBadFileName = "Bad file name or number: ";
 
-// The path as a report quotes it: never longer than a path can be, a NUL written as \0.
+// The path as a report quotes it, a NUL written as \0: its beginning, enough to tell which it
+// is, in a box of a few lines however long the path.
+constexpr std::size_t kQuotedBytes = 512;
+
 std::string Quoted(std::string_view path) {
     std::string out;
-    for (const char c : BoundedText(path, kPathMaxBytes - 1)) {
+    for (const char c : BoundedText(path, kQuotedBytes)) {
         if (c == '\0') out += "\\0";
         else out += c;
     }
@@ -51,8 +54,8 @@ std::string BoundedText(std::string_view text, std::size_t most) {
     if (text.size() <= most) return std::string(text);
     std::size_t cut = most;
     // Back to the start of a UTF-8 sequence, so no character is shown in half.
-    for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80;
-         ++back)
+    for (int back = 0;
+         back < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++back)
         --cut;
     return std::string(text.substr(0, cut)) + "\xE2\x80\xA6";
 }

@@ -8,7 +8,8 @@ std::optional<std::string> LocalPathOfUrl(const QUrl& url) {
     if (!host.isEmpty() && host != QStringLiteral("localhost")) return std::nullopt;
     // The escaped form keeps a byte that is no UTF-8 as its escape; decoding the escapes
     // here, not in QUrl, gives back the bytes themselves.
-    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    const QByteArray bytes =
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 

@@ -53,8 +53,8 @@ TEST(PathName, RefusesOnlyWhatNoSystemCallTakes) {
             EXPECT_EQ(e.number(), 52);
             EXPECT_EQ(e.description().rfind("Bad file name or number: ", 0), 0u);
             EXPECT_NE(e.description().find(c.words), std::string::npos) << e.description();
-            // The report quotes no more of a path than a path can hold.
-            EXPECT_LE(e.description().size(), 4095u + 200u);
+            // The report quotes the path's beginning only, so it fits a box.
+            EXPECT_LE(e.description().size(), 512u + 200u);
         }
     }
 }
