@@ -99,7 +99,7 @@ def test(ctx):
         target = outside.tone(app.tmp / "tone.wav", 880)
 
         def lines():
-            return outside.playlist_lines(app)
+            return outside.playlist_lines(app) or []
 
         # What opens and what is kept: each entrance opens its first file (heard) and adds
         # the others, byte for byte.
