@@ -9,7 +9,7 @@ install(CODE "
   endif()
 ")
 install(TARGETS quavero RUNTIME DESTINATION .)
-install(TARGETS quavero_gstreamer quavero_print_module LIBRARY DESTINATION .)
+install(TARGETS quavero_gstreamer LIBRARY DESTINATION .)
 install(FILES ${QUAVERO_ASSETS} DESTINATION .)
 install(FILES assets/builtin/quavero.png DESTINATION share/icons/hicolor/256x256/apps)
 install(FILES assets/quavero.svg DESTINATION share/icons/hicolor/scalable/apps)

@@ -99,7 +99,7 @@ int RunQuavero(int argc, char** argv) {
             QtPostToUiThread(), {},
             gst::ModulePipelines(ModuleFolderOfThisBuild() + "/" + gst::kModuleFileName));
     QtDialogs dialogs;
-    QtPrinter printer(ModulePrintSupport(ModuleFolderOfThisBuild() + "/" + kPrintModuleFileName));
+    QtPrinter printer;
     GioShell shell;
     QtScreen screen;
     QtPictureDecoder pictures;

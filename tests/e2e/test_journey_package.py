@@ -63,12 +63,11 @@ def check_installed_files(ctx, pkg):
                  "/usr/share/doc/quavero/copyright", "/usr/share/doc/quavero/changelog.gz",
                  "/usr/share/man/man1/quavero.1.gz"):
         ctx.check(path in files and Path(path).is_file(), f"{path} is installed")
-    # The modules it loads when it first plays and prints, in the machine's multiarch folder.
-    for name in harness.MODULES:
-        found = [f for f in files if re.fullmatch(r"/usr/lib/[^/]+-linux-gnu/quavero/" +
-                                                  re.escape(name), f)]
-        ctx.check(len(found) == 1 and Path(found[0]).is_file(),
-                  f"its module {name} is installed in /usr/lib/<multiarch>/quavero ({found})")
+    # The playback module it loads with the first file, in the machine's multiarch folder.
+    found = [f for f in files if re.fullmatch(r"/usr/lib/[^/]+-linux-gnu/quavero/" +
+                                              re.escape(harness.PLAYBACK_MODULE), f)]
+    ctx.check(len(found) == 1 and Path(found[0]).is_file(),
+              f"its playback module is installed in /usr/lib/<multiarch>/quavero ({found})")
     strays = sorted(f for f in files if f not in ("", "/.", "/usr") and not f.startswith("/usr/"))
     ctx.check(not strays, f"nothing outside /usr: {strays}")
 
