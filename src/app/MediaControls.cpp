@@ -1,7 +1,7 @@
 #include "app/MediaControls.h"
 
+#include "context/MediaFormats.h"
 #include "media/Decibels.h"
-#include "player/MediaFormats.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "app/OutsideRequests.h"
 
-#include "player/MediaFormats.h"
+#include "context/MediaFormats.h"
 
 #include <filesystem>
 

@@ -1,6 +1,6 @@
-#include "player/MediaFormats.h"
+#include "context/MediaFormats.h"
 
-#include "app/FrmMain.h"
+#include "context/FrmMain.h"
 
 #include <algorithm>
 #include <cctype>
