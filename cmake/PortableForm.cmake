@@ -17,6 +17,7 @@ install(FILES assets/quavero.svg DESTINATION share/icons/hicolor/scalable/apps)
 # below DESTDIR when one is given, as every other installed file does.
 install(CODE "
   set(QUAVERO_EXEC \"\\\"\${CMAKE_INSTALL_PREFIX}/quavero\\\"\")
+  set(QUAVERO_MIME_TYPES \"${QUAVERO_MIME_TYPES}\")
   set(entry \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/quavero.desktop\")
   configure_file(\"${CMAKE_SOURCE_DIR}/assets/quavero.desktop.in\" \"\${entry}\" @ONLY)
   message(STATUS \"Installing: \${entry}\")

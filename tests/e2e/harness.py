@@ -718,3 +718,17 @@ def differing_pixels(picture, region, reference):
     if not m:
         raise HarnessError(f"compare failed: {done.stderr.strip()}")
     return int(float(m.group(1)))
+
+
+def media_types():
+    """The MIME types of every format the program plays, from the table the build makes the
+    desktop entry, the AppStream file and the program's own list from."""
+    table = Path(__file__).resolve().parents[2] / "src" / "context" / "MediaFormats.table"
+    types = []
+    for line in table.read_text().splitlines():
+        if not line.strip() or line.lstrip().startswith("#"):
+            continue
+        for t in line.split("|")[2].split():
+            if t not in types:
+                types.append(t)
+    return types

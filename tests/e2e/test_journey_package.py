@@ -27,9 +27,7 @@ import installed
 HEARD_DB = -40.0
 TONE = 440
 SECOND_TONE = 660
-FORMATS = ("audio/mpeg", "audio/x-wav", "audio/x-ms-wma", "audio/midi", "audio/flac",
-           "audio/ogg", "audio/x-vorbis+ogg", "audio/x-opus+ogg", "audio/mp4", "audio/aac",
-           "audio/x-m4a")
+FORMATS = harness.media_types()
 # Caches that the desktop's package triggers rebuild for every package with such files.
 TRIGGER_CACHES = ("mimeinfo.cache", "icon-theme.cache")
 
@@ -79,6 +77,9 @@ def check_installed_files(ctx, pkg):
     declared = re.search(r"^MimeType=(.*)$", text, re.M).group(1).split(";")
     missing = [t for t in FORMATS if t not in declared]
     ctx.check(not missing, f"it declares every format's MIME type (missing {missing})")
+    listed = re.findall(r"<mediatype>(.*?)</mediatype>",
+                        Path("/usr/share/metainfo/quavero.metainfo.xml").read_text())
+    ctx.check(listed == FORMATS, f"the metainfo lists the same MIME types ({listed})")
     done = harness.run(["appstreamcli", "validate", "--no-net",
                         "/usr/share/metainfo/quavero.metainfo.xml"], check=False)
     ctx.check("Validation was successful" in done, f"appstreamcli validates the metainfo: {done}")
