@@ -1,7 +1,7 @@
 #include "app/OutsideRequests.h"
 
+#include "context/MediaFormats.h"
 #include "core/PathName.h"
-#include "player/MediaFormats.h"
 
 #include <filesystem>
 

@@ -1,6 +1,6 @@
 #include "support/Doubles.h"
 
-#include "player/MediaFormats.h"
+#include "context/MediaFormats.h"
 
 #include <gtest/gtest.h>
 

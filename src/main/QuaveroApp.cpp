@@ -1,8 +1,8 @@
-#include "ui/QuaveroApp.h"
+#include "main/QuaveroApp.h"
 
 #include "app/Application.h"
-#include "app/EngineFollowers.h"
 #include "app/MediaControls.h"
+#include "context/EngineFollowers.h"
 #include "core/ProgramFolders.h"
 #include "engine/gst/GstMediaEngine.h"
 #include "engine/gst/PipelineModule.h"
@@ -92,7 +92,7 @@ int RunQuavero(int argc, char** argv) {
             QtPostToUiThread(), {},
             gst::ModulePipelines(ModuleFolderOfThisBuild() + "/" + gst::kModuleFileName));
     QtDialogs dialogs;
-    QtPrinter printer(ModulePrintSupport(ModuleFolderOfThisBuild() + "/" + kPrintModuleFileName));
+    QtPrinter printer;
     GioShell shell;
     QtScreen screen;
     QtPictureDecoder pictures;
