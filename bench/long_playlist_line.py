@@ -88,8 +88,8 @@ def main():
     folder = tmp / "AppFolder"
     folder.mkdir()
     shutil.copy2(binary, folder / "quavero")
-    for module in ("quavero-gstreamer.so", "quavero-print.so"):
-        shutil.copy2(binary.parent / module, folder / module)
+    for module in binary.parent.glob("quavero-*.so"):
+        shutil.copy2(module, folder / module.name)
     for pattern in ("*.gif", "*.bmp", "*.png"):
         for picture in Path(args.assets).glob(pattern):
             shutil.copy2(picture, folder / picture.name)
