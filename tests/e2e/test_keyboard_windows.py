@@ -1,5 +1,6 @@
 """Keyboard users in every window: the Options window and both choosers, opened from the
-main window's menus by their keys, take the keyboard focus when they open; Tab moves within
+main window's menus by their keys, take the keyboard focus when they open (and so do the
+lyrics viewer and editor); Tab moves within
 them, Space ticks a box, Return presses the push button with the focus (and the chooser's
 default button where the list has it), and what the button does shows. Checked over AT-SPI
 as a screen reader hears it, with the keys going to whatever window has the focus (no test
@@ -274,7 +275,31 @@ def walk(ctx, pyatspi, where, app, under):
         pass
     ctx.check(checked_item(frame, pyatspi, "Button Styles", "Bubbles"),
               f"{label}: Return in the list pressed Select and applied the style")
+    if isinstance(under, UnderX):
+        lyrics_windows(ctx, app, program, pyatspi, where, under.main)
     app.check_alive()
+
+
+def lyrics_windows(ctx, app, program, pyatspi, where, main):
+    """The lyrics viewer and the editor take the focus as they open: the viewer's shortcut
+    pressed next reaches the viewer."""
+    tone = harness.make_sine_wav(app.tmp / "track.wav", seconds=5)
+    words = app.tmp / "words.txt"
+    words.write_bytes(b"Words\r\n")
+    harness.key(main, "ctrl+o")
+    harness.choose_file(app, "Select Media File", tone)
+    harness.key(main, "ctrl+l")
+    harness.answer(app, "Lyrics", ("alt+y",))
+    harness.choose_file(app, "Select Lyrics", words)
+    wid = app.wait_window("Lyrics Viewer")
+    wait_opened(ctx, program, pyatspi, "Lyrics Viewer", where, wid)
+    press("ctrl+a")   # the viewer's Add/Edit Lyrics
+    try:
+        wid = app.wait_window("Lyrics Editor", timeout=5)
+    except harness.HarnessError:
+        wid = None
+    if ctx.check(wid is not None, f"{where}: Lyrics Viewer: its Ctrl+A opens the editor"):
+        wait_opened(ctx, program, pyatspi, "Lyrics Editor", where, wid)
 
 
 def walk_under_x(ctx, pyatspi, manager):
