@@ -220,6 +220,14 @@ class UnderWayland:
                            f"{title} to close")
 
 
+def focus_back(ctx, frame, pyatspi, label):
+    try:
+        harness.wait_until(lambda: active(frame, pyatspi), 5, 0.1, "the main window's focus")
+    except harness.HarnessError:
+        pass
+    ctx.check(active(frame, pyatspi), f"{label}: once it closes, the main window has the focus")
+
+
 def walk(ctx, pyatspi, where, app, under):
     program = harness.wait_until(lambda: a11y.find_app(pyatspi), 15,
                                  what="the program on the bus")
@@ -237,6 +245,7 @@ def walk(ctx, pyatspi, where, app, under):
     if tab_to(ctx, options, pyatspi, "Save and Close", label, [frame]):
         press("Return")
         under.gone(program, title)
+        focus_back(ctx, frame, pyatspi, label)
         harness.wait_file_bytes(app.file("options.dat"), ONE_ON)
         ctx.check(app.file("options.dat").read_bytes() == ONE_ON,
                   f"{label}: Space ticked Auto-Play and Return on Save and Close saved it: "
