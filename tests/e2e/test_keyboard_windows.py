@@ -1,13 +1,12 @@
 """Keyboard users in every window: the Options window and both choosers, opened from the
 main window's menus by their keys, take the keyboard focus when they open (and so do the
-lyrics viewer and editor); Tab moves within
-them, Space ticks a box, Return presses the push button with the focus (and the chooser's
-default button where the list has it), and what the button does shows. Checked over AT-SPI
-as a screen reader hears it, with the keys going to whatever window has the focus (no test
-helper gives it), under openbox and under icewm, each a window manager from Debian; and
-under Wayland (weston on its X11 backend, whose keyboard the keys reach), where the windows
-open by the screen reader's action on their menu items, since no test tool reaches into a
-Wayland client's menus. Menu separators are heard as
+lyrics viewer and editor); Tab moves within them, Space ticks a box, Return presses the push
+button with the focus (and the chooser's default button where the list has it), and what the
+button does shows. Checked over AT-SPI as a screen reader hears it, with the keys going to
+whatever window has the focus (no test helper gives it), under openbox and under icewm, each
+a window manager from Debian; and under Wayland (weston on its X11 backend, whose keyboard
+the keys reach), where the windows open by the screen reader's action on their menu items,
+since no test tool reaches into a Wayland client's menus. Menu separators are heard as
 separators, never as "-".
 
 python3 test_keyboard_windows.py --binary PATH --assets DIR   (under ./test's services)
@@ -18,7 +17,6 @@ import os
 import re
 import shutil
 import subprocess
-import time
 
 import harness
 import outside
