@@ -170,6 +170,12 @@ void FormView::mirrorForm(Prop p) {
             move(Px(form_->left()), Px(form_->top()));
             show();
             reportGeometry();
+            // A secondary window opens to be used from the keyboard at once; some window
+            // managers give a utility window the focus only when it asks for it.
+            if (!form_->isMainWindow) {
+                raise();
+                activateWindow();
+            }
         } else {
             hide();
         }

@@ -71,7 +71,8 @@ void MenuBinder::syncMenuItem(MenuItem& item) {
     QAction* action = actionFor(item);
     if (!action) return;
     const QSignalBlocker block(action);
-    action->setText(Q(item.caption()));
+    // A separator's caption only marks it as one; read out, it would be heard as "-".
+    action->setText(item.isSeparator() ? QString() : Q(item.caption()));
     action->setChecked(item.checked());
     action->setVisible(item.visible());
     action->setEnabled(effectivelyEnabled(item));

@@ -3,6 +3,11 @@ and 2x, with auto-play off and on: every track is heard, in playlist order, and 
 never stops by itself. Each file has a tone of its own, so the recording of the sink tells
 which track sounded when; the sequence heard must walk the playlist round and round.
 
+A playlist of one entry wraps onto that same entry at every end: under the window manager
+and, where weston runs, under Wayland, each wrap must be heard, and the player must never
+stay silent while it goes on. Its tone ends in a short silence of its own, so that every
+wrap shows in the recording as a new tone even when the restart itself leaves no gap.
+
 The short form (the test command) plays each variant for about 24 s, a few hundred advances
 in all; QUAVERO_SOAK_FULL=1 plays each variant until it has advanced at least 500 times.
 
@@ -20,6 +25,8 @@ import wave
 from pathlib import Path
 
 import harness
+import outside
+import test_outside_wayland
 
 CLIENT_HEIGHT = 198                  # 2970 layout units
 LIST_FIRST_ROW = (304 + 60, 32 + 9)  # inside lstPlaylist, first row
@@ -30,6 +37,13 @@ VARIANTS = [  # (name, speed, auto-play flag in options.dat)
     ("1x, auto-play on", 1.0, 1),
     ("2x, auto-play off", 2.0, 0),
     ("2x, auto-play on", 2.0, 1),
+]
+# The one entry: a tone and the silence that closes it, in seconds, and its pitch.
+ONE_ENTRY = (0.4, 0.15, 700)
+ONE_ENTRY_VARIANTS = [  # (name, auto-play flag, platform)
+    ("one entry, X, auto-play off", 0, "xcb"),
+    ("one entry, X, auto-play on", 1, "xcb"),
+    ("one entry, Wayland, auto-play on", 1, "wayland"),
 ]
 SHORT_SECONDS = 24
 FULL_ADVANCES = 500
@@ -203,6 +217,86 @@ def judge(ctx, name, speed, runs, recorded):
     return advances
 
 
+def one_entry_limit():
+    tone, pad, _ = ONE_ENTRY
+    return (FULL_ADVANCES + 20) * (tone + pad + 0.08) if full_form() else SHORT_SECONDS
+
+
+def play_one_entry(ctx, media, name, auto, platform):
+    """Plays a one-entry playlist round and round; returns (tone runs, seconds recorded), or
+    None where the platform is not there."""
+    tone, pad, freq = ONE_ENTRY
+    path = Path(media) / "one entry.wav"
+    harness.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", str(path), "synth",
+                 str(tone), "sine", str(freq), "vol", "0.5", "pad", "0", str(pad)], timeout=30)
+    tag = f"one-{platform}-auto{auto}"
+    with ctx.app() as app, open(ctx.artifacts / f"soak-{tag}-weston.log", "wb") as log:
+        app.label = f"{ctx.name}-{tag}"
+        app.file("playlist.dat").write_bytes(f"{path}\r\n".encode())
+        app.file("options.dat").write_bytes(f" {auto} \r\n 0 \r\n 0 \r\n".encode())
+        weston = None
+        try:
+            if platform == "wayland":
+                runtime = outside.private_runtime_dir()
+                try:
+                    weston = test_outside_wayland.start_weston(runtime, log)
+                except harness.Skip as e:
+                    print(f"[ soak ] {name}: not run ({e})", flush=True)
+                    return None
+            recorder = SinkRecorder()
+            harness.wait_until(lambda: recorder.seconds() > 0.2, 10, 0.05, "the recording")
+            if platform == "wayland":
+                # No pointer reaches weston's headless screen: the file comes by the command
+                # line, opened as File > Open opens it, and auto-play starts it.
+                app.start(str(path), env={"XDG_RUNTIME_DIR": str(runtime), "DISPLAY": "",
+                                          "WAYLAND_DISPLAY": test_outside_wayland.SOCKET,
+                                          "QT_QPA_PLATFORM": "wayland"})
+            else:
+                app.start()
+                main = app.wait_window("Quavero")
+                harness.wait_painted(main)
+                top = harness.geometry(main)[3] - CLIENT_HEIGHT
+                harness.double_click(main, LIST_FIRST_ROW[0], top + LIST_FIRST_ROW[1])
+            started = recorder.seconds()
+            while recorder.seconds() - started < one_entry_limit():
+                time.sleep(0.5)
+                app.check_alive()
+            samples = recorder.stop()
+        finally:
+            if weston is not None:
+                os.killpg(weston.pid, 9)
+                weston.wait(timeout=10)
+    save_recording(samples, ctx.artifacts / f"soak-{tag}.wav")
+    return tone_runs(window_labels(samples, [freq, freq * 3])), len(samples) / RATE
+
+
+def judge_one_entry(ctx, name, runs, recorded):
+    """Every wrap heard whole, and never a silence longer than a restart; returns the wraps."""
+    tone, pad, _ = ONE_ENTRY
+    ms = WINDOW * 1000 // RATE
+    if not ctx.check(bool(runs) and all(r[0] == 0 for r in runs), f"{name}: the entry is heard"):
+        return 0
+    lengths = [(r[2] - r[1] + 1) * ms for r in runs[1:-1]]
+    short = [n for n in lengths if n < 0.6 * tone * 1000]
+    ctx.check(not short, f"{name}: every wrap heard whole"
+              + (f" ({len(short)} cut short, e.g. {short[0]} ms)" if short else ""))
+    gaps = sorted((b[1] - a[2] - 1) * ms for a, b in zip(runs, runs[1:]))
+    longest = gaps[-1] if gaps else 0
+    ctx.check(longest < STALL_SECONDS * 1000,
+              f"{name}: no wrap stays silent (longest silence {longest} ms)")
+    tail = recorded - (runs[-1][2] + 1) * ms / 1000
+    ctx.check(tail < STALL_SECONDS, f"{name}: still wrapping at the end "
+              f"(silent for the last {tail:.2f} s)")
+    wraps = len(runs) - 1
+    median = gaps[len(gaps) // 2] if gaps else 0
+    print(f"[ soak ] {name}: {wraps} wraps in {recorded:.1f} s; silence between tones "
+          f"median {median} ms, longest {longest} ms (the file's own {pad * 1000:.0f} ms "
+          f"included); {sum(g >= STALL_SECONDS * 1000 for g in gaps)} stalls", flush=True)
+    if full_form():
+        ctx.check(wraps >= FULL_ADVANCES, f"{name}: at least {FULL_ADVANCES} wraps")
+    return wraps
+
+
 def test(ctx):
     with tempfile.TemporaryDirectory(prefix="quavero-soak-") as media:
         files = [harness.make_sine_wav(Path(media) / f"tone {i}, {freq} Hz.wav", seconds=s,
@@ -212,6 +306,10 @@ def test(ctx):
         for name, speed, auto in VARIANTS:
             runs, recorded = play_variant(ctx, files, name, speed, auto)
             total += judge(ctx, name, speed, runs, recorded)
+        for name, auto, platform in ONE_ENTRY_VARIANTS:
+            played = play_one_entry(ctx, media, name, auto, platform)
+            if played is not None:
+                total += judge_one_entry(ctx, name, *played)
         print(f"[ soak ] {total} advances in all, {time.monotonic() - started:.0f} s",
               flush=True)
 

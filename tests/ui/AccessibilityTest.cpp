@@ -2,9 +2,17 @@
 
 #include <QAccessible>
 #include <QKeyEvent>
+#include <QListView>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+
+// Qt's own step that gives a window's shortcuts their turn at a key before the widget with the
+// focus, as a key from the keyboard has it (QTest's key clicks call it too).
+bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                  const QString& text, bool autorep, ushort count);
 
 namespace quavero::test {
 namespace {
@@ -17,6 +25,18 @@ protected:
         QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier);
         QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier);
         QApplication::sendEvent(w, &down);
+        QApplication::sendEvent(w, &up);
+        QApplication::processEvents();
+    }
+
+    // A key from the keyboard into the widget with the focus, shortcuts first.
+    void keyboard(QWidget* w, Qt::Key k) {
+        w->setFocus();
+        if (!qt_sendShortcutOverrideEvent(w, 0, k, Qt::NoModifier, QString(), false, 1)) {
+            QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier);
+            QApplication::sendEvent(w, &down);
+        }
+        QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier);
         QApplication::sendEvent(w, &up);
         QApplication::processEvents();
     }
@@ -105,6 +125,69 @@ TEST_F(AccessibilityTest, TheEditorsSavePictureIsReachedFromItsText) {
     press(save, Qt::Key_Space);
     ASSERT_FALSE(dialogs.boxes.empty());
     EXPECT_EQ(dialogs.boxes.back().title, "Saving");
+}
+
+// A secondary window takes the focus when it opens; Return and Enter press the push button
+// with the focus, as Space does, and in a chooser, where the focus is on no push button, its
+// default button.
+TEST_F(AccessibilityTest, ReturnPressesTheFocusedPushButton) {
+    struct Case {
+        Qt::Key key;
+        MenuItem& opens;
+        const char* window;
+        const char* focus;        // the widget the key goes to
+        int row;                  // the chooser's row chosen first
+        const MenuItem* applied;  // the chooser's item checked afterwards; none: Options
+    };
+    for (Case c : {Case{Qt::Key_Return, f().mnuToolsOpOptions, "frmOptions", "cmdSave", 0, nullptr},
+                   Case{Qt::Key_Enter, f().mnuToolsOpOptions, "frmOptions", "cmdSave", 0, nullptr},
+                   Case{Qt::Key_Return, f().mnuViewColorDBox, "frmSchemeChoose", "cmdSelect", 0,
+                        &f().mnuViewColorRY},
+                   Case{Qt::Key_Return, f().mnuViewColorDBox, "frmSchemeChoose", "lstScheme", 3,
+                        &f().mnuViewColorBlue},
+                   Case{Qt::Key_Enter, f().mnuViewBtnDBox, "frmBtnChoose", "lstScheme", 0,
+                        &f().mnuViewBtnBubbles}}) {
+        SCOPED_TRACE(std::string(c.window) + " " + c.focus + " " + std::to_string(c.key));
+        folder.write("options.dat", " 0 \r\n 0 \r\n 0 \r\n");
+        action(c.opens)->trigger();
+        FormView* w = window(c.window);
+        ASSERT_NE(w, nullptr);
+        // The new window takes the focus from the main window.
+        for (int i = 0; i < 100 && QApplication::activeWindow() != w; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), w);
+        if (auto* list = w->findChild<QListView*>("lstScheme"))
+            list->setCurrentIndex(list->model()->index(c.row, 0));
+        if (!c.applied) press(w->findChild<QWidget*>("chkAuto"), Qt::Key_Space);
+        auto* target = w->findChild<QWidget*>(c.focus);
+        ASSERT_NE(target, nullptr);
+        keyboard(target, c.key);
+        EXPECT_EQ(window(c.window), nullptr);  // the button closed its window
+        if (c.applied) {
+            EXPECT_TRUE(action(*c.applied)->isChecked());
+        } else {
+            EXPECT_EQ(folder.read("options.dat"), " 1 \r\n 0 \r\n 0 \r\n");
+        }
+    }
+}
+
+// A screen reader reads a menu's separators as separators, with no text of their own.
+TEST_F(AccessibilityTest, MenuSeparatorsHaveNoText) {
+    int separators = 0;
+    for (QMenu* menu : mainView()->menuBar()->findChildren<QMenu*>()) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(menu);
+        ASSERT_NE(face, nullptr);
+        for (int i = 0; i < face->childCount(); ++i) {
+            QAccessibleInterface* item = face->child(i);
+            if (item->role() != QAccessible::Separator) {
+                EXPECT_NE(item->text(QAccessible::Name), QLatin1String("-"));
+                continue;
+            }
+            ++separators;
+            EXPECT_EQ(item->text(QAccessible::Name), QString()) << menu->title().toStdString();
+        }
+    }
+    EXPECT_GE(separators, 8);  // in the menus and in their submenus
 }
 
 TEST_F(AccessibilityTest, ThePlaylistIsNamedAsItsLabelSays) {
