@@ -16,8 +16,7 @@ BackgroundSaver::~BackgroundSaver() {
     if (thread_.joinable()) thread_.join();
 }
 
-void BackgroundSaver::save(std::string path, std::function<std::string()> bytes,
-                           OnError onError) {
+void BackgroundSaver::save(std::string path, std::function<std::string()> bytes, OnError onError) {
     {
         std::unique_lock lock(mutex_);
         next_ = Job{std::move(path), std::move(bytes), std::move(onError)};
