@@ -31,13 +31,15 @@ void BM_LoadPlaylist(benchmark::State& state) {
 BENCHMARK(BM_LoadPlaylist)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One save: the bytes, written beside, flushed to the disk and renamed over the old file;
-// then the last entry selected in the view.
+// then the last entry selected in the view. A list this long is written by the saving
+// thread: timed until it is written.
 void BM_SavePlaylist(benchmark::State& state) {
     const std::string bytes = PlaylistOf(static_cast<int>(state.range(0)));
     BenchApp app(bytes);
     for (auto _ : state) {
         SavePlaylist(app.ctx());
         Settle();
+        app.fx.finishSaves();
     }
     if (app.fx.folder.read("playlist.dat") != bytes) state.SkipWithError("file changed");
 }

@@ -15,6 +15,11 @@ LIST_FIRST_ROW = (304 + 60, 32 + 9)
 READ_LIMIT = 256 * 1024 * 1024
 
 
+def regular_bytes(path):
+    """The file's bytes; None while it is no regular file (opening a FIFO would block)."""
+    return path.read_bytes() if path.is_file() and not path.is_symlink() else None
+
+
 def playlist_menu(main, ups):
     # File, then left round to Help, Tools and Playlist; its items walked up from the last.
     harness.menu(main, "alt+f")
@@ -43,8 +48,8 @@ def journey(ctx, name, make):
             10, what="the main window")
 
         # The command line: the first file opened, the other added and saved.
-        harness.wait_file_bytes(path, f"{handed}\r\n".encode())
-        ctx.check(path.read_bytes() == f"{handed}\r\n".encode(),
+        harness.wait_file_bytes(path, f"{handed}\r\n".encode(), read=regular_bytes)
+        ctx.check(regular_bytes(path) == f"{handed}\r\n".encode(),
                   f"{name}: the command line's file is saved in a new playlist.dat")
         playlist_menu(main, 3)
         harness.choose_file(app, "Select Media File", chosen)

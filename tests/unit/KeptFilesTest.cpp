@@ -120,8 +120,7 @@ TEST(KeptFilesTest, APlaylistStartUpCouldNotReadOutlivesEverySave) {
             EXPECT_EQ(now.st_ino, before.st_ino);
             EXPECT_EQ(now.st_mode, before.st_mode);
             EXPECT_EQ(now.st_size, before.st_size);
-            if (S_ISREG(now.st_mode))
-                EXPECT_EQ(Head(kept, 16), "/music/old.mp3\r\n");
+            if (S_ISREG(now.st_mode)) EXPECT_EQ(Head(kept, 16), "/music/old.mp3\r\n");
             if (S_ISDIR(now.st_mode)) EXPECT_EQ(fx.folder.read(kept + "/inside"), "kept too");
             if (earlierKept)
                 EXPECT_EQ(fx.folder.read("playlist.dat.unread"), "an earlier kept list\r\n");

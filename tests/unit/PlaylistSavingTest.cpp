@@ -67,10 +67,11 @@ TEST(PlaylistSavingTest, AnAdditionPastTheReadLimitIsRefused) {
     ASSERT_EQ(PlaylistFileSize(rows), kPlaylistFileLimit);
     fx.main().lstPlaylist.setItems(std::move(rows));
     const std::string path = fx.folder.file("playlist.dat");
-    const std::string refused = "Error Source: Quavero\r\nError Number: 27\r\nError Description: "
-                                "\r\nFile too large: " +
-                                path + " would be 10 bytes over the limit of " +
-                                std::to_string(kPlaylistFileLimit) + " bytes, so this file";
+    const std::string refused =
+            "Error Source: Quavero\r\nError Number: 27\r\nError Description: "
+            "\r\nFile too large: " +
+            path + " would be 10 bytes over the limit of " + std::to_string(kPlaylistFileLimit) +
+            " bytes, so this file";
 
     fx.dialogs.willChoose("/m/b.mp3");
     fx.main().mnuPlaylistAdd.click();
