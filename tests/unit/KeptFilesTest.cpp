@@ -120,11 +120,18 @@ TEST(KeptFilesTest, APlaylistStartUpCouldNotReadOutlivesEverySave) {
             EXPECT_EQ(now.st_ino, before.st_ino);
             EXPECT_EQ(now.st_mode, before.st_mode);
             EXPECT_EQ(now.st_size, before.st_size);
-            if (S_ISREG(now.st_mode)) EXPECT_EQ(Head(kept, 16), "/music/old.mp3\r\n");
-            if (S_ISDIR(now.st_mode)) EXPECT_EQ(fx.folder.read(kept + "/inside"), "kept too");
-            if (earlierKept)
+            if (S_ISREG(now.st_mode)) {
+                EXPECT_EQ(Head(kept, 16), "/music/old.mp3\r\n");
+            }
+            if (S_ISDIR(now.st_mode)) {
+                EXPECT_EQ(fx.folder.read(kept + "/inside"), "kept too");
+            }
+            if (earlierKept) {
                 EXPECT_EQ(fx.folder.read("playlist.dat.unread"), "an earlier kept list\r\n");
-            EXPECT_FALSE(fx.folder.exists(fs::path(kept).filename().string() + "-2"));
+            }
+            // Kept once, by the first save.
+            EXPECT_FALSE(fx.folder.exists(earlierKept ? "playlist.dat.unread-3"
+                                                      : "playlist.dat.unread-2"));
         }
     }
 }
