@@ -39,6 +39,8 @@ public:
     // playlistBytes: playlist.dat as the application finds it at start-up (none if empty).
     explicit BenchApp(const std::string& playlistBytes = {}) {
         if (!playlistBytes.empty()) fx.folder.write("playlist.dat", playlistBytes);
+        // As the program does: long playlists are saved off the user-interface thread.
+        fx.saveInBackground = true;
         fx.host = &host;
         fx.start();
         fx.main().attach();

@@ -7,6 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 namespace quavero::bench {
 namespace {
 
@@ -27,17 +31,69 @@ void BM_LoadPlaylist(benchmark::State& state) {
 BENCHMARK(BM_LoadPlaylist)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One save: the bytes, written beside, flushed to the disk and renamed over the old file;
-// then the last entry selected in the view.
+// then the last entry selected in the view. A list this long is written by the saving
+// thread: timed until it is written.
 void BM_SavePlaylist(benchmark::State& state) {
     const std::string bytes = PlaylistOf(static_cast<int>(state.range(0)));
     BenchApp app(bytes);
     for (auto _ : state) {
         SavePlaylist(app.ctx());
         Settle();
+        app.fx.finishSaves();
     }
     if (app.fx.folder.read("playlist.dat") != bytes) state.SkipWithError("file changed");
 }
 BENCHMARK(BM_SavePlaylist)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One Add Item on a list of 900,000 entries (a playlist.dat of 66 MB): what the window waits
+// for, from the click to the view showing the new row. A save handed to the background is
+// finished outside the timing, so each add starts from a written file.
+void BM_AddItemToLongList(benchmark::State& state) {
+    BenchApp app(PlaylistOf(static_cast<int>(state.range(0))));
+    int added = 0;
+    for (auto _ : state) {
+        app.fx.dialogs.willChoose("/home/user/Music/New/" + std::to_string(added++) + ".mp3");
+        app.main().mnuPlaylistAdd.click();
+        Settle();
+        state.PauseTiming();
+        app.fx.finishSaves();
+        state.ResumeTiming();
+    }
+    if (app.main().lstPlaylist.count() != state.range(0) + added)
+        state.SkipWithError("entries lost");
+    if (!app.fx.dialogs.errorReports().empty()) state.SkipWithError("a save failed");
+}
+BENCHMARK(BM_AddItemToLongList)
+        ->Arg(900000)
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+
+// One hand-over of 10,000 paths (a second start's, or the command line's) to an empty list:
+// the first opened, the others added; until the window is free again and the file written.
+void BM_HandOverManyPaths(benchmark::State& state) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < state.range(0); ++i)
+        paths.push_back("/home/user/Music/Some Artist/Some Album/" + std::to_string(i) +
+                        " - A Track Title.mp3");
+    BenchApp app;
+    for (auto _ : state) {
+        state.PauseTiming();
+        app.main().lstPlaylist.clear();
+        std::remove(app.fx.folder.file("playlist.dat").c_str());
+        Settle();
+        state.ResumeTiming();
+        app.fx.app().outside().openFiles(paths);
+        Settle();
+        app.fx.finishSaves();
+    }
+    if (app.main().lstPlaylist.count() != state.range(0) - 1) state.SkipWithError("entries lost");
+}
+BENCHMARK(BM_HandOverManyPaths)
+        ->Arg(10000)
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 
 // Start-up's share of a long playlist: the main window built, bound and shown with it.
 void BM_StartWithPlaylist(benchmark::State& state) {

@@ -683,6 +683,13 @@ def build_table(r, quick):
     save = gb["BM_SavePlaylist/100000/real_time"]["time"]
     t.add("one SavePlaylist of 100,000 entries (write beside, fsync, rename)", "—",
           save.text(2), "", "≤ 30 ms", save.median <= 30)
+    add = gb["BM_AddItemToLongList/900000/iterations:5/real_time"]["time"]
+    t.add("Add Item on a 900,000-entry list: the window's wait, click to the row shown",
+          "before: 197 ms (the 66 MB save within the command)", add.text(1), "", "≤ 100 ms",
+          add.median <= 100)
+    batch = gb["BM_HandOverManyPaths/10000/iterations:3/real_time"]["time"]
+    t.add("one hand-over of 10,000 paths to an empty list, until the file is written",
+          "before: 51,713 ms (a save per path)", batch.text(1), "", "", None)
     load = gb["BM_LoadPlaylist/100000/real_time"]["time"]
     t.add("LoadPlaylist of 100,000 entries into the list view (with its layout and paint)",
           "—", load.text(2), "", "≤ 100 ms", load.median <= 100)

@@ -20,6 +20,10 @@ Application::Application(Services s) :
          Links{}} {
     ctx_.links.EndProgram = std::move(s.endProgram);
     ctx_.pictures = s.pictures;
+    if (s.post) {
+        saver_ = std::make_unique<BackgroundSaver>(std::move(s.post));
+        ctx_.saver = saver_.get();
+    }
     main_.mnuFileExit.onClick = ctx_.trap.wrap([this] { ExitCommand(ctx_); });
     // Closing the main window ends the program at once, without a question.
     main_.onUnload = [this] {

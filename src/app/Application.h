@@ -26,6 +26,9 @@ public:
         std::function<void()> endProgram;
         // The toolkit's picture decoder (none: pictures are checked by their headers).
         PictureDecoder* pictures = nullptr;
+        // Hands work to the user-interface thread from another; with it, long files are saved
+        // off that thread (none: every save is made at once).
+        PostToUiThread post{};
     };
 
     explicit Application(Services services);
@@ -46,6 +49,8 @@ private:
     AppContext ctx_;
     std::vector<std::unique_ptr<Subsystem>> subsystems_;
     OutsideRequests outside_{ctx_};
+    // Gone first, once every save it was asked for is written.
+    std::unique_ptr<BackgroundSaver> saver_;
 };
 
 }  // namespace quavero

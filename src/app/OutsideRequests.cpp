@@ -84,8 +84,10 @@ void OutsideRequests::open(const std::vector<std::string>& paths) {
 void OutsideRequests::add(const std::vector<std::string>& paths, std::size_t from) {
     if (from >= paths.size()) return;
     ctx_.trap.run([this, &paths, from] {
-        if (!ctx_.main.mnuPlaylistAdd.enabled() || !ctx_.links.AddEntryIfAbsent) return;
-        for (std::size_t i = from; i < paths.size(); ++i) ctx_.links.AddEntryIfAbsent(paths[i]);
+        if (!ctx_.main.mnuPlaylistAdd.enabled() || !ctx_.links.AddEntriesIfAbsent) return;
+        // One save for all of them, however many.
+        ctx_.links.AddEntriesIfAbsent(
+                {paths.begin() + static_cast<std::ptrdiff_t>(from), paths.end()});
     });
 }
 

@@ -24,10 +24,10 @@ void RunStartup(AppContext& ctx) {
         EnsureDataFolder(ctx.folders);
         const std::string options = ctx.dataFile(kOptionsFileName);
         if (FileExists(options)) {
-            const std::string first = TextItem(ReadOptionLines(options, 1)[0]);
+            const std::string first = TextItem(ReadOptionLines(options, 1, &ctx.unread)[0]);
             ctx.engine.setAutoStart(first == "1");
         } else {
-            WriteOptionsFile(options, OptionFlags{});
+            WriteOptionsFile(options, OptionFlags{}, &ctx.unread);
         }
     });
     ctx.trap.run([&ctx] {

@@ -3,13 +3,16 @@
 #include "context/AppState.h"
 #include "context/ErrorReport.h"
 #include "context/FrmMain.h"
+#include "core/BackgroundSaver.h"
 #include "core/Picture.h"
 #include "core/ProgramFolders.h"
 #include "core/Services.h"
+#include "core/UnreadFiles.h"
 #include "engine/MediaEngine.h"
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quavero {
 
@@ -25,6 +28,8 @@ struct Links {
     // Playlist
     std::function<void()> LoadPlaylist;
     std::function<void(const std::string&)> AddEntryIfAbsent;
+    // AddEntryIfAbsent for each path in turn, with one save for them all.
+    std::function<void(const std::vector<std::string>&)> AddEntriesIfAbsent;
     std::function<void()> PlaySelectedEntry;
     // Lyrics
     std::function<void()> PromptForLyrics;
@@ -50,6 +55,11 @@ struct AppContext {
     Links links;
     // The toolkit's picture decoder; without one, pictures are checked by their headers.
     PictureDecoder* pictures = nullptr;
+    // The data files a read refused, kept aside before a save writes in their place: every
+    // read and save of playlist.dat, options.dat and lyrics goes through it.
+    UnreadFiles unread{};
+    // Writes long files off the user-interface thread; none: every save is made at once.
+    BackgroundSaver* saver = nullptr;
 
     // A picture of the program's own, e.g. picture("standardPlay.gif").
     std::string picture(const std::string& name) const { return folders.picture(name); }

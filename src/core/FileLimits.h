@@ -8,8 +8,10 @@ namespace quavero {
 // any of it is read, so a link to a huge file or a device can never fill the memory.
 // options.dat holds 15 bytes; 64 KiB leaves room for any hand edit.
 inline constexpr std::size_t kOptionsFileLimit = 64 * 1024;
-// A 100,000-entry playlist.dat is about 7 MB; 64 MiB holds about 900,000 such entries.
-inline constexpr std::size_t kPlaylistFileLimit = 64 * 1024 * 1024;
+// A 100,000-entry playlist.dat is about 7 MB; 256 MiB holds about 3.8 million such entries.
+// The file is read in pieces into the list's front-coded rows, so the memory it costs stays
+// under its own size; the program never writes a longer one (an addition past it is refused).
+inline constexpr std::size_t kPlaylistFileLimit = 256 * 1024 * 1024;
 // Real lyrics are a few kilobytes; 64 MiB still shows at once in the text box (the timings
 // are in the README) while the text, its decoded copy and the widget's copy stay well under
 // a gigabyte.

@@ -86,7 +86,8 @@ AppError TooLarge(const std::string& path, unsigned long long over, std::size_t 
 
 }  // namespace
 
-std::string ReadWholeFile(const std::string& path, std::size_t limit) {
+void ReadFileInPieces(const std::string& path, std::size_t limit,
+                      const std::function<void(std::string_view)>& take) {
     Fd f;
     // O_NONBLOCK: opening a FIFO with no writer, or a device, returns at once.
     f.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -102,20 +103,29 @@ std::string ReadWholeFile(const std::string& path, std::size_t limit) {
     if (!S_ISREG(st.st_mode)) throw NotRegularFile(path, st.st_mode);
     if (st.st_size > 0 && static_cast<unsigned long long>(st.st_size) > limit)
         throw TooLarge(path, static_cast<unsigned long long>(st.st_size) - limit, limit);
-    std::string out;
-    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
+    std::string buf(std::size_t{256} * 1024, '\0');
+    std::size_t total = 0;
     for (;;) {
-        ssize_t n = ::read(f.fd, buf, sizeof buf);
+        ssize_t n = ::read(f.fd, buf.data(), buf.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             throw FileSystemError(errno, path);
         }
         if (n == 0) break;
         // A file that grows while it is read (or reports no size) is held to the same limit.
-        if (out.size() + static_cast<std::size_t>(n) > limit) throw TooLarge(path, 0, limit);
-        out.append(buf, static_cast<std::size_t>(n));
+        total += static_cast<std::size_t>(n);
+        if (total > limit) throw TooLarge(path, 0, limit);
+        take(std::string_view(buf.data(), static_cast<std::size_t>(n)));
     }
+}
+
+std::string ReadWholeFile(const std::string& path, std::size_t limit) {
+    std::string out;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        static_cast<unsigned long long>(st.st_size) <= limit)
+        out.reserve(static_cast<std::size_t>(st.st_size));
+    ReadFileInPieces(path, limit, [&out](std::string_view piece) { out.append(piece); });
     return out;
 }
 
@@ -197,10 +207,8 @@ SaveMethod WriteFileAtomically(const std::string& path, std::string_view bytes) 
 
     struct stat st {};
     const bool existed = ::stat(target.c_str(), &st) == 0;
-    if (existed && !S_ISREG(st.st_mode)) {
-        if (S_ISDIR(st.st_mode)) throw FileSystemError(EISDIR, path);
-        throw NotRegularFile(path, st.st_mode);
-    }
+    // Refused as the reader refuses it, so a folder is the same failure read or written.
+    if (existed && !S_ISREG(st.st_mode)) throw NotRegularFile(path, st.st_mode);
     // A file with further names would lose them to a rename.
     if (existed && st.st_nlink > 1) {
         WriteInPlace(target, bytes, path);

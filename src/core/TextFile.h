@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,11 @@ bool FileExists(const std::string& path);
 // with an AppError naming the path and what it is. Throws AppError for a file that cannot be
 // opened or read.
 std::string ReadWholeFile(const std::string& path, std::size_t limit);
+
+// The same reading, handing the bytes over piece by piece as they arrive, so a large file is
+// never held whole. The pieces taken before a failure stay taken.
+void ReadFileInPieces(const std::string& path, std::size_t limit,
+                      const std::function<void(std::string_view)>& take);
 
 // How a save reached the disk.
 enum class SaveMethod {

@@ -112,6 +112,7 @@ void TextRows::push_back(std::string_view row) {
     code_.append(row, shared);
     last_.assign(row);
     ++size_;
+    textSize_ += row.size();
 }
 
 // Codes again every row from the start of the removed row's block.
@@ -123,13 +124,17 @@ void TextRows::erase(std::size_t i) {
     code_.resize(blocks_[first / kRowsPerBlock]);
     blocks_.resize(first / kRowsPerBlock);
     size_ = first;
+    const std::size_t text = textSize_;
     last_.clear();
     std::size_t at = 0;
     std::string row;
+    std::size_t removed = 0;
     for (std::size_t k = first; k < total; ++k) {
         DecodeRow(old, at, row);
         if (k != i) push_back(row);
+        else removed = row.size();
     }
+    textSize_ = text - removed;
     // Nothing pushed again: the row before the block is the last.
     if (size_ == first && size_ > 0) last_ = (*this)[size_ - 1];
 }

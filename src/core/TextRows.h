@@ -58,6 +58,8 @@ public:
     TextRows(const std::vector<std::string>& rows);  // NOLINT: a list of strings is rows
 
     std::size_t size() const { return size_; }
+    // The rows' characters all together, as if each were kept whole.
+    std::size_t textSize() const { return textSize_; }
     bool empty() const { return size_ == 0; }
     std::string operator[](std::size_t i) const;
     // Row i's first `most` bytes at most, rebuilt without the rest of it or of the rows
@@ -83,6 +85,7 @@ private:
     std::string code_;
     std::vector<std::uint32_t> blocks_;  // where each 16th row's coding starts
     std::size_t size_ = 0;
+    std::size_t textSize_ = 0;
     std::string last_;  // the last row whole, which the next one is coded against
 };
 

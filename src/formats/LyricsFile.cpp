@@ -3,13 +3,15 @@
 #include "core/AppError.h"
 #include "core/FileLimits.h"
 #include "core/TextFile.h"
+#include "core/UnreadFiles.h"
 
 #include <cerrno>
 
 namespace quavero {
 
-std::string ReadLyricsFile(const std::string& path, TextEncoding* encoding) {
-    DecodedText decoded = DecodeTextFile(ReadWholeFile(path, kLyricsFileLimit));
+std::string ReadLyricsFile(const std::string& path, TextEncoding* encoding, UnreadFiles* unread) {
+    DecodedText decoded = DecodeTextFile(unread ? unread->read(path, kLyricsFileLimit)
+                                                : ReadWholeFile(path, kLyricsFileLimit));
     if (encoding) *encoding = decoded.encoding;
     const std::string& bytes = decoded.text;
     std::string text;
@@ -22,8 +24,9 @@ std::string ReadLyricsFile(const std::string& path, TextEncoding* encoding) {
 }
 
 TextEncoding WriteLyricsFile(const std::string& path, const std::string& text,
-                             TextEncoding encoding) {
+                             TextEncoding encoding, UnreadFiles* unread) {
     if (path.empty()) throw FileSystemError(ENOENT, path);
+    if (unread) unread->keepBeforeSaving(path);
     std::optional<std::string> bytes = EncodeText(text, encoding);
     if (!bytes) {
         encoding = TextEncoding::Utf8;

@@ -3,6 +3,7 @@
 #include "core/AppError.h"
 #include "core/FileLimits.h"
 #include "core/TextFile.h"
+#include "core/UnreadFiles.h"
 
 #include <cctype>
 
@@ -45,8 +46,17 @@ std::string TextItem(std::string_view line) {
     return std::string(item.substr(0, last == std::string_view::npos ? 0 : last + 1));
 }
 
-std::vector<std::string> ReadOptionLines(const std::string& path, std::size_t count) {
-    const std::string bytes = ReadWholeFile(path, kOptionsFileLimit);
+namespace {
+
+std::string ReadOptionsBytes(const std::string& path, UnreadFiles* unread) {
+    return unread ? unread->read(path, kOptionsFileLimit) : ReadWholeFile(path, kOptionsFileLimit);
+}
+
+}  // namespace
+
+std::vector<std::string> ReadOptionLines(const std::string& path, std::size_t count,
+                                         UnreadFiles* unread) {
+    const std::string bytes = ReadOptionsBytes(path, unread);
     auto lines = SplitLines(bytes);
     if (lines.size() < count)
         throw AppError(kOwnSource, runtime_error_number::kInputPastEndOfFile,
@@ -54,16 +64,18 @@ std::vector<std::string> ReadOptionLines(const std::string& path, std::size_t co
     return {lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(count)};
 }
 
-std::vector<std::int16_t> ReadIntegerItems(const std::string& path, std::size_t count) {
+std::vector<std::int16_t> ReadIntegerItems(const std::string& path, std::size_t count,
+                                           UnreadFiles* unread) {
     std::vector<std::int16_t> values;
-    for (const std::string& line : ReadOptionLines(path, count))
+    for (const std::string& line : ReadOptionLines(path, count, unread))
         values.push_back(IntegerItem(line));
     return values;
 }
 
 void ReadIntegerItemsEach(const std::string& path, std::size_t count,
-                          const std::function<void(std::size_t, std::int16_t)>& take) {
-    const std::string bytes = ReadWholeFile(path, kOptionsFileLimit);
+                          const std::function<void(std::size_t, std::int16_t)>& take,
+                          UnreadFiles* unread) {
+    const std::string bytes = ReadOptionsBytes(path, unread);
     const auto lines = SplitLines(bytes);
     for (std::size_t i = 0; i < count; ++i) {
         if (i >= lines.size())
@@ -73,7 +85,8 @@ void ReadIntegerItemsEach(const std::string& path, std::size_t count,
     }
 }
 
-void WriteOptionsFile(const std::string& path, const OptionFlags& flags) {
+void WriteOptionsFile(const std::string& path, const OptionFlags& flags, UnreadFiles* unread) {
+    if (unread) unread->keepBeforeSaving(path);
     WriteFileAtomically(path, OptionsFileBytes(flags));
 }
 

@@ -8,6 +8,8 @@
 
 namespace quavero {
 
+class UnreadFiles;
+
 inline constexpr const char* kOptionsFileName = "options.dat";
 
 // The three option flags, one per line of options.dat.
@@ -28,16 +30,22 @@ std::int16_t IntegerItem(std::string_view line);
 std::string TextItem(std::string_view line);
 
 // Reads the first `count` lines of the file; fewer lines fail with "Input past end of file".
-std::vector<std::string> ReadOptionLines(const std::string& path, std::size_t count);
-std::vector<std::int16_t> ReadIntegerItems(const std::string& path, std::size_t count);
+// With `unread`, a file the read refuses is remembered there, so no save replaces it unkept.
+std::vector<std::string> ReadOptionLines(const std::string& path, std::size_t count,
+                                         UnreadFiles* unread = nullptr);
+std::vector<std::int16_t> ReadIntegerItems(const std::string& path, std::size_t count,
+                                           UnreadFiles* unread = nullptr);
 
 // Reads the first `count` lines as integers one after another and hands each to `take`
 // (line index, value) before reading the next, so the values before a missing or
 // overflowing line have been taken when it throws.
 void ReadIntegerItemsEach(const std::string& path, std::size_t count,
-                          const std::function<void(std::size_t, std::int16_t)>& take);
+                          const std::function<void(std::size_t, std::int16_t)>& take,
+                          UnreadFiles* unread = nullptr);
 
 // Replaces options.dat whole (a failed write leaves the old file).
-void WriteOptionsFile(const std::string& path, const OptionFlags& flags);
+// With `unread`, a file there that a read refused is kept aside first.
+void WriteOptionsFile(const std::string& path, const OptionFlags& flags,
+                      UnreadFiles* unread = nullptr);
 
 }  // namespace quavero

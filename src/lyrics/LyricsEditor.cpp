@@ -79,7 +79,7 @@ void Lyrics::saveCommand() {
                                       MsgIcon::Information) != MsgResult::Yes)
         return;
     ctx_.state.LyricsFileEncoding = WriteLyricsFile(ctx_.state.LyricsFilePath, e->txtLyrics.text(),
-                                                    ctx_.state.LyricsFileEncoding);
+                                                    ctx_.state.LyricsFileEncoding, &ctx_.unread);
     ctx_.tell("Lyrics Saved");
     showSave(false);
     ctx_.state.LyricsChangeCount = 1;

@@ -24,13 +24,14 @@ int Half(int length, float minus) {
 // so such a file is refused with a report. Lyrics lines are a few dozen characters.
 constexpr std::size_t kLongestLine = 65536;
 
-void RequireShowableLines(const std::string& text, const std::string& path) {
+// A refused file was not read as far as the user can tell: no save may replace it unkept.
+void RequireShowableLines(const std::string& text, const std::string& path, UnreadFiles& unread) {
     std::size_t start = 0;
     for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
         if (end - start > kLongestLine)
             throw AppError(kOwnSource, EFBIG,
                            "Line too long to show (more than " + std::to_string(kLongestLine) +
-                                   " characters): " + path);
+                                   " characters): " + path + unread.remember(path));
 }
 
 }  // namespace
@@ -69,8 +70,8 @@ void Lyrics::PromptForLyrics() {
 
     // Read first, so a file that cannot be read changes nothing.
     TextEncoding encoding = TextEncoding::Utf8;
-    std::string text = ReadLyricsFile(path, &encoding);
-    RequireShowableLines(text, path);
+    std::string text = ReadLyricsFile(path, &encoding, &ctx_.unread);
+    RequireShowableLines(text, path, ctx_.unread);
     // The wait in the dialog may have closed the viewer; this is the one in use now.
     FrmLyrics& v = viewer();
     v.txtLyrics.setText(std::move(text));
@@ -133,7 +134,7 @@ void Lyrics::exportCommand() {
     const bool chosen = ctx_.dialogs.showSave(v->CommonDialog1);
     const std::string path = v->CommonDialog1.fileName;
     if (!chosen || path.empty()) return;
-    WriteLyricsFile(path, v->txtLyrics.text(), ctx_.state.LyricsFileEncoding);
+    WriteLyricsFile(path, v->txtLyrics.text(), ctx_.state.LyricsFileEncoding, &ctx_.unread);
     ctx_.tell("Lyrics Exported Successfully");
 }
 

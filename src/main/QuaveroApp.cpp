@@ -103,7 +103,7 @@ int RunQuavero(int argc, char** argv) {
     });
 
     Application app({engine, dialogs, printer, shell, screen, &host, folders,
-                     [] { QCoreApplication::exit(0); }, &pictures});
+                     [] { QCoreApplication::exit(0); }, &pictures, QtPostToUiThread()});
     // The position slider follows every state and seek the engine reports, after the
     // program's own followers.
     const Connection sliderFollowsState = engine.onPlayStateChange.connect(

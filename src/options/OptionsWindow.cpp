@@ -24,7 +24,8 @@ void OptionsWindow::load(FrmOptions& w) {
     ctx_.trap.run([this, &boxes] {
         ReadIntegerItemsEach(
                 ctx_.dataFile(kOptionsFileName), 3,
-                [&boxes](std::size_t i, std::int16_t value) { boxes[i]->setChecked(value == 1); });
+                [&boxes](std::size_t i, std::int16_t value) { boxes[i]->setChecked(value == 1); },
+                &ctx_.unread);
     });
     w.showDescriptions();
 }
@@ -35,7 +36,7 @@ void OptionsWindow::save(FrmOptions& w) {
     flags.autoPlay = w.chkAuto.checked();
     flags.askForLyrics = w.chkLyrics.checked();
     flags.autoAdd = w.chkPlaylist.checked();
-    WriteOptionsFile(ctx_.dataFile(kOptionsFileName), flags);
+    WriteOptionsFile(ctx_.dataFile(kOptionsFileName), flags, &ctx_.unread);
     ctx_.engine.setAutoStart(flags.autoPlay);
     ctx_.state.AutoAddOnOpen = flags.autoAdd ? 1 : 0;
 }

@@ -21,7 +21,7 @@ void CloseLyricsViewer(AppContext& ctx) {
 bool AskForLyrics(AppContext& ctx) {
     const std::string options = ctx.dataFile(kOptionsFileName);
     if (!FileExists(options)) return true;
-    return ReadIntegerItems(options, 2)[1] != 0;
+    return ReadIntegerItems(options, 2, &ctx.unread)[1] != 0;
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "playlist/PlaylistCommands.h"
 
+#include "core/AppError.h"
 #include "core/FileLimits.h"
 #include "core/TextFile.h"
 #include "formats/PlaylistFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <unordered_map>
 
 namespace quavero {
 
@@ -24,8 +28,25 @@ bool RefuseMultiLinePath(AppContext& ctx, const std::string& path) {
     return true;
 }
 
+// What the program writes it must read back at the next start: an entry that would take
+// playlist.dat past its read limit is refused, and nothing after it is added.
+void RequireRoomFor(const AppContext& ctx, std::size_t size, const std::string& path,
+                    std::size_t notAdded) {
+    if (size <= kPlaylistFileLimit) return;
+    const std::string others = notAdded > 1 ? " and the " + std::to_string(notAdded - 1) +
+                                                      " after it were not added:\r\n"
+                                            : " was not added:\r\n";
+    throw AppError(kOwnSource, EFBIG,
+                   "File too large: " + PlaylistPath(ctx) + " would be " +
+                           std::to_string(size - kPlaylistFileLimit) + " bytes over the limit of " +
+                           std::to_string(kPlaylistFileLimit) + " bytes, so this file" + others +
+                           path);
+}
+
 void Append(AppContext& ctx, const std::string& path) {
-    ctx.main.lstPlaylist.addItem(path);
+    ListBox& list = ctx.main.lstPlaylist;
+    RequireRoomFor(ctx, PlaylistFileSize(list.items()) + path.size() + 2, path, 1);
+    list.addItem(path);
     SavePlaylist(ctx);
 }
 
@@ -40,13 +61,33 @@ int FindEntry(const ListBox& list, const std::string& path) {
 void LoadPlaylist(AppContext& ctx) {
     const std::string path = PlaylistPath(ctx);
     if (!FileExists(path)) return;
-    // One reset of the list, however long the file.
-    ctx.main.lstPlaylist.setItems(ParsePlaylist(ReadWholeFile(path, kPlaylistFileLimit)));
+    // Read in pieces straight into the rows; one reset of the list, however long the file.
+    PlaylistReader reader;
+    try {
+        ctx.unread.readInPieces(path, kPlaylistFileLimit,
+                                [&reader](std::string_view piece) { reader.take(piece); });
+    } catch (...) {
+        // The entries read before the failure stay.
+        ctx.main.lstPlaylist.setItems(std::move(reader.entries()));
+        throw;
+    }
+    ctx.main.lstPlaylist.setItems(reader.finish());
 }
 
+// A long list is written off the user-interface thread, so the command does not wait for it;
+// while such a save is under way every later one follows it there, in order.
 void SavePlaylist(AppContext& ctx) {
     ListBox& list = ctx.main.lstPlaylist;
-    WriteFileAtomically(PlaylistPath(ctx), PlaylistBytes(list.items()));
+    const std::string path = PlaylistPath(ctx);
+    ctx.unread.keepBeforeSaving(path);
+    if (ctx.saver && (PlaylistFileSize(list.items()) > kSaveAtOnceSize || !ctx.saver->idle())) {
+        const ErrorTrap& trap = ctx.trap;
+        ctx.saver->save(
+                path, [rows = list.items()] { return PlaylistBytes(rows); },
+                [&trap](const AppError& e) { trap.run([&e] { throw e; }); });
+    } else {
+        WriteFileAtomically(path, PlaylistBytes(list.items()));
+    }
     list.setListIndex(list.count() - 1);
 }
 
@@ -59,6 +100,48 @@ void AddEntryIfAbsent(AppContext& ctx, const std::string& path) {
         return;
     }
     Append(ctx, path);
+}
+
+void AddEntriesIfAbsent(AppContext& ctx, const std::vector<std::string>& paths) {
+    std::vector<const std::string*> wanted;
+    for (const std::string& path : paths)
+        if (!RefuseMultiLinePath(ctx, path)) wanted.push_back(&path);
+    if (wanted.empty()) return;
+    ListBox& list = ctx.main.lstPlaylist;
+    // Where each path is first in the list (-1: not there), in one pass over it.
+    std::unordered_map<std::string_view, int> at;
+    for (const std::string* path : wanted) at.emplace(*path, -1);
+    std::size_t missing = at.size();
+    int row = 0;
+    for (auto it = list.items().begin(); missing > 0 && it != list.items().end(); ++it, ++row) {
+        auto found = at.find(*it);
+        if (found != at.end() && found->second < 0) {
+            found->second = row;
+            --missing;
+        }
+    }
+    std::size_t size = PlaylistFileSize(list.items());
+    bool appended = false;
+    int select = -1;
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
+        const std::string& path = *wanted[k];
+        int& where = at[path];
+        if (where < 0) {
+            size += path.size() + 2;
+            try {
+                RequireRoomFor(ctx, size, path, wanted.size() - k);
+            } catch (...) {
+                if (appended) SavePlaylist(ctx);
+                throw;
+            }
+            list.addItem(path);
+            where = list.count() - 1;
+            appended = true;
+        }
+        select = where;
+    }
+    if (appended) SavePlaylist(ctx);
+    list.setListIndex(select);
 }
 
 void PlaySelectedEntry(AppContext& ctx) {

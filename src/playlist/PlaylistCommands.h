@@ -2,7 +2,9 @@
 
 #include "context/AppContext.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace quavero {
 
@@ -15,6 +17,13 @@ void LoadPlaylist(AppContext& ctx);
 void SavePlaylist(AppContext& ctx);
 // Selects the first entry equal to the path, or appends the path and saves.
 void AddEntryIfAbsent(AppContext& ctx, const std::string& path);
+// AddEntryIfAbsent for each path in turn (the list and its selection end as they would), with
+// one pass over the list and one save for them all.
+void AddEntriesIfAbsent(AppContext& ctx, const std::vector<std::string>& paths);
+
+// A playlist.dat up to this size is written at once, within the command (a few
+// milliseconds); a longer one is handed to the background saver, when there is one.
+inline constexpr std::size_t kSaveAtOnceSize = 1024 * 1024;
 // Opens and plays the selected entry, without the file dialog; nothing when none is selected.
 void PlaySelectedEntry(AppContext& ctx);
 // Back and Next are enabled while a track plays or is paused and the selection allows a step.

@@ -9,6 +9,7 @@
 #include "playlist/PlaylistCommands.h"
 
 #include <algorithm>
+#include <string_view>
 
 using namespace quavero;
 
@@ -28,6 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(e.empty() || (e.front() != ' ' && e.back() != ' '), e);
         FUZZ_CHECK(bytes.find(e) != std::string::npos, e);
     }
+
+    // Read in pieces that end anywhere (inside a line, between CR and LF), the same entries.
+    PlaylistReader pieces;
+    for (std::size_t at = 0, step = 1; at < size; at += step, step = step % 7 + 1)
+        pieces.take(std::string_view(bytes).substr(at, step));
+    FUZZ_CHECK(pieces.finish() == entries, "read in pieces, the entries differ");
 
     FUZZ_CHECK(ctx.trap.run([&ctx] { SavePlaylist(ctx); }));
     const std::string saved = fuzz::ReadRaw(fx.file(kPlaylistFileName));

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -375,7 +376,12 @@ public:
         app_ = std::make_unique<Application>(
                 Application::Services{engine, dialogs, printer, shell, screen, host,
                                       folders ? *folders : ProgramFolders(folder.path()),
-                                      [this] { ++endedCount; }, pictures});
+                                      [this] { ++endedCount; }, pictures,
+                                      saveInBackground ? PostToUiThread([this](auto fn) {
+                                          std::lock_guard lock(fromSaverMutex_);
+                                          fromSaver_.push_back(std::move(fn));
+                                      })
+                                                       : PostToUiThread{}});
         app_->main().setOuterSize(529 * 15 + 30, 198 * 15 + 400);
         app_->load();
         return *app_;
@@ -393,7 +399,22 @@ public:
         runEvents();
     }
     // The event loop's turn after a command: the engine's posted events are delivered.
-    void runEvents() { engine.runPosted(); }
+    void runEvents() {
+        engine.runPosted();
+        std::deque<std::function<void()>> posted;
+        {
+            std::lock_guard lock(fromSaverMutex_);
+            posted.swap(fromSaver_);
+        }
+        for (auto& fn : posted) fn();
+    }
+    // Ends the program as the end of its event loop does: the application goes away.
+    void end() { app_.reset(); }
+    // Waits for the saves handed to the background, then delivers what they posted.
+    void finishSaves() {
+        if (ctx().saver) ctx().saver->wait();
+        runEvents();
+    }
 
     TempDir folder;
     FakeEngine engine;
@@ -409,8 +430,13 @@ public:
     // Set before start() to check pictures with the toolkit's decoder.
     PictureDecoder* pictures = nullptr;
     int endedCount = 0;
+    // Set before start(): long files are saved off this thread, as in the program, and what
+    // the saves post back is delivered by runEvents().
+    bool saveInBackground = false;
 
 private:
+    std::mutex fromSaverMutex_;
+    std::deque<std::function<void()>> fromSaver_;
     void copyPictures() { CopyPictures(QUAVERO_ASSET_DIR, folder.path()); }
     std::unique_ptr<Application> app_;
 };

@@ -9,6 +9,7 @@
 #include "support/Doubles.h"
 #include "support/Faults.h"
 
+#include "core/BackgroundSaver.h"
 #include "core/TextFile.h"
 #include "formats/LyricsFile.h"
 #include "formats/OptionsFile.h"
@@ -197,6 +198,35 @@ TEST(FaultTest, KilledWhileSavingThePlaylist) {
                         fx.main().lstPlaylist.setItems(longOne ? longList : shortList);
                         SavePlaylist(fx.ctx());
                     });
+}
+
+// The same through the saving thread that long lists are handed to: a kill at any moment of
+// its write leaves the old file or the new one, whole.
+TEST(FaultTest, KilledWhileTheSavingThreadWritesThePlaylist) {
+    TempDir dir;
+    const std::string file = dir.file(kPlaylistFileName);
+    std::vector<std::string> longList;
+    for (int i = 0; i < 2000; ++i)
+        longList.push_back("/music/album/track " + std::to_string(i) + ".mp3");
+    const std::string shortBytes = PlaylistBytes(std::vector<std::string>{"/music/a.mp3"});
+    const std::string longBytes = PlaylistBytes(longList);
+    WriteFileAtomically(file, shortBytes);
+    // One saver per process: a forked child has none of its parent's threads.
+    BackgroundSaver* saver = nullptr;
+    pid_t owner = 0;
+    KillDuringSaves("playlist.dat by the saving thread", file, shortBytes, longBytes,
+                    [&](bool longOne) {
+                        if (owner != ::getpid()) {
+                            saver = new BackgroundSaver([](std::function<void()>) {});
+                            owner = ::getpid();
+                        }
+                        const std::string& bytes = longOne ? longBytes : shortBytes;
+                        saver->save(
+                                file, [&bytes] { return bytes; },
+                                [](const AppError& e) { ADD_FAILURE() << e.description(); });
+                        saver->wait();
+                    });
+    delete saver;  // the parent's own
 }
 
 TEST(FaultTest, KilledWhileSavingALyricsFile) {

@@ -55,11 +55,15 @@ const OddFile kOddFiles[] = {
          }},
 };
 
-std::string Report(const OddFile& odd, const std::string& path, std::size_t limit) {
+// A file the program also writes is kept aside before a save replaces it, and the report
+// says where.
+std::string Report(const OddFile& odd, const std::string& path, std::size_t limit, bool saved) {
     const bool tooLarge = odd.words(limit).find("over the limit") != std::string::npos;
     return std::string("Error Source: Quavero\r\nError Number: ") + (tooLarge ? "27" : "75") +
            "\r\nError Description: \r\n" +
-           (tooLarge ? "File too large: " : "Path/File access error: ") + path + odd.words(limit);
+           (tooLarge ? "File too large: " : "Path/File access error: ") + path + odd.words(limit) +
+           (saved ? "\r\nIt is kept as " + path + ".unread before anything is saved in its place."
+                  : "");
 }
 
 // Each of the program's files, made odd in each way, through the handler that reads it: the
@@ -70,6 +74,8 @@ struct Reader {
     std::size_t limit;
     // Runs the handler that reads the file (after `prepare` has made it odd).
     std::function<void(AppFixture&, const std::function<void()>& prepare)> run;
+    // A file the program writes as well as reads (not a picture).
+    bool saved = true;
 };
 
 void OpenOptionsWindow(AppFixture& fx) { fx.main().mnuToolsOpOptions.click(); }
@@ -112,13 +118,15 @@ const Reader kReaders[] = {
              fx.start();
              prepare();
              fx.open("/music/a.mp3");
-         }},
+         },
+         false},
         {"a scheme preview", "schemePlain.bmp", kPictureFileLimit,
          [](AppFixture& fx, auto& prepare) {
              fx.start();
              prepare();
              fx.main().mnuViewColorDBox.click();
-         }},
+         },
+         false},
 };
 
 TEST(FileReadingTest, OddFilesAreRefusedAtOnceWithWhatTheyAreAndTheWindowGoesOn) {
@@ -135,7 +143,7 @@ TEST(FileReadingTest, OddFilesAreRefusedAtOnceWithWhatTheyAreAndTheWindowGoesOn)
             });
             const auto reports = fx.dialogs.errorReports();
             ASSERT_FALSE(reports.empty());
-            EXPECT_EQ(reports[0], Report(odd, path, r.limit));
+            EXPECT_EQ(reports[0], Report(odd, path, r.limit, r.saved));
             // The main window still answers its commands.
             const std::size_t boxes = fx.dialogs.boxes.size();
             fx.main().mnuPlaylistRemove.click();

@@ -225,7 +225,9 @@ TEST_F(LyricsTest, HugeAndOddFilesAreShownOrRefusedAndNothingIsWritten) {
     EXPECT_EQ(fx.dialogs.errorReports()[0],
               "Error Source: Quavero\r\nError Number: 27\r\nError Description: \r\n"
               "Line too long to show (more than 65536 characters): " +
-                      fx.folder.file("one line.txt"));
+                      fx.folder.file("one line.txt") + "\r\nIt is kept as " +
+                      fx.folder.file("one line.txt") +
+                      ".unread before anything is saved in its place.");
     ASSERT_NE(viewer(), nullptr);
     EXPECT_FALSE(viewer()->visible());
     EXPECT_TRUE(fx.state().LyricsFilePath.empty());

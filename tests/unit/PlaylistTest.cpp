@@ -23,6 +23,18 @@ TEST_P(PlaylistFileTest, LoadsEntriesAndSavesTheirBytes) {
     const FileCase& c = GetParam();
     EXPECT_EQ(ParsePlaylist(c.bytes), c.entries);
     EXPECT_EQ(PlaylistBytes(c.entries), c.savedAgain);
+    // Read in pieces, as start-up reads the file, the pieces may end anywhere: inside a line,
+    // between CR and LF, on a line end.
+    if (c.bytes.size() > 64) return;
+    for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+        PlaylistReader reader;
+        reader.take(std::string_view(c.bytes).substr(0, cut));
+        reader.take(std::string_view(c.bytes).substr(cut));
+        EXPECT_EQ(reader.finish(), c.entries) << "cut at " << cut;
+    }
+    PlaylistReader bytewise;
+    for (char b : c.bytes) bytewise.take(std::string_view(&b, 1));
+    EXPECT_EQ(bytewise.finish(), c.entries) << "byte by byte";
 }
 
 const std::string kLongLine(1 << 20, 'x');

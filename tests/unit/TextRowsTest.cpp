@@ -58,6 +58,10 @@ TEST(TextRows, EraseAnyRowThenAppendMatchesAPlainList) {
         coded.push_back("/home/user/Music/Album 0/new.mp3");
         EXPECT_EQ(coded, want) << "erased " << i << ", appended";
         EXPECT_TRUE(coded == TextRows(want)) << "erased " << i;
+        // The characters counted, as the playlist's size limit reads them.
+        std::size_t text = 0;
+        for (const std::string& r : want) text += r.size();
+        EXPECT_EQ(coded.textSize(), text) << "erased " << i;
     }
     TextRows one{"/m/only.mp3"};
     one.erase(0);
