@@ -74,8 +74,12 @@ SingleInstance::SingleInstance(std::string dataFolder, QDBusConnection bus, QObj
     QObject(parent),
     folder_(std::move(dataFolder)),
     bus_(std::move(bus)),
-    name_(InstanceBusName(folder_)) {
+    name_(InstanceBusName(folder_)),
+    answering_(new QThread(this)),
+    endpoint_(new InstanceEndpoint) {
     qDBusRegisterMetaType<QByteArrayList>();
+    endpoint_->moveToThread(answering_);
+    connect(endpoint_, &InstanceEndpoint::requested, this, &SingleInstance::requested);
 }
 
 SingleInstance::~SingleInstance() {
@@ -83,6 +87,9 @@ SingleInstance::~SingleInstance() {
         bus_.unregisterService(name_);
         bus_.unregisterObject(QString::fromLatin1(kInstancePath));
     }
+    answering_->quit();
+    answering_->wait();
+    delete endpoint_;
     if (lock_ >= 0) ::close(lock_);
 }
 
@@ -101,13 +108,14 @@ SingleInstance::Outcome SingleInstance::startOnBus(const QByteArrayList& files) 
     };
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         // The object is there before the name, so that a call on the name always finds it.
-        if (!bus.registerObject(path, this, QDBusConnection::ExportScriptableSlots))
+        if (!bus.registerObject(path, endpoint_, QDBusConnection::ExportScriptableSlots))
             return alone(QStringLiteral("the hand-over object could not be registered"));
         const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> taken =
                 daemon->registerService(name_, QDBusConnectionInterface::DontQueueService,
                                         QDBusConnectionInterface::DontAllowReplacement);
         if (taken.isValid() && taken.value() == QDBusConnectionInterface::ServiceRegistered) {
             serving_ = true;
+            answering_->start();
             return Outcome::Running;
         }
         bus.unregisterObject(path);
@@ -133,8 +141,11 @@ SingleInstance::Outcome SingleInstance::startOnBus(const QByteArrayList& files) 
         const QString error = reply.errorName();
         if (error == QStringLiteral("org.freedesktop.DBus.Error.NoReply") ||
             error == QStringLiteral("org.freedesktop.DBus.Error.Timeout")) {
-            Say(QStringLiteral("the running Quavero did not answer within %1 s; it may still "
-                               "open the files once it does")
+            // It answers from a thread of its own: one that does not is stopped or hung, and
+            // refuses the call should it read it once this start has gone.
+            Say(QStringLiteral("the running Quavero did not answer within %1 s (it is stopped "
+                               "or hung); unless it answers in the next moment it does not "
+                               "open the files")
                         .arg(kHandOverAnswerMs / 1000));
             return Outcome::NoAnswer;
         }
@@ -184,18 +195,19 @@ SingleInstance::Outcome SingleInstance::startWithLock() {
     return Outcome::Alone;
 }
 
-void SingleInstance::Open(const QByteArrayList& files) {
+void InstanceEndpoint::Open(const QByteArrayList& files) {
     if (calledFromDBus()) {
         const QDBusReply<uint> uid = connection().interface()->serviceUid(message().service());
         if (!uid.isValid() || uid.value() != ::getuid()) {
+            Say(
+                    QStringLiteral("refused a hand-over from a program that is not this user's or "
+                                   "has gone"));
             sendErrorReply(QDBusError::AccessDenied,
                            QStringLiteral("only the user's own programs may hand files over"));
             return;
         }
     }
-    // Answered at once: opening may show a box, and the caller must not wait for it.
-    QMetaObject::invokeMethod(
-            this, [this, files] { emit requested(files); }, Qt::QueuedConnection);
+    emit requested(files);
 }
 
 }  // namespace quavero

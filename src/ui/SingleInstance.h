@@ -5,6 +5,7 @@
 #include <QDBusContext>
 #include <QObject>
 #include <QString>
+#include <QThread>
 
 #include <string>
 
@@ -22,9 +23,23 @@ inline constexpr char kInstanceInterface[] = "org.quavero.Quavero.Instance";
 // How long a second start waits for the running program to answer its hand-over.
 inline constexpr int kHandOverAnswerMs = 5000;
 
-class SingleInstance : public QObject, protected QDBusContext {
+// The hand-over object on the bus. It lives in a thread of its own, so that a call is
+// answered at once even while the window is busy; the files reach the window once it is free.
+class InstanceEndpoint : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.quavero.Quavero.Instance")
+public slots:
+    // The files of another start (none to only bring the window to the front). Only the
+    // user's own programs are answered: a caller that cannot be checked (one that has gone
+    // before the call is read) is refused.
+    Q_SCRIPTABLE void Open(const QByteArrayList& files);
+
+signals:
+    void requested(const QByteArrayList& files);
+};
+
+class SingleInstance : public QObject {
+    Q_OBJECT
 public:
     enum class Outcome {
         Running,     // this start is the program for the folder
@@ -46,11 +61,6 @@ public:
     // hand-over or start.
     Outcome start(const QByteArrayList& files);
 
-public slots:
-    // The hand-over of another start: its files, raised and opened once the call has been
-    // answered. Only the user's own programs are answered.
-    Q_SCRIPTABLE void Open(const QByteArrayList& files);
-
 signals:
     // Another start handed these files over (possibly none).
     void requested(const QByteArrayList& files);
@@ -62,6 +72,8 @@ private:
     std::string folder_;
     QDBusConnection bus_;
     QString name_;
+    QThread* answering_;
+    InstanceEndpoint* endpoint_;
     bool serving_ = false;
     int lock_ = -1;
 };
