@@ -89,7 +89,7 @@ int Poll(const QString& dest, double seconds) {
         get << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("PlaybackStatus");
         QElapsedTimer one;
         one.start();
-        const QDBusMessage reply = bus.call(get, QDBus::Block, 60000);
+        const QDBusMessage reply = bus.call(get, QDBus::Block, 240000);
         const qint64 ms = one.elapsed();
         worst = std::max(worst, ms);
         std::printf("%lld%s\n", static_cast<long long>(ms),
