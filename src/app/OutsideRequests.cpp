@@ -57,9 +57,9 @@ void OutsideRequests::openFiles(std::vector<std::string> paths) {
     if (paths.empty()) return;
     if (!holding())
         return submit([this, paths = std::move(paths)] {
-            if (acceptNames(paths)) open(paths);
+            if (acceptNames(paths, false)) open(paths);
         });
-    if (!acceptNames(paths)) return;
+    if (!acceptNames(paths, true)) return;
     hold(&paths.front(), paths, 1);
     runWaiting();
 }
@@ -83,9 +83,9 @@ void OutsideRequests::dropOnPlaylist(std::vector<DroppedItem> items) {
 }
 
 void OutsideRequests::submit(std::function<void()> request) {
-    if (holding() && waiting_.size() >= kMaxWaitingCommands + (filesWaiting_ ? 1 : 0)) {
+    if (holding() && waiting_.size() >= limits_.commands + (filesWaiting_ ? 1 : 0)) {
         say_(std::string(kWaits) + "a command from outside was dropped (" +
-             std::to_string(kMaxWaitingCommands) + " wait already)");
+             std::to_string(limits_.commands) + " wait already)");
         return;
     }
     waiting_.push_back(std::move(request));
@@ -112,7 +112,7 @@ void OutsideRequests::hold(const std::string* open, const std::vector<std::strin
     for (std::size_t i = from; i < paths.size(); ++i) {
         const std::string& p = paths[i];
         if (heldAddSet_.count(p)) continue;
-        if (heldAdds_.size() >= kMaxWaitingFiles || heldBytes_ + p.size() > kMaxWaitingFileBytes) {
+        if (heldAdds_.size() >= limits_.files || heldBytes_ + p.size() > limits_.fileBytes) {
             if (!dropped++) firstDropped = &p;
             continue;
         }
@@ -174,8 +174,8 @@ void OutsideRequests::add(const std::vector<std::string>& paths, std::size_t fro
 
 // A request that names a path no system call could take is refused whole before any step
 // runs: such a path would open another file, or none.
-bool OutsideRequests::acceptNames(const std::vector<std::string>& paths) {
-    if (!holding())
+bool OutsideRequests::acceptNames(const std::vector<std::string>& paths, bool behindABox) {
+    if (!behindABox)
         return ctx_.trap.run([&paths] {
             for (const std::string& path : paths) CheckPathName(path);
         });
@@ -183,8 +183,9 @@ bool OutsideRequests::acceptNames(const std::vector<std::string>& paths) {
         try {
             CheckPathName(path);
         } catch (const AppError&) {
-            say_(std::string(kWaits) + "a request was refused, naming a path the system cannot "
-                                       "take: " +
+            say_(std::string(kWaits) +
+                 "a request was refused, naming a path the system cannot "
+                 "take: " +
                  Shown(path));
             return false;
         }
@@ -199,15 +200,15 @@ bool OutsideRequests::acceptDrop(const std::vector<DroppedItem>& items,
     std::vector<std::string> named;
     for (const DroppedItem& item : items)
         if (item.localFile) named.push_back(item.text);
-    if (!acceptNames(named)) return false;
+    if (!acceptNames(named, holding())) return false;
     for (const DroppedItem& item : items) {
         if (IsMediaFile(item)) {
             paths.push_back(item.text);
             continue;
         }
         if (holding()) {
-            say_(std::string(kWaits) + "a drop was refused, not being only media files: " +
-                 Shown(item.text));
+            say_(std::string(kWaits) +
+                 "a drop was refused, not being only media files: " + Shown(item.text));
             return false;
         }
         ctx_.trap.run([this, &item] {

@@ -21,9 +21,11 @@ struct DroppedItem {
 // What may wait behind a modal box. Anyone who can reach the program can send requests
 // while a box waits, so what waits is bounded: one open, the files to add up to a count and
 // a size, a few other commands. The rest is dropped, and said on standard error.
-inline constexpr std::size_t kMaxWaitingFiles = 100000;
-inline constexpr std::size_t kMaxWaitingFileBytes = 16u << 20;
-inline constexpr std::size_t kMaxWaitingCommands = 64;
+struct WaitingLimits {
+    std::size_t files = 100000;
+    std::size_t fileBytes = 16u << 20;
+    std::size_t commands = 64;
+};
 
 // Files handed to the program from outside its windows: the command line, a second start,
 // drag and drop. Each runs the window's own commands under the same error trap and enabled
@@ -56,6 +58,7 @@ public:
 
     // Where what is dropped is said; standard error unless set.
     void setSay(std::function<void(const std::string&)> say) { say_ = std::move(say); }
+    void setLimits(WaitingLimits limits) { limits_ = limits; }
 
 private:
     bool holding() const;
@@ -66,7 +69,7 @@ private:
     void add(const std::vector<std::string>& paths, std::size_t from);
     // Whether every path is one the system can take; reports the first that is not (behind
     // a box, only says so).
-    bool acceptNames(const std::vector<std::string>& paths);
+    bool acceptNames(const std::vector<std::string>& paths, bool behindABox);
     // The dropped items' paths when every one is a media file; otherwise says why not.
     bool acceptDrop(const std::vector<DroppedItem>& items, std::vector<std::string>& paths);
 
@@ -79,6 +82,7 @@ private:
     std::set<std::string> heldAddSet_;
     std::size_t heldBytes_ = 0;
     bool running_ = false;
+    WaitingLimits limits_;
     std::function<void(const std::string&)> say_;
 };
 
