@@ -143,7 +143,7 @@ class Services:
         self.procs = []
         self.env = dict(os.environ)
         # A desktop's runtime folder (/run/user/UID) is a tmpfs; one under /tmp may be on a
-        # disk, where the single-instance lock file's sync would be timed with the start-up.
+        # disk.
         shm = Path("/dev/shm")
         self.run_dir = Path(tempfile.mkdtemp(prefix="quavero-bench-runtime-",
                                              dir=shm if shm.is_dir() else tmp))
@@ -515,6 +515,43 @@ def file_open_series(services, quavero_exe, bin_dir, mp3, windows, seconds):
 
 # ---- in-process benchmarks -----------------------------------------------------------------
 
+def handover_series(services, bin_dir, assets, tmp, first, count):
+    """A second start hands count paths over (first a real file, which opens) while a bus call
+    every 50 ms reads the window's PlaybackStatus: every answer's ms, and the seconds until
+    playlist.dat holds the others."""
+    exe = make_app_folder(tmp / "handover", bin_dir / "quavero", assets, OPTIONS_AUTOSTART_OFF,
+                          playlist="")
+    paths = [str(first)] + [f"/home/user/Music/Handed Over/{i:05d} - A Track Title.mp3"
+                            for i in range(1, count)]
+    watched = Watched(services, bin_dir, "Quavero", [exe])
+    poll = None
+    try:
+        mpris = "org.mpris.MediaPlayer2.quavero"
+        wait_for(lambda: mpris in subprocess.run(
+            ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+             "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListNames"],
+            env=services.env, capture_output=True, text=True).stdout, 10, "the media player")
+        poll = subprocess.Popen([str(bin_dir / "bench" / "bustool"), "poll", mpris, "600"],
+                                env=services.env, stdout=subprocess.PIPE, text=True)
+        time.sleep(0.3)
+        began = time.monotonic()
+        subprocess.run([str(exe), *paths], env=services.env, capture_output=True, timeout=30,
+                       check=True)
+        playlist = exe.parent / "playlist.dat"
+        wait_for(lambda: playlist.exists() and playlist.read_bytes().count(b"\n") == count - 1,
+                 300, "playlist.dat to hold the handed-over paths")
+        added_s = time.monotonic() - began
+        time.sleep(0.2)
+    finally:
+        if poll is not None:
+            poll.terminate()
+            out, _ = poll.communicate(timeout=10)
+        watched.stop()
+    answers = [int(line.split()[0]) for line in out.splitlines()
+               if line and not line.startswith("max")]
+    return {"answer_ms": Series(answers, "ms"), "added_s": added_s, "count": count}
+
+
 def google_benchmarks(services, bin_dir, quick):
     """quavero_bench's figures by name: median and range over the repetitions."""
     reps = 1 if quick else 5
@@ -679,6 +716,12 @@ def build_table(r, quick):
           e["change_play"].text(), "", "≤ 25 ms", e["change_play"].median <= 25)
     t.add("… EndOfStream to the next entry's audio flowing", "—", e["change_flow"].text(), "",
           "", None)
+    h = r["handover"]
+    worst = max(h["answer_ms"].samples)
+    t.add(f"a hand-over of {h['count']:,} paths: the window's slowest answer to a bus call "
+          "every 50 ms (MPRIS PlaybackStatus)", "—",
+          f"{worst} ms over {len(h['answer_ms'].samples)} calls; all added in "
+          f"{h['added_s']:.1f} s", "", "≤ 100 ms", worst <= 100)
     gb = r["google"]
     save = gb["BM_SavePlaylist/100000/real_time"]["time"]
     t.add("one SavePlaylist of 100,000 entries (write beside, fsync, rename)", "—",
@@ -737,7 +780,7 @@ def main():
     bin_dir = args.build_dir.resolve()
     assets = args.source_dir.resolve() / "assets"
     for needed in ("quavero", "bench/mapwatch", "bench/BareWindow", "bench/quavero_bench",
-                   "bench/engine_bench"):
+                   "bench/engine_bench", "bench/bustool"):
         if not (bin_dir / needed).exists():
             raise BenchError(f"{bin_dir / needed} is not built")
     quick = args.quick
@@ -776,6 +819,8 @@ def main():
                                           seconds=1 if quick else 5)
         r["playing"] = playing_series(services, player, bin_dir, long_mp3,
                                       windows=2 if quick else 6, seconds=1 if quick else 5)
+        r["handover"] = handover_series(services, bin_dir, assets, tmp, long_mp3,
+                                        100 if quick else 10000)
         r["google"] = google_benchmarks(services, bin_dir, quick)
         r["engine"] = engine_benchmarks(services, bin_dir, long_mp3, second_mp3, short_dir,
                                         quick)

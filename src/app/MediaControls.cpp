@@ -165,10 +165,11 @@ void MediaControls::seek(std::int64_t offsetUs) {
     request([this, offsetUs] {
         const TrackInfo t = track();
         if (!t.open) return;
-        const std::int64_t target = std::max<std::int64_t>(0, positionUs() + offsetUs);
-        // A seek past the end goes on to the next track, as the end of the track would.
-        if (target > t.lengthUs) ctx_.main.cmdNext.click();
-        else moveTo(target);
+        const std::int64_t now = positionUs();
+        // A seek past the end goes on to the next track, as the end of the track would;
+        // compared before adding, so that no offset overflows.
+        if (offsetUs > t.lengthUs - now) ctx_.main.cmdNext.click();
+        else moveTo(std::max<std::int64_t>(0, now + offsetUs));
     });
 }
 

@@ -43,6 +43,18 @@ std::vector<std::string> ReadCommandLine(int argc, char** argv) {
     return ParseCommandLine(argc, argv);
 }
 
+std::vector<std::string> ToPaths(const QByteArrayList& files) {
+    std::vector<std::string> paths;
+    for (const QByteArray& f : files) paths.push_back(f.toStdString());
+    return paths;
+}
+
+QByteArrayList ToBytes(const std::vector<std::string>& files) {
+    QByteArrayList bytes;
+    for (const std::string& f : files) bytes << QByteArray::fromStdString(f);
+    return bytes;
+}
+
 void BringToFront(QWidget* window) {
     if (window->isMinimized()) window->showNormal();
     else window->show();
@@ -72,16 +84,17 @@ int RunQuavero(int argc, char** argv) {
     // Where this build's form finds its pictures and keeps its data files; one program runs
     // per data folder.
     const ProgramFolders folders = FoldersOfThisBuild();
-    // The endpoint is named after the data folder's real path: the installed form's first
+    // The bus name is made from the data folder's real path: the installed form's first
     // start makes the folder before naming it. A failure is reported by the start-up itself.
     try {
         EnsureDataFolder(folders);
     } catch (const std::exception&) {}
-    SingleInstance instance(InstanceServerName(folders.data));
-    switch (instance.start(files)) {
+    SingleInstance instance(folders.data);
+    switch (instance.start(ToBytes(files))) {
     case SingleInstance::Outcome::HandedOver: return 0;
-    case SingleInstance::Outcome::Unanswered: return 1;
-    case SingleInstance::Outcome::Listening:
+    case SingleInstance::Outcome::NoAnswer: return 3;
+    case SingleInstance::Outcome::Refused: return 1;
+    case SingleInstance::Outcome::Running:
     case SingleInstance::Outcome::Alone: break;
     }
     QApplication::setQuitOnLastWindowClosed(false);
@@ -128,9 +141,9 @@ int RunQuavero(int argc, char** argv) {
             outside.dropOnPlaylist(std::move(items));
         });
     QObject::connect(&instance, &SingleInstance::requested, window,
-                     [window, &outside](const std::vector<std::string>& handed) {
+                     [window, &outside](const QByteArrayList& handed) {
                          BringToFront(window);
-                         outside.openFiles(handed);
+                         outside.openFiles(ToPaths(handed));
                      });
 
     app.load();

@@ -1,64 +1,81 @@
 #pragma once
 
-#include <QByteArray>
+#include <QByteArrayList>
+#include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 #include <QString>
-#include <QStringList>
+#include <QThread>
 
-#include <optional>
 #include <string>
-#include <vector>
-
-class QSocketNotifier;
 
 namespace quavero {
 
-// The local endpoint of the program that runs for a data folder: one per folder and user.
-// A full socket path in $XDG_RUNTIME_DIR (private to the user), else in the temporary folder.
-QString InstanceServerName(const std::string& dataFolder);
+// One program runs for each data folder. On the session bus it owns a well-known name made
+// from the folder's real path, and a second start hands its files to it with one method
+// call on that name (the paths as bytes, as the file system names them). The name goes
+// with its owner's process, so no start ever finds one left behind. Without a session bus
+// a lock held on a file of the user's own runtime folder keeps a second program from writing
+// the same data files.
+QString InstanceBusName(const std::string& dataFolder);
+inline constexpr char kInstancePath[] = "/org/quavero/Quavero";
+inline constexpr char kInstanceInterface[] = "org.quavero.Quavero.Instance";
+// How long a second start waits for the running program to answer its hand-over.
+inline constexpr int kHandOverAnswerMs = 5000;
 
-// A handed-over request: a 4-byte big-endian length, then that many bytes of one JSON array
-// of strings, the absolute paths (none to only bring the window to the front). A path is
-// bytes, not text: each of its bytes is one character of its string, U+0000 to U+00FF.
-inline constexpr qsizetype kMaxRequestBytes = 1 << 20;
-inline constexpr qsizetype kMaxRequestFiles = 10000;
-QByteArray EncodeRequest(const std::vector<std::string>& files);
-// From the front of buffer: the files once a whole request is there (removed from buffer),
-// nothing while it is incomplete. Throws std::runtime_error for a malformed or oversized one.
-std::optional<std::vector<std::string>> TakeRequest(QByteArray& buffer);
+// The hand-over object on the bus. It lives in a thread of its own, so that a call is
+// answered at once even while the window is busy; the files reach the window once it is free.
+class InstanceEndpoint : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.quavero.Quavero.Instance")
+public slots:
+    // The files of another start (none to only bring the window to the front). Only the
+    // user's own programs are answered: a caller that cannot be checked (one that has gone
+    // before the call is read) is refused.
+    Q_SCRIPTABLE void Open(const QByteArrayList& files);
 
-// The start-up decision: hand the files to the program already running for this data
-// folder, or become that program. A lock file makes the check and the listen one step, so
-// two starts at once cannot both become it; an endpoint left by a killed program is removed
-// and taken over.
+signals:
+    void requested(const QByteArrayList& files);
+};
+
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    enum class Outcome { HandedOver, Listening, Alone, Unanswered };
+    enum class Outcome {
+        Running,     // this start is the program for the folder
+        HandedOver,  // the running program took the files: end with 0
+        NoAnswer,    // sent, but the running program did not answer in time: it may still
+                     // open them
+        Refused,     // another program runs for the folder and cannot be reached
+        Alone,       // no single instance: this start runs on its own
+    };
 
-    explicit SingleInstance(QString serverName, QObject* parent = nullptr);
+    // On the given connection to the session bus (the one the media controls use).
+    explicit SingleInstance(std::string dataFolder,
+                            QDBusConnection bus = QDBusConnection::sessionBus(),
+                            QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Delivers files to a running program (HandedOver) or starts listening (Listening);
-    // Alone when neither worked, and the program then simply runs on its own. Unanswered:
-    // a program runs there but did not take the request (too large, or not answering), and
-    // this start must not run beside it.
-    Outcome start(const std::vector<std::string>& files);
+    // Becomes the program for the folder, or hands the files (none to only bring its window
+    // to the front) to the one that is. Says on standard error whatever is not a plain
+    // hand-over or start.
+    Outcome start(const QByteArrayList& files);
 
 signals:
     // Another start handed these files over (possibly none).
-    void requested(const std::vector<std::string>& files);
+    void requested(const QByteArrayList& files);
 
 private:
-    enum class Delivery { Delivered, NoProgram, Unanswered };
-    Delivery handOver(const std::vector<std::string>& files);
-    bool listen();
-    void accept();
+    Outcome startOnBus(const QByteArrayList& files);
+    Outcome startWithLock();
 
+    std::string folder_;
+    QDBusConnection bus_;
     QString name_;
-    // The listening socket's descriptor, watched through the Qt event loop.
-    int server_ = -1;
-    QSocketNotifier* incoming_ = nullptr;
+    QThread* answering_;
+    InstanceEndpoint* endpoint_;
+    bool serving_ = false;
+    int lock_ = -1;
 };
 
 }  // namespace quavero

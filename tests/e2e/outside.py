@@ -1,6 +1,7 @@
 """Helpers of the journeys that hand files to the program from outside its windows."""
 
 import os
+import re
 import subprocess
 import tempfile
 import time
@@ -18,6 +19,15 @@ def private_runtime_dir():
     path = Path(tempfile.mkdtemp(prefix="quavero-rt-"))
     path.chmod(0o700)
     return path
+
+
+def instance_names(address=None):
+    """The program's single-instance names on the session bus (of address, else the one of the
+    environment)."""
+    bus = ["--address", address] if address else ["--session"]
+    out = harness.run(["gdbus", "call", *bus, "--dest", "org.freedesktop.DBus", "--object-path",
+                       "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListNames"])
+    return re.findall(r"'(org\.quavero\.Quavero\.i[0-9a-f]+)'", out)
 
 
 def processes_of(exe):

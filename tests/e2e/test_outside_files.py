@@ -1,7 +1,8 @@
 """Files named on the command line, and a second start handing its files to the program that
 runs for the same AppFolder: names with a space and an accented letter, a relative name, a
-file:// address; one process and one main window; a missing file reported; an endpoint left
-by a killed program taken over; another AppFolder is another program.
+file:// address; one process and one main window; a missing file reported; a killed program
+leaves nothing behind and the next start becomes the program; another AppFolder is another
+program.
 
 python3 test_outside_files.py --binary PATH --assets DIR   (under ./test's services)
 """
@@ -67,9 +68,18 @@ def test(ctx):
         harness.wait_window_gone(box)
         ctx.check(status == 0, "a missing file handed over is reported by the running program")
 
-        # Killed: its endpoint stays behind; the next start takes it over.
+        # Killed: its bus name goes with it, nothing stays behind, and the next start becomes
+        # the program.
+        names = outside.instance_names()
+        ctx.check(len(names) == 1, f"the running program holds one name on the bus: {names}")
         app.kill()
-        ctx.check(any(runtime.iterdir()), "the killed program left its endpoint behind")
+        try:
+            harness.wait_until(lambda: not outside.instance_names(), 5,
+                               what="the killed program's name to leave the bus")
+        except harness.HarnessError:
+            pass
+        ctx.check(not outside.instance_names() and not any(runtime.iterdir()),
+                  "the killed program left nothing behind, on the bus or in XDG_RUNTIME_DIR")
         app.start(str(first), env=env)
         main = app.wait_window("Quavero")
         ctx.check(outside.wait_hears(ctx, "after-kill.wav", 440),

@@ -1,28 +1,23 @@
-// The adapters of files from outside: command-line names, the hand-over message between two
-// starts and its endpoint, and what a drop carries.
+// The adapters of files from outside: command-line names, the hand-over between two starts
+// on the session bus, and what a drop carries.
 
 #include "ui/CommandLine.h"
 #include "ui/DropTarget.h"
 #include "ui/SingleInstance.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 
-#include <cstring>
-#include <stdexcept>
 #include <thread>
 #include <vector>
-
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace quavero {
 namespace {
@@ -80,97 +75,62 @@ TEST(CommandLineFiles, PlainLineReadsAsTheParserReadsIt) {
     }
 }
 
-TEST(HandOverRequest, RoundTripsPathsAndWaitsForTheWholeMessage) {
-    const std::vector<std::string> files{"/m/Café del mar.mp3", "/m/\"q\",x",
-                                         std::string("/m/\xFF\xFE\0.wav", 10)};
-    const QByteArray bytes = EncodeRequest(files);
-    QByteArray buffer = bytes.left(bytes.size() - 1);
-    EXPECT_FALSE(TakeRequest(buffer).has_value());
-    buffer = bytes + EncodeRequest({});
-    EXPECT_EQ(TakeRequest(buffer), files);
-    EXPECT_EQ(TakeRequest(buffer), std::vector<std::string>());
-    EXPECT_TRUE(buffer.isEmpty());
-}
-
-TEST(HandOverRequest, RefusesOversizedAndMalformedMessages) {
-    QByteArray tooLong("\x00\x10\x00\x01", 4);  // announces 1 MiB + 1
-    EXPECT_THROW(TakeRequest(tooLong), std::runtime_error);
-    for (const char* body : {"{\"a\":1}", "[1,2]", "not json", "[\"\\u0100\"]"}) {
-        QByteArray msg(4, '\0');
-        msg[3] = static_cast<char>(qstrlen(body));
-        msg += body;
-        EXPECT_THROW(TakeRequest(msg), std::runtime_error) << body;
-    }
-}
-
-TEST(HandOverEndpoint, IsOnePerDataFolderAndPrivateToTheUser) {
+TEST(HandOverName, IsOnePerDataFolderAndAValidBusName) {
     QTemporaryDir a, b;
-    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", a.path().toUtf8());
-    const QString name = InstanceServerName(a.path().toStdString());
-    EXPECT_TRUE(name.startsWith(a.path() + QStringLiteral("/quavero-")));
-    EXPECT_EQ(name, InstanceServerName((a.path() + QStringLiteral("/./")).toStdString()));
-    EXPECT_NE(name, InstanceServerName(b.path().toStdString()));
-    if (saved.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
-    else qputenv("XDG_RUNTIME_DIR", saved);
+    const QString name = InstanceBusName(a.path().toStdString());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^org\\.quavero\\.Quavero\\.i[0-9a-f]{16}$"))
+                        .match(name)
+                        .hasMatch())
+            << name.toStdString();
+    EXPECT_EQ(name, InstanceBusName((a.path() + QStringLiteral("/./")).toStdString()));
+    EXPECT_NE(name, InstanceBusName(b.path().toStdString()));
 }
 
-// What a client that is not a start of the program gets back: the bytes until the
-// program closes the connection.
-QByteArray SendRaw(const QString& endpoint, const QByteArray& bytes) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray path = QFile::encodeName(endpoint);
-    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
-    QByteArray reply = "no connection";
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
-        reply.clear();
-        (void)::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
-        char chunk[64];
-        for (ssize_t n; (n = ::read(fd, chunk, sizeof(chunk))) > 0;) reply.append(chunk, n);
-    }
-    ::close(fd);
-    return reply;
-}
-
-TEST(HandOverEndpoint, TakesOverALeftEndpointAndDeliversOnlyWholeRequests) {
-    QTemporaryDir runtime;
-    const QString name = runtime.filePath(QStringLiteral("quavero-endpoint"));
-    QFile left(name);  // what a killed program leaves behind
-    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
-    left.close();
-    std::vector<std::vector<std::string>> requests;
+// Two starts for one folder on the session bus, each on a connection of its own as two
+// processes are: the second hands its paths over byte for byte (one is not UTF-8, one holds a
+// NUL, which the window refuses later) and the
+// first raises and opens them only once the call has been answered. The name goes with its
+// owner, so the next start becomes the program.
+TEST(HandOverOnTheBus, DeliversPathsAsBytesAndTheNameGoesWithItsOwner) {
+    if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
+    QTemporaryDir folder;
+    const std::string data = folder.path().toStdString();
+    const QByteArrayList files{QByteArray("/m/Caf\xc3\xa9 1.wav"), QByteArray("/m/\xff\xfe.wav"),
+                               QByteArray("/m/a\0b.wav", 10)};
+    auto otherStart = [&data](const QByteArrayList& handed, const QString& connection) {
+        SingleInstance::Outcome got = SingleInstance::Outcome::Alone;
+        {
+            QDBusConnection bus =
+                    QDBusConnection::connectToBus(QDBusConnection::SessionBus, connection);
+            got = SingleInstance(data, bus).start(handed);
+        }
+        QDBusConnection::disconnectFromBus(connection);
+        return got;
+    };
+    std::vector<QByteArrayList> requests;
     {
-        SingleInstance first(name);
-        QObject::connect(
-                &first, &SingleInstance::requested,
-                [&requests](const std::vector<std::string>& files) { requests.push_back(files); });
-        ASSERT_EQ(first.start({}), SingleInstance::Outcome::Listening);
-        struct stat info {};
-        ASSERT_EQ(::stat(QFile::encodeName(name).constData(), &info), 0);
-        EXPECT_TRUE(S_ISSOCK(info.st_mode));
-        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        SingleInstance first(data);
+        QObject::connect(&first, &SingleInstance::requested,
+                         [&requests](const QByteArrayList& got) { requests.push_back(got); });
+        ASSERT_EQ(first.start({}), SingleInstance::Outcome::Running);
 
-        QByteArray malformed, oversized;
         SingleInstance::Outcome second = SingleInstance::Outcome::Alone;
         QEventLoop loop;
         std::thread other([&] {
-            malformed = SendRaw(name, QByteArray("\0\0\0\3abc", 7));
-            oversized = SendRaw(name, QByteArray("\0\x10\0\x01", 4));
-            second = SingleInstance(name).start({"/m/Café 1.wav"});
+            second = otherStart(files, QStringLiteral("second start"));
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         loop.exec();
         other.join();
-        EXPECT_EQ(malformed, QByteArray());
-        EXPECT_EQ(oversized, QByteArray());
         EXPECT_EQ(second, SingleInstance::Outcome::HandedOver);
-        EXPECT_EQ(requests, std::vector<std::vector<std::string>>{{"/m/Café 1.wav"}});
-        EXPECT_FALSE(QFile::exists(name + QStringLiteral(".lock")));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(requests, std::vector<QByteArrayList>{files});
     }
-    EXPECT_FALSE(QFile::exists(name)) << "the endpoint goes with the program";
+    SingleInstance::Outcome next = SingleInstance::Outcome::Alone;
+    std::thread other([&] { next = otherStart({}, QStringLiteral("next start")); });
+    other.join();
+    EXPECT_EQ(next, SingleInstance::Outcome::Running);
 }
 
 TEST(DroppedData, LocalFilesArePathsAndAnythingElseIsKeptAsText) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quavero::test {
 namespace {
@@ -207,6 +208,24 @@ TEST_F(MediaControlsTest, SeeksMoveWithinTheTrackAndAnnounceTheNewPosition) {
     EXPECT_DOUBLE_EQ(fx.engine.currentPosition(), 20.0);
     EXPECT_EQ(controls->positionUs(), 20'000'000);
     EXPECT_EQ(seeks.size(), 3u);
+}
+
+// Offsets and positions at the ends of their type: no sum overflows into a jump back.
+TEST_F(MediaControlsTest, SeeksToTheEndsOfTheRangeNeitherWrapNorMove) {
+    fx.open("/music/a.mp3");
+    controls->play();
+    fx.engine.setPosition(10.0);
+    const int serial = state().track.serial;
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    controls->seek(kMax);  // past the end: Next, which nothing follows here
+    controls->setPosition(serial, kMax);
+    controls->setPosition(serial, kMin);
+    EXPECT_DOUBLE_EQ(fx.engine.currentPosition(), 10.0);
+    EXPECT_TRUE(seeks.empty());
+    controls->seek(kMin);
+    EXPECT_DOUBLE_EQ(fx.engine.currentPosition(), 0.0);
+    EXPECT_EQ(seeks, std::vector<std::int64_t>{0});
 }
 
 TEST_F(MediaControlsTest, NextAndPreviousAreThePlaylistButtons) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quavero::test {
 namespace {
 
@@ -76,6 +78,72 @@ TEST_F(OutsideRequestsTest, ARequestDuringAModalWaitRunsAfterTheHandler) {
     EXPECT_EQ(loads(), (std::vector<std::string>{"/m/chosen.wav", "/m/handed.wav"}));
     EXPECT_EQ(fx.state().MediaFilePath, "/m/handed.wav");
     EXPECT_EQ(outside().waitingCount(), 0u);
+}
+
+// A path of about `bytes` bytes, in folders of 200 so that the system would take it.
+std::string LongPath(const std::string& tail, std::size_t bytes) {
+    std::string path = "/m";
+    while (path.size() + 201 + tail.size() < bytes) path += "/" + std::string(200, 'x');
+    return path + "/" + tail;
+}
+
+// A flood behind an error box: what waits stays within its bounds (small ones here), the
+// latest open replaces the earlier ones and the additions merge, so after OK one open runs
+// and at most one report follows. Every request dropped is said.
+TEST_F(OutsideRequestsTest, AFloodBehindABoxIsHeldWithinBoundsAndMergedIntoOneOpen) {
+    std::vector<std::string> said;
+    outside().setSay([&said](const std::string& words) { said.push_back(words); });
+    const WaitingLimits limits{.files = 50, .fileBytes = 64 << 10, .commands = 8};
+    outside().setLimits(limits);
+    int commandsRun = 0;
+    bool sent = false;
+    fx.engine.failLoad = true;
+    fx.dialogs.whileWaiting = [&] {
+        if (sent || fx.dialogs.boxes.empty()) return;  // behind the error box, not the dialog
+        sent = true;
+        for (int i = 0; i < 2000; ++i)
+            outside().openFiles({LongPath(std::to_string(i) + ".wav", 4000)});
+        EXPECT_LE(outside().waitingFileBytes(), 4000u);
+        EXPECT_EQ(outside().waitingCount(), 1u);
+        // Additions join, each once, up to the size bound; then up to the count bound.
+        for (int i = 0; i < 300; ++i)
+            outside().openFiles({"/m/last.wav", LongPath(std::to_string(i % 30) + ".wav", 4000),
+                                 "/m/small.wav"});
+        EXPECT_LE(outside().waitingFileBytes(), limits.fileBytes);
+        for (int i = 0; i < 100; ++i)
+            outside().openFiles({"/m/last.wav", "/m/" + std::to_string(i)});
+        for (int i = 0; i < 20; ++i) outside().submit([&commandsRun] { ++commandsRun; });
+        EXPECT_EQ(outside().waitingCount(), 1u + limits.commands);
+    };
+    // Both opens fail: the first's report is the box the flood waits behind, the merged open's
+    // the one box that follows.
+    fx.open("/m/first.wav");
+    EXPECT_EQ(loads(), (std::vector<std::string>{"/m/first.wav", "/m/last.wav"}));
+    EXPECT_EQ(fx.dialogs.errorReports().size(), 2u);
+    EXPECT_EQ(commandsRun, int(limits.commands));
+    EXPECT_EQ(outside().waitingCount(), 0u);
+    EXPECT_EQ(outside().waitingFileBytes(), 0u);
+    // The long names that fit in 64 KiB (17 of 19 folders and about 3,830 bytes each), the
+    // small one, and short ones up to 50 in all.
+    const std::string list = playlistFile();
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 50);
+    EXPECT_EQ(std::count(list.begin(), list.end(), 'x') / 200, 17 * 19);
+    EXPECT_NE(list.find("\r\n/m/small.wav\r\n"), std::string::npos);
+
+    auto count = [&said](const char* words) {
+        return std::count_if(said.begin(), said.end(), [words](const std::string& s) {
+            return s.find(words) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(count("gives way to the later open of"), 2000);
+    // The 13 long names past the size, each time they came (130 requests), and 68 short
+    // ones past the count.
+    EXPECT_EQ(count("files to add were dropped"), 130 + 68);
+    EXPECT_EQ(count("a command from outside was dropped"), 12);
+    for (const std::string& s : said) {
+        EXPECT_EQ(s.rfind("a window waits for an answer; ", 0), 0u) << s;
+        EXPECT_LT(s.size(), 600u) << "a long name is shown shortened";
+    }
 }
 
 TEST_F(OutsideRequestsTest, MediaFilesDroppedOnTheWindowOpenTheFirstAndAddTheRest) {
