@@ -6,11 +6,18 @@
 # The soak tests are left out too: ASan keeps freed memory in quarantine, so resident memory
 # says nothing there.
 #
-# Usage: tests/sanitizers/run.sh <build dir>
+# Usage: tests/sanitizers/run.sh [--build-only | --no-build] <build dir>
+# ./test builds first (beside its other builds) and runs afterwards (beside ctest). Under a
+# make that shares its jobs (MAKEFLAGS holds a jobserver) the build takes its jobs from there.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-build=${1:?usage: run.sh <build dir>}
+do_build=1 do_run=1
+case ${1:-} in
+  --build-only) do_run=0; shift ;;
+  --no-build) do_build=0; shift ;;
+esac
+build=${1:?usage: run.sh [--build-only | --no-build] <build dir>}
 
 # GLib and GStreamer are built without frame pointers, so only the slow unwinder sees past
 # g_malloc, far enough for the suppressions to recognise a library's start-up allocation;
@@ -19,9 +26,14 @@ export ASAN_OPTIONS=halt_on_error=1:print_stacktrace=1:detect_leaks=1:fast_unwin
 export LSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$here/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-# The test discovery runs the test programs while building, so the options apply from here.
-cmake -S "$repo" -B "$build" -DQUAVERO_TESTS=ON -DQUAVERO_SANITIZE=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target unit_tests engine_tests
+if [ "$do_build" = 1 ]; then
+  jobs=(-j "$(nproc)")
+  [[ ${MAKEFLAGS:-} != *jobserver* ]] || jobs=()
+  # The test discovery runs the test programs while building, so the options apply from here.
+  cmake -S "$repo" -B "$build" -DQUAVERO_TESTS=ON -DQUAVERO_SANITIZE=ON >/dev/null
+  cmake --build "$build" "${jobs[@]}" --target unit_tests engine_tests
+fi
+[ "$do_run" = 1 ] || exit 0
 
 status=0
 echo "sanitizers: unit tests"
