@@ -35,9 +35,31 @@ if [ "$do_build" = 1 ]; then
 fi
 [ "$do_run" = 1 ] || exit 0
 
+# Each program runs in shards side by side (googletest's GTEST_SHARD_INDEX): every test runs
+# once, in one of them, each shard a process of its own with its own leak check at the end.
+# The tests run side by side under ctest anyway.
+unit_shards=${QUAVERO_SANITIZER_UNIT_SHARDS:-6}
+engine_shards=${QUAVERO_SANITIZER_ENGINE_SHARDS:-3}
+run_shards() {
+  local name=$1 shards=$2 i; shift 2
+  for ((i = 0; i < shards; i++)); do
+    GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i "$@" >"$build/$name-$i.log" 2>&1 &
+    echo "$!" >"$build/$name-$i.pid"
+  done
+}
+report_shards() {
+  local name=$1 shards=$2 i ok=0
+  echo "sanitizers: $name tests ($shards shards)"
+  for ((i = 0; i < shards; i++)); do
+    wait "$(cat "$build/$name-$i.pid")" || ok=1
+    cat "$build/$name-$i.log"
+  done
+  return "$ok"
+}
+run_shards unit "$unit_shards" "$build/tests/unit_tests" --gtest_brief=1
+run_shards engine "$engine_shards" "$build/tests/engine_tests" --gtest_brief=1 \
+  --gtest_filter='-Soak*'
 status=0
-echo "sanitizers: unit tests"
-"$build/tests/unit_tests" --gtest_brief=1 || status=1
-echo "sanitizers: engine tests"
-"$build/tests/engine_tests" --gtest_brief=1 --gtest_filter='-Soak*' || status=1
+report_shards unit "$unit_shards" || status=1
+report_shards engine "$engine_shards" || status=1
 exit "$status"
