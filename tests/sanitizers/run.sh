@@ -35,31 +35,42 @@ if [ "$do_build" = 1 ]; then
 fi
 [ "$do_run" = 1 ] || exit 0
 
-# Each program runs in shards side by side (googletest's GTEST_SHARD_INDEX): every test runs
-# once, in one of them, each shard a process of its own with its own leak check at the end.
-# The tests run side by side under ctest anyway.
-unit_shards=${QUAVERO_SANITIZER_UNIT_SHARDS:-6}
-engine_shards=${QUAVERO_SANITIZER_ENGINE_SHARDS:-3}
+# Each program runs in shards side by side, each shard a process of its own with its own leak
+# check at the end: the tests, listed, are dealt out in turn and each shard runs its share by
+# name (--gtest_filter). Every test runs once, in one of them. Not googletest's own sharding:
+# its variables would reach a test that runs the program again for a test of its own.
+unit_shards=${QUAVERO_SANITIZER_UNIT_SHARDS:-8}
+engine_shards=${QUAVERO_SANITIZER_ENGINE_SHARDS:-4}
 run_shards() {
-  local name=$1 shards=$2 i; shift 2
+  local name=$1 shards=$2 filter=$3 program=$4 i
+  local -a tests share
+  mapfile -t tests < <("$program" --gtest_list_tests --gtest_filter="$filter" |
+    awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
+  [ ${#tests[@]} -gt 0 ] || { echo "sanitizers: $name: no tests listed"; return 1; }
   for ((i = 0; i < shards; i++)); do
-    GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i "$@" >"$build/$name-$i.log" 2>&1 &
+    share=()
+    for ((t = i; t < ${#tests[@]}; t += shards)); do share+=("${tests[t]}"); done
+    [ ${#share[@]} -gt 0 ] || continue
+    local IFS=:
+    "$program" --gtest_brief=1 --gtest_filter="${share[*]}" >"$build/$name-$i.log" 2>&1 &
     echo "$!" >"$build/$name-$i.pid"
+    unset IFS
   done
 }
 report_shards() {
   local name=$1 shards=$2 i ok=0
   echo "sanitizers: $name tests ($shards shards)"
   for ((i = 0; i < shards; i++)); do
+    [ -e "$build/$name-$i.pid" ] || continue
     wait "$(cat "$build/$name-$i.pid")" || ok=1
     cat "$build/$name-$i.log"
   done
   return "$ok"
 }
-run_shards unit "$unit_shards" "$build/tests/unit_tests" --gtest_brief=1
-run_shards engine "$engine_shards" "$build/tests/engine_tests" --gtest_brief=1 \
-  --gtest_filter='-Soak*'
+rm -f "$build"/unit-*.pid "$build"/engine-*.pid
 status=0
+run_shards unit "$unit_shards" '*' "$build/tests/unit_tests" || status=1
+run_shards engine "$engine_shards" '-Soak*' "$build/tests/engine_tests" || status=1
 report_shards unit "$unit_shards" || status=1
 report_shards engine "$engine_shards" || status=1
 exit "$status"
