@@ -9,7 +9,7 @@
 
 #include "BenchApp.h"
 
-#include "app/EngineFollowers.h"
+#include "context/EngineFollowers.h"
 #include "engine/gst/GstMediaEngine.h"
 #include "engine/gst/PlaybinPipeline.h"
 #include "playlist/PlaylistCommands.h"

@@ -288,9 +288,8 @@ class Watched:
 def make_app_folder(root, binary, assets, options, playlist=None):
     root.mkdir(parents=True)
     shutil.copy2(binary, root / "quavero")
-    # The modules that the program loads with its first file and its first print.
-    for module in ("quavero-gstreamer.so", "quavero-print.so"):
-        shutil.copy2(binary.parent / module, root / module)
+    # The playback module that the program loads with its first file lies beside it.
+    shutil.copy2(binary.parent / "quavero-gstreamer.so", root / "quavero-gstreamer.so")
     for pattern in ASSET_PATTERNS:
         for picture in assets.glob(pattern):
             shutil.copy2(picture, root / picture.name)

@@ -33,19 +33,16 @@ function(quavero_include_root target scope folder)
   target_include_directories(${target} ${scope} ${root})
 endfunction()
 
-# quavero_layer(<target> <folder> [EXTRA_GLOBS <pattern>...] [EXCLUDE <file>...])
-# A static library of src/<folder>/*.cpp (a new file there joins it by itself) but the files
-# excluded, with the include root of that folder.
+# quavero_layer(<target> <folder> [EXTRA_GLOBS <pattern>...])
+# A static library of src/<folder>/*.cpp (a new file there joins it by itself) with the
+# include root of that folder.
 function(quavero_layer target folder)
-  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" "EXTRA_GLOBS;EXCLUDE")
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" "EXTRA_GLOBS")
   set(patterns ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
   foreach(pattern ${ARG_EXTRA_GLOBS})
     list(APPEND patterns ${CMAKE_SOURCE_DIR}/src/${folder}/${pattern})
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${patterns})
-  if(ARG_EXCLUDE)
-    list(REMOVE_ITEM sources ${ARG_EXCLUDE})
-  endif()
   add_library(${target} STATIC ${sources})
   quavero_include_root(${target} PUBLIC ${folder})
 endfunction()

@@ -3,8 +3,7 @@
 # playlist.dat in the user's configuration folder.
 file(RELATIVE_PATH QUAVERO_PICTURES_FROM_PROGRAM "${CMAKE_INSTALL_FULL_BINDIR}"
      "${CMAKE_INSTALL_FULL_DATADIR}/quavero")
-# Its modules (playback, printing) lie in a folder of their own below lib/ (the multiarch one
-# on Debian).
+# Its playback module lies in a folder of its own below lib/ (the multiarch one on Debian).
 set(QUAVERO_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/quavero)
 file(RELATIVE_PATH QUAVERO_MODULES_FROM_PROGRAM "${CMAKE_INSTALL_FULL_BINDIR}"
      "${CMAKE_INSTALL_PREFIX}/${QUAVERO_MODULE_DIR}")
@@ -21,7 +20,7 @@ endif()
 set(QUAVERO_DATA ${CMAKE_INSTALL_DATADIR})
 set(QUAVERO_ICONS ${QUAVERO_DATA}/icons/hicolor)
 install(TARGETS quavero RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS quavero_gstreamer quavero_print_module LIBRARY DESTINATION ${QUAVERO_MODULE_DIR})
+install(TARGETS quavero_gstreamer LIBRARY DESTINATION ${QUAVERO_MODULE_DIR})
 install(FILES ${QUAVERO_ASSETS} DESTINATION ${QUAVERO_DATA}/quavero)
 install(FILES assets/builtin/quavero-48.png DESTINATION ${QUAVERO_ICONS}/48x48/apps
         RENAME quavero.png)

@@ -9,7 +9,7 @@ install(CODE "
   endif()
 ")
 install(TARGETS quavero RUNTIME DESTINATION .)
-install(TARGETS quavero_gstreamer quavero_print_module LIBRARY DESTINATION .)
+install(TARGETS quavero_gstreamer LIBRARY DESTINATION .)
 install(FILES ${QUAVERO_ASSETS} DESTINATION .)
 install(FILES assets/builtin/quavero.png DESTINATION share/icons/hicolor/256x256/apps)
 install(FILES assets/quavero.svg DESTINATION share/icons/hicolor/scalable/apps)
@@ -17,6 +17,7 @@ install(FILES assets/quavero.svg DESTINATION share/icons/hicolor/scalable/apps)
 # below DESTDIR when one is given, as every other installed file does.
 install(CODE "
   set(QUAVERO_EXEC \"\\\"\${CMAKE_INSTALL_PREFIX}/quavero\\\"\")
+  set(QUAVERO_MIME_TYPES \"${QUAVERO_MIME_TYPES}\")
   set(entry \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/quavero.desktop\")
   configure_file(\"${CMAKE_SOURCE_DIR}/assets/quavero.desktop.in\" \"\${entry}\" @ONLY)
   message(STATUS \"Installing: \${entry}\")

@@ -1,7 +1,7 @@
 #include "app/Application.h"
 
 #include "app/Startup.h"
-#include "app/Subsystems.h"
+#include "context/Subsystems.h"
 
 namespace quavero {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/AppContext.h"
 #include "app/OutsideRequests.h"
+#include "context/AppContext.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "app/MediaControls.h"
 
+#include "context/MediaFormats.h"
 #include "media/Decibels.h"
-#include "player/MediaFormats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,37 +54,6 @@ std::optional<int> SpeedIndex(double rate) {
     for (int i = 0; i < 4; ++i)
         if (std::abs(rate - kSpeeds[i]) < 1e-9) return i;
     return std::nullopt;
-}
-
-std::vector<std::string> MimeTypesOf(const std::string& extension) {
-    struct Row {
-        const char* extension;
-        std::vector<std::string> types;
-    };
-    static const Row rows[] = {
-            {"mp3", {"audio/mpeg"}},
-            {"wav", {"audio/x-wav", "audio/wav"}},
-            {"wma", {"audio/x-ms-wma"}},
-            {"mid", {"audio/midi", "audio/x-midi"}},
-            {"midi", {"audio/midi", "audio/x-midi"}},
-            {"flac", {"audio/flac"}},
-            {"ogg", {"audio/ogg", "audio/x-vorbis+ogg"}},
-            {"oga", {"audio/ogg", "audio/x-vorbis+ogg"}},
-            {"opus", {"audio/ogg", "audio/x-opus+ogg"}},
-            {"m4a", {"audio/mp4"}},
-            {"aac", {"audio/aac"}},
-    };
-    for (const Row& r : rows)
-        if (extension == r.extension) return r.types;
-    return {};
-}
-
-std::vector<std::string> MediaMimeTypes() {
-    std::vector<std::string> all;
-    for (const std::string& ext : MediaFileExtensions())
-        for (const std::string& type : MimeTypesOf(ext))
-            if (std::find(all.begin(), all.end(), type) == all.end()) all.push_back(type);
-    return all;
 }
 
 MediaControls::MediaControls(AppContext& ctx, OutsideRequests& outside) :

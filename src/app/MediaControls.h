@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/AppContext.h"
 #include "app/OutsideRequests.h"
+#include "context/AppContext.h"
+#include "context/MediaFormats.h"
 #include "core/Signal.h"
 
 #include <cstdint>
@@ -30,12 +31,6 @@ int VolumeBarValueFor(double amplitude, int current, int min, int max, int step)
 inline constexpr double kSpeeds[] = {0.5, 1.0, 1.5, 2.0};
 // Which of them a rate is; none for any other value.
 std::optional<int> SpeedIndex(double rate);
-
-// The media types of the files the program plays (those of the media dialog), for the
-// desktop to offer it as their player.
-std::vector<std::string> MediaMimeTypes();
-// Those of one extension (lower case, no dot); none for an unknown one.
-std::vector<std::string> MimeTypesOf(const std::string& extension);
 
 // The open track as the media controls describe it.
 struct TrackInfo {

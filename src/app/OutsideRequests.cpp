@@ -1,6 +1,7 @@
 #include "app/OutsideRequests.h"
 
-#include "player/MediaFormats.h"
+#include "context/MediaFormats.h"
+#include "core/PathName.h"
 
 #include <filesystem>
 
@@ -25,7 +26,9 @@ bool IsMediaFile(const DroppedItem& item) {
 
 void OutsideRequests::openFiles(std::vector<std::string> paths) {
     if (paths.empty()) return;
-    submit([this, paths = std::move(paths)] { open(paths); });
+    submit([this, paths = std::move(paths)] {
+        if (acceptNames(paths)) open(paths);
+    });
 }
 
 void OutsideRequests::dropOnMain(std::vector<DroppedItem> items) {
@@ -60,6 +63,14 @@ void OutsideRequests::runWaiting() {
     running_ = false;
 }
 
+// A request that names a path no system call could take is refused whole before any step
+// runs: such a path would open another file, or none.
+bool OutsideRequests::acceptNames(const std::vector<std::string>& paths) {
+    return ctx_.trap.run([&paths] {
+        for (const std::string& path : paths) CheckPathName(path);
+    });
+}
+
 // The open and the additions are two commands: a file that fails to open is reported and
 // the others are still added.
 void OutsideRequests::open(const std::vector<std::string>& paths) {
@@ -80,6 +91,11 @@ void OutsideRequests::add(const std::vector<std::string>& paths, std::size_t fro
 
 bool OutsideRequests::acceptDrop(const std::vector<DroppedItem>& items,
                                  std::vector<std::string>& paths) {
+    const bool named = ctx_.trap.run([&items] {
+        for (const DroppedItem& item : items)
+            if (item.localFile) CheckPathName(item.text);
+    });
+    if (!named) return false;
     for (const DroppedItem& item : items) {
         if (IsMediaFile(item)) {
             paths.push_back(item.text);
@@ -89,7 +105,7 @@ bool OutsideRequests::acceptDrop(const std::vector<DroppedItem>& items,
             ctx_.dialogs.messageBox("Only media files (" + ExtensionList() +
                                             ") can be dropped here, and nothing "
                                             "was opened or added. This is not one:\r\n" +
-                                            item.text,
+                                            BoundedText(item.text, kPathMaxBytes - 1),
                                     kAppTitle, MsgButtons::Ok, MsgIcon::Information);
         });
         return false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppContext.h"
+#include "context/AppContext.h"
 
 #include <deque>
 #include <functional>
@@ -42,6 +42,8 @@ public:
 private:
     void open(const std::vector<std::string>& paths);
     void add(const std::vector<std::string>& paths, std::size_t from);
+    // Whether every path is one the system can take; reports the first that is not.
+    bool acceptNames(const std::vector<std::string>& paths);
     // The dropped items' paths when every one is a media file; otherwise says why not.
     bool acceptDrop(const std::vector<DroppedItem>& items, std::vector<std::string>& paths);
 

@@ -1,10 +1,10 @@
-#include "app/NotAvailable.h"
-#include "app/SecondaryWindow.h"
-#include "app/Subsystems.h"
 #include "appearance/ButtonStyleChooser.h"
 #include "appearance/ButtonStyles.h"
 #include "appearance/ColorSchemes.h"
 #include "appearance/SchemeChooser.h"
+#include "context/NotAvailable.h"
+#include "context/SecondaryWindow.h"
+#include "context/Subsystems.h"
 
 namespace quavero {
 

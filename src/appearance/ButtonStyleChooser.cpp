@@ -1,7 +1,7 @@
 #include "appearance/ButtonStyleChooser.h"
 
-#include "app/Pictures.h"
 #include "appearance/ButtonStyles.h"
+#include "context/Pictures.h"
 
 namespace quavero {
 

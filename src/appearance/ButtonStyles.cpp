@@ -1,6 +1,6 @@
 #include "appearance/ButtonStyles.h"
 
-#include "app/Pictures.h"
+#include "context/Pictures.h"
 
 namespace quavero {
 

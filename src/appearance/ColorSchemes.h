@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/FrmMain.h"
+#include "context/FrmMain.h"
 
 #include <array>
 

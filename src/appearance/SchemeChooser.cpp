@@ -1,7 +1,7 @@
 #include "appearance/SchemeChooser.h"
 
-#include "app/Pictures.h"
 #include "appearance/ColorSchemes.h"
+#include "context/Pictures.h"
 
 namespace quavero {
 

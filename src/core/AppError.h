@@ -34,6 +34,7 @@ inline constexpr const char* kOwnSource = "Quavero";
 namespace runtime_error_number {
 inline constexpr std::int32_t kOverflow = 6;
 inline constexpr std::int32_t kSubscriptOutOfRange = 9;
+inline constexpr std::int32_t kBadFileNameOrNumber = 52;
 inline constexpr std::int32_t kInputPastEndOfFile = 62;
 inline constexpr std::int32_t kPathFileAccessError = 75;
 inline constexpr std::int32_t kInvalidPropertyValue = 380;

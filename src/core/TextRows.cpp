@@ -83,6 +83,22 @@ std::string TextRows::operator[](std::size_t i) const {
     return *const_iterator(this, i);
 }
 
+std::string TextRows::head(std::size_t i, std::size_t most) const {
+    if (i >= size_) throw std::out_of_range("row out of range");
+    const std::size_t block = i / kRowsPerBlock;
+    std::size_t at = blocks_[block];
+    std::string row;
+    for (std::size_t k = block * kRowsPerBlock; k <= i; ++k) {
+        const std::size_t shared = TakeCount(code_, at);
+        const std::size_t rest = TakeCount(code_, at);
+        // The row before is kept to `most` bytes, all this row can take of it.
+        row.resize(std::min(shared, row.size()));
+        if (row.size() < most) row.append(code_, at, std::min(rest, most - row.size()));
+        at += rest;
+    }
+    return row;
+}
+
 void TextRows::push_back(std::string_view row) {
     std::size_t shared = 0;
     if (size_ % kRowsPerBlock == 0) {

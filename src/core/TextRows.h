@@ -60,6 +60,9 @@ public:
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     std::string operator[](std::size_t i) const;
+    // Row i's first `most` bytes at most, rebuilt without the rest of it or of the rows
+    // before it, so a huge row costs no more to show than a short one.
+    std::string head(std::size_t i, std::size_t most) const;
     const std::string& back() const { return last_; }
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size_}; }

@@ -1,4 +1,4 @@
-#include "app/Subsystems.h"
+#include "context/Subsystems.h"
 #include "lyrics/Lyrics.h"
 
 namespace quavero {

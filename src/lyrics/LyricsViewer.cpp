@@ -1,5 +1,5 @@
-#include "app/NotAvailable.h"
-#include "app/ShellLauncher.h"
+#include "context/NotAvailable.h"
+#include "context/ShellLauncher.h"
 #include "formats/LyricsFile.h"
 #include "lyrics/Lyrics.h"
 #include "lyrics/LyricsSearch.h"

@@ -5,18 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace quavero {
 
 namespace {
-
-constexpr std::size_t kMaxSegments = 64;
 
 // kbit/s by [MPEG-1 or not][layer - 1][index].
 constexpr int kBitrates[2][3][16] = {
@@ -172,17 +167,12 @@ std::uint64_t SkipId3v2(Window& w, std::uint64_t pos) {
     return pos;
 }
 
-// How far a walk through the frames got.
+// What a walk through the frames counted.
 struct Walk {
     std::uint64_t frames = 0;
     std::uint64_t samples = 0;
-    std::uint64_t first = kNone;  // where its first counted frame starts
-    std::uint64_t exit = 0;       // where it would go on: at or past its limit, or the end
-    bool locked = false;          // whether exit is where a frame of the stream starts
-    static constexpr std::uint64_t kNone = ~std::uint64_t(0);
 
-    void count(std::uint64_t pos, const Frame& f) {
-        if (first == kNone) first = pos;
+    void count(const Frame& f) {
         frames += 1;
         samples += f.samples;
     }
@@ -191,26 +181,22 @@ struct Walk {
 // Follows the frames of one stream through [0, end).
 class Walker {
 public:
-    Walker(std::uint64_t end, const ReadAt& read, int signature = -1) :
-        end_(end), window_(end, read), signature_(signature) {}
+    Walker(std::uint64_t end, const ReadAt& read) : end_(end), window_(end, read) {}
 
-    // From pos, every frame that starts before limit. Where the walk does not stand on a frame
-    // of the stream (its start, junk, a damaged frame) a frame counts only when the next one
-    // follows it or the audio ends with it; from there on each frame is taken as it comes.
-    // A walk that goes on from where another stopped on a frame starts locked.
-    Walk run(std::uint64_t pos, std::uint64_t limit, bool locked = false) {
+    // Every frame from pos to the end. Where the walk does not stand on a frame of the stream
+    // (its start, junk, a damaged frame) a frame counts only when the next one follows it or
+    // the audio ends with it; from there on each frame is taken as it comes.
+    Walk run(std::uint64_t pos) {
         Walk walk;
-        while (pos < limit && pos + 4 <= end_) {
+        bool locked = false;
+        while (pos + 4 <= end_) {
             const unsigned char* h = window_.at(pos, 4);
             if (!h) break;
             const Frame f = ParseHeader(h);
             const bool ours = f.length >= 4 && (signature_ < 0 || f.signature == signature_);
             if (ours && locked) {
-                if (pos + f.length > end_) {  // a cut-off last frame is not heard whole
-                    pos = end_;
-                    break;
-                }
-                walk.count(pos, f);
+                if (pos + f.length > end_) break;  // a cut-off last frame is not heard whole
+                walk.count(f);
                 pos += f.length;
                 continue;
             }
@@ -220,11 +206,9 @@ public:
                 continue;
             }
             locked = true;
-            walk.count(pos, f);
+            walk.count(f);
             pos += f.length;
         }
-        walk.exit = pos + 4 > end_ ? end_ : pos;
-        walk.locked = locked;
         return walk;
     }
 
@@ -243,7 +227,6 @@ public:
         }
         return std::nullopt;
     }
-    int signature() const { return signature_; }
     std::uint32_t rate() const { return rate_; }
     bool failed() const { return window_.failed(); }
 
@@ -260,19 +243,15 @@ private:
 
     std::uint64_t end_;
     Window window_;
-    int signature_;
+    int signature_ = -1;
     std::uint32_t rate_ = 0;
 };
 
 }  // namespace
 
-// The stream's first frame is found first; the rest is cut into segments walked side by side
-// (a copy from the page cache runs at a few GB/s per thread). Each segment's walk starts at
-// its first confirmed frame; where the walk of the segment before arrives elsewhere (a false
-// sync at the cut, junk), that segment is walked again from where it arrives, so the result
-// is the one a single walk from the start gives.
-std::optional<MpegAudioLength> CountMpegAudioFrames(std::uint64_t size, const ReadAt& read,
-                                                    std::uint64_t segmentBytes) {
+// One walk forwards from the stream's first frame: a copy from the page cache runs at a few
+// GB/s, so a 1 GB file is counted in well under a tenth of a second.
+std::optional<MpegAudioLength> CountMpegAudioFrames(std::uint64_t size, const ReadAt& read) {
     const std::optional<std::uint64_t> audioEnd = AudioEnd(size, read);
     if (!audioEnd) return std::nullopt;
     const std::uint64_t end = *audioEnd;
@@ -282,61 +261,15 @@ std::optional<MpegAudioLength> CountMpegAudioFrames(std::uint64_t size, const Re
         start = SkipId3v2(w, 0);
         if (w.failed()) return std::nullopt;
     }
-    Walker head(end, read);
-    const std::optional<std::uint64_t> first = head.findFirst(start);
-    if (!first || head.failed()) return std::nullopt;
-    Walk total;
-    std::uint64_t pos = *first;
-    bool locked = false;
-
-    segmentBytes = std::max<std::uint64_t>(segmentBytes, 1);
-    const std::uint64_t rest = end > pos ? end - pos : 0;
-    const std::size_t segments =
-            std::size_t(std::clamp<std::uint64_t>(rest / segmentBytes, 1, kMaxSegments));
-    std::vector<std::uint64_t> cuts(segments + 1);
-    for (std::size_t i = 0; i <= segments; ++i) cuts[i] = pos + rest / segments * i;
-    cuts[segments] = end;
-
-    std::vector<Walk> walks(segments);
-    std::atomic<bool> failed{false};
-    std::atomic<std::size_t> nextSegment{0};
-    auto work = [&] {
-        for (std::size_t i; (i = nextSegment++) < segments;) {
-            Walker walker(end, read, head.signature());
-            walks[i] = walker.run(cuts[i], cuts[i + 1]);
-            if (walker.failed()) failed = true;
-        }
-    };
-    const std::size_t threads = std::min<std::size_t>(
-            segments, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    std::vector<std::thread> pool;
-    try {
-        for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-    } catch (const std::system_error&) {
-        // No more threads to be had: the ones there are, this one included, do the rest.
-    }
-    work();
-    for (std::thread& t : pool) t.join();
-    if (failed) return std::nullopt;
-
-    for (std::size_t i = 0; i < segments; ++i) {
-        Walk walk = walks[i];
-        if (pos >= cuts[i + 1]) continue;  // the walk before went past this segment
-        if (walk.first != pos) {
-            Walker again(end, read, head.signature());
-            walk = again.run(pos, cuts[i + 1], locked);
-            if (again.failed()) return std::nullopt;
-        }
-        total.frames += walk.frames;
-        total.samples += walk.samples;
-        pos = walk.exit;
-        locked = walk.locked;
-    }
-    if (total.frames == 0) return std::nullopt;
+    Walker walker(end, read);
+    const std::optional<std::uint64_t> first = walker.findFirst(start);
+    if (!first || walker.failed()) return std::nullopt;
+    const Walk walk = walker.run(*first);
+    if (walker.failed() || walk.frames == 0) return std::nullopt;
     MpegAudioLength result;
-    result.frames = total.frames;
-    result.samples = total.samples;
-    result.sampleRate = head.rate();
+    result.frames = walk.frames;
+    result.samples = walk.samples;
+    result.sampleRate = walker.rate();
     return result;
 }
 

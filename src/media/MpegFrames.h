@@ -30,12 +30,8 @@ struct MpegAudioLength {
 using ReadAt = std::function<std::int64_t(std::uint64_t offset, unsigned char* buffer,
                                           std::size_t length)>;
 inline constexpr std::size_t kMpegBlockSize = 256 * 1024;
-// Streams longer than this are counted in segments, a few at once (read must then be safe to
-// call from several threads; each has its own block).
-inline constexpr std::uint64_t kMpegSegmentBytes = 16u << 20;
 
-std::optional<MpegAudioLength> CountMpegAudioFrames(std::uint64_t size, const ReadAt& read,
-                                                    std::uint64_t segmentBytes = kMpegSegmentBytes);
+std::optional<MpegAudioLength> CountMpegAudioFrames(std::uint64_t size, const ReadAt& read);
 
 // Reads a file descriptor at an offset as pread does, retried on a signal.
 ReadAt FileReader(int fd);

@@ -1,5 +1,5 @@
-#include "app/NotAvailable.h"
-#include "app/Subsystems.h"
+#include "context/NotAvailable.h"
+#include "context/Subsystems.h"
 #include "options/OptionsWindow.h"
 
 namespace quavero {

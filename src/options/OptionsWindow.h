@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/AppContext.h"
-#include "app/SecondaryWindow.h"
+#include "context/AppContext.h"
+#include "context/SecondaryWindow.h"
 #include "options/FrmOptions.h"
 
 namespace quavero {

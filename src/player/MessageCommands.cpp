@@ -1,7 +1,7 @@
 #include "player/MessageCommands.h"
 
-#include "app/NotAvailable.h"
-#include "app/Subsystems.h"
+#include "context/NotAvailable.h"
+#include "context/Subsystems.h"
 #include "core/AppError.h"
 #include "core/Printout.h"
 

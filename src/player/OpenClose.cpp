@@ -1,6 +1,7 @@
 #include "player/OpenClose.h"
 
 #include "core/AppError.h"
+#include "core/PathName.h"
 #include "core/TextFile.h"
 #include "formats/OptionsFile.h"
 #include "formats/TimeText.h"
@@ -66,6 +67,9 @@ void Open(AppContext& ctx, const std::string* given) {
     // An empty playlist line names no file; loading it would only unload the engine and
     // leave a playing look over silence.
     if (path.empty()) throw FileSystemError(ENOENT, path);
+    // A playlist line may be any bytes; one that is no path the system takes is refused
+    // before the window shows it or the engine is given it.
+    CheckPathName(path);
 
     f.lblOpenFile.setCaption("Currently Open File: " + path);
     ctx.engine.setFileName(path);

@@ -1,6 +1,6 @@
-#include "app/EngineFollowers.h"
-#include "app/Pictures.h"
-#include "app/Subsystems.h"
+#include "context/EngineFollowers.h"
+#include "context/Pictures.h"
+#include "context/Subsystems.h"
 #include "player/OpenClose.h"
 #include "player/Transport.h"
 

@@ -1,6 +1,6 @@
 #include "player/SoundControls.h"
 
-#include "app/Subsystems.h"
+#include "context/Subsystems.h"
 
 namespace quavero {
 

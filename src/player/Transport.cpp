@@ -1,6 +1,6 @@
 #include "player/Transport.h"
 
-#include "app/Pictures.h"
+#include "context/Pictures.h"
 
 namespace quavero {
 

@@ -1,5 +1,5 @@
-#include "app/EngineFollowers.h"
-#include "app/Subsystems.h"
+#include "context/EngineFollowers.h"
+#include "context/Subsystems.h"
 #include "playlist/PlaylistCommands.h"
 
 namespace quavero {

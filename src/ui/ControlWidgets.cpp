@@ -1,5 +1,6 @@
 #include "ui/ControlWidgets.h"
 
+#include "core/PathName.h"
 #include "core/ShownText.h"
 #include "core/TextCodec.h"
 #include "ui/AccessiblePicture.h"
@@ -120,7 +121,10 @@ void PictureBox::mouseReleaseEvent(QMouseEvent* e) {
 QVariant ListBoxModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= box_.count()) return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        const std::string row = box_.item(index.row());
+        // A row longer than any path is shown in part: the list measures and draws what it
+        // is given, and a line of megabytes would hold the window for minutes.
+        const std::string row =
+                BoundedText(box_.items().head(index.row(), kShownTextBytes + 1), kShownTextBytes);
         return QString::fromUtf8(row.data(), static_cast<qsizetype>(row.size()));
     }
     return {};

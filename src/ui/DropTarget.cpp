@@ -1,5 +1,7 @@
 #include "ui/DropTarget.h"
 
+#include "ui/FileAddress.h"
+
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPointer>
@@ -13,7 +15,8 @@ std::vector<DroppedItem> DroppedItems(const QMimeData& data) {
     std::vector<DroppedItem> items;
     if (data.hasUrls()) {
         for (const QUrl& url : data.urls()) {
-            if (url.isLocalFile()) items.push_back({url.toLocalFile().toStdString(), true});
+            if (std::optional<std::string> path = LocalPathOfUrl(url))
+                items.push_back({std::move(*path), true});
             else items.push_back({url.toString().toStdString(), false});
         }
     } else if (data.hasText()) {

@@ -11,8 +11,8 @@ class QMimeData;
 
 namespace quavero {
 
-// What was dropped, as the program's logic sees it: local files as paths, any other address
-// or text as it came.
+// What was dropped, as the program's logic sees it: local files as their paths' bytes, any
+// other address or text as it came.
 std::vector<DroppedItem> DroppedItems(const QMimeData& data);
 
 // Takes drags of addresses or text on a widget and hands what is dropped to a request of the

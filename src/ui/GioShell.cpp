@@ -1,6 +1,6 @@
 #include "ui/GioShell.h"
 
-#include "app/ShellLauncher.h"
+#include "context/ShellLauncher.h"
 #include "core/AppError.h"
 #include "core/Modules.h"
 

@@ -1,16 +1,27 @@
 #include "ui/QtPrinter.h"
 
 #include "core/AppError.h"
-#include "core/Modules.h"
 #include "ui/ControlWidgets.h"
 
-#include <stdexcept>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTextLayout>
 
 namespace quavero {
 
+namespace {
+
+constexpr const char* kPrinterSource = "Printer";
+constexpr std::int32_t kPrinterErrorNumber = 482;
+
+}  // namespace
+
 void QtPrinter::requirePrinter() const {
     if (!pdfPath_.empty()) return;
-    if (!support().defaultPrinterInstalled())
+    if (QPrinterInfo::defaultPrinter().isNull())
         throw AppError(kPrinterSource, kPrinterErrorNumber,
                        "Printer error: no printer is installed");
 }
@@ -39,31 +50,68 @@ void QtPrinter::printLine(const std::string& text) {
 
 void QtPrinter::endDoc() {
     requirePrinter();
-    std::vector<PrintedLine> job;
-    job.reserve(job_.size());
-    for (const Output& out : job_)
-        job.push_back({out.fontSize, out.x, out.y, ToWidgetText(out.text)});
-    job_.clear();
-    support().print(job, QString::fromStdString(pdfPath_));
-}
+    std::vector<Output> job;
+    job.swap(job_);
+    QPrinter printer(QPrinter::HighResolution);
+    if (!pdfPath_.empty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdfPath_));
+    } else {
+        printer.setPrinterName(QPrinterInfo::defaultPrinter().printerName());
+    }
+    printer.setDocName(QStringLiteral("Quavero"));
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw AppError(kPrinterSource, kPrinterErrorNumber,
+                       "Printer error: the printer could not start the job");
 
-const PrintSupport& QtPrinter::support() const {
-    if (!support_) {
-        try {
-            support_ = source_();
-        } catch (const std::runtime_error& e) {
-            throw AppError(
-                    kPrinterSource, kPrinterErrorNumber,
-                    std::string("Printer error: print support could not be loaded: ") + e.what());
+    const double dpi = printer.resolution();
+    const double pageWidth = printer.pageLayout().paintRectPixels(printer.resolution()).width();
+    const double pageHeight = printer.pageLayout().paintRectPixels(printer.resolution()).height();
+    auto toDevice = [dpi](int units) { return units * dpi / 1440.0; };
+    double y = 0;
+    for (const Output& out : job) {
+        QFont font;
+        font.setPointSizeF(out.fontSize);
+        painter.setFont(font);
+        const QFontMetricsF fm(font, &printer);
+        if (out.y >= 0) y = toDevice(out.y);
+        // Each line break of the text starts a line at the left edge; only the first line
+        // starts at the current position.
+        const QStringList lines = ToWidgetText(out.text).split(QChar('\n'));
+        // Words wrap at the right edge; a word wider than the page breaks inside.
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        double x = toDevice(std::max(0, out.x));
+        for (const QString& line : lines) {
+            QTextLayout layout(line, font, &printer);
+            layout.setTextOption(wrap);
+            layout.beginLayout();
+            std::vector<double> indents;
+            for (QTextLine tl = layout.createLine(); tl.isValid(); tl = layout.createLine()) {
+                tl.setLineWidth(std::max(1.0, pageWidth - x));
+                tl.setPosition(QPointF(0, 0));
+                indents.push_back(x);
+                x = 0;
+            }
+            layout.endLayout();
+            if (layout.lineCount() == 0) {
+                y += fm.lineSpacing();  // an empty line still takes its place
+                continue;
+            }
+            for (int i = 0; i < layout.lineCount(); ++i) {
+                if (y + fm.height() > pageHeight && y > 0) {
+                    printer.newPage();
+                    y = 0;
+                }
+                layout.lineAt(i).draw(&painter, QPointF(indents[static_cast<size_t>(i)], y));
+                y += fm.lineSpacing();
+            }
         }
     }
-    return *support_;
-}
-
-PrintSupportSource ModulePrintSupport(std::string modulePath) {
-    return [path = std::move(modulePath)]() -> const PrintSupport* {
-        return reinterpret_cast<PrintSupportFunction>(ModuleFunction(path, kPrintSupportSymbol))();
-    };
+    if (!painter.end())
+        throw AppError(kPrinterSource, kPrinterErrorNumber,
+                       "Printer error: the job could not be sent to the printer");
 }
 
 }  // namespace quavero

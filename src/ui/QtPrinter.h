@@ -1,23 +1,18 @@
 #pragma once
 
 #include "core/Services.h"
-#include "ui/PrintSupport.h"
 
 #include <string>
 #include <vector>
 
 namespace quavero {
 
-// The print support of the print module at modulePath, loaded at the first print.
-PrintSupportSource ModulePrintSupport(std::string modulePath);
-
 // The default printer through Qt's print support (CUPS). The job is kept until endDoc()
 // and then laid out: lines longer than the page wrap, and pages break as they fill.
 // Given a PDF path, it prints into that file instead (used by tests).
 class QtPrinter final : public Printer {
 public:
-    explicit QtPrinter(PrintSupportSource source, std::string pdfPath = {}) :
-        source_(std::move(source)), pdfPath_(std::move(pdfPath)) {}
+    explicit QtPrinter(std::string pdfPath = {}) : pdfPath_(std::move(pdfPath)) {}
 
     void setFontSize(double points) override;
     void setCurrentX(int units) override;
@@ -33,10 +28,7 @@ private:
         std::string text;
     };
     void requirePrinter() const;
-    const PrintSupport& support() const;
 
-    PrintSupportSource source_;
-    mutable const PrintSupport* support_ = nullptr;
     std::string pdfPath_;
     double fontSize_ = 12;
     int x_ = 0;

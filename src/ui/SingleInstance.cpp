@@ -140,7 +140,7 @@ private:
             if (got == 0 || (got < 0 && !WouldBlock())) return close();
             if (got < 0) return;
             buffer_.append(chunk, got);
-            std::optional<QStringList> files;
+            std::optional<std::vector<std::string>> files;
             try {
                 files = TakeRequest(buffer_);
             } catch (const std::exception& e) {
@@ -186,15 +186,17 @@ QString InstanceServerName(const std::string& dataFolder) {
     return QDir(base).filePath(leaf);
 }
 
-QByteArray EncodeRequest(const QStringList& files) {
-    const QByteArray body =
-            QJsonDocument(QJsonArray::fromStringList(files)).toJson(QJsonDocument::Compact);
+QByteArray EncodeRequest(const std::vector<std::string>& files) {
+    QJsonArray paths;
+    for (const std::string& f : files)
+        paths.append(QString::fromLatin1(f.data(), static_cast<qsizetype>(f.size())));
+    const QByteArray body = QJsonDocument(paths).toJson(QJsonDocument::Compact);
     QByteArray out(4, '\0');
     qToBigEndian<quint32>(static_cast<quint32>(body.size()), out.data());
     return out + body;
 }
 
-std::optional<QStringList> TakeRequest(QByteArray& buffer) {
+std::optional<std::vector<std::string>> TakeRequest(QByteArray& buffer) {
     if (buffer.size() < 4) return std::nullopt;
     const quint32 length = qFromBigEndian<quint32>(buffer.constData());
     if (length > static_cast<quint32>(kMaxRequestBytes))
@@ -206,10 +208,15 @@ std::optional<QStringList> TakeRequest(QByteArray& buffer) {
         throw std::runtime_error("request is not a JSON array");
     const QJsonArray array = doc.array();
     if (array.size() > kMaxRequestFiles) throw std::runtime_error("too many files");
-    QStringList files;
+    std::vector<std::string> files;
     for (const QJsonValue& v : array) {
         if (!v.isString()) throw std::runtime_error("request holds a non-text item");
-        files << v.toString();
+        const QString path = v.toString();
+        // Any character past U+00FF is no byte: the request was not made by a start of this
+        // program.
+        for (const QChar c : path)
+            if (c.unicode() > 0xFF) throw std::runtime_error("request holds a non-byte path");
+        files.push_back(path.toLatin1().toStdString());
     }
     buffer.remove(0, 4 + length);
     return files;
@@ -226,7 +233,7 @@ SingleInstance::~SingleInstance() {
     QFile::remove(name_);
 }
 
-SingleInstance::Outcome SingleInstance::start(const QStringList& files) {
+SingleInstance::Outcome SingleInstance::start(const std::vector<std::string>& files) {
     if (ForeignEndpoint(name_)) return Outcome::Alone;
     QLockFile lock(name_ + QStringLiteral(".lock"));
     lock.setStaleLockTime(kReplyMs + kConnectMs);
@@ -267,7 +274,7 @@ bool SingleInstance::listen() {
     return true;
 }
 
-SingleInstance::Delivery SingleInstance::handOver(const QStringList& files) {
+SingleInstance::Delivery SingleInstance::handOver(const std::vector<std::string>& files) {
     const std::optional<sockaddr_un> address = PathAddress(name_);
     if (!address) return Delivery::NoProgram;
     const Socket socket = Socket::Stream();
@@ -281,7 +288,7 @@ SingleInstance::Delivery SingleInstance::handOver(const QStringList& files) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const QByteArray request = EncodeRequest(files);
-    if (request.size() - 4 > kMaxRequestBytes || files.size() > kMaxRequestFiles) {
+    if (request.size() - 4 > kMaxRequestBytes || qsizetype(files.size()) > kMaxRequestFiles) {
         qWarning("quavero: too many files to hand to the running program");
         return Delivery::Unanswered;
     }

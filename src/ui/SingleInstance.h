@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -17,13 +18,14 @@ namespace quavero {
 QString InstanceServerName(const std::string& dataFolder);
 
 // A handed-over request: a 4-byte big-endian length, then that many bytes of one JSON array
-// of UTF-8 strings (the absolute paths; none to only bring the window to the front).
+// of strings, the absolute paths (none to only bring the window to the front). A path is
+// bytes, not text: each of its bytes is one character of its string, U+0000 to U+00FF.
 inline constexpr qsizetype kMaxRequestBytes = 1 << 20;
 inline constexpr qsizetype kMaxRequestFiles = 10000;
-QByteArray EncodeRequest(const QStringList& files);
+QByteArray EncodeRequest(const std::vector<std::string>& files);
 // From the front of buffer: the files once a whole request is there (removed from buffer),
 // nothing while it is incomplete. Throws std::runtime_error for a malformed or oversized one.
-std::optional<QStringList> TakeRequest(QByteArray& buffer);
+std::optional<std::vector<std::string>> TakeRequest(QByteArray& buffer);
 
 // The start-up decision: hand the files to the program already running for this data
 // folder, or become that program. A lock file makes the check and the listen one step, so
@@ -41,15 +43,15 @@ public:
     // Alone when neither worked, and the program then simply runs on its own. Unanswered:
     // a program runs there but did not take the request (too large, or not answering), and
     // this start must not run beside it.
-    Outcome start(const QStringList& files);
+    Outcome start(const std::vector<std::string>& files);
 
 signals:
     // Another start handed these files over (possibly none).
-    void requested(const QStringList& files);
+    void requested(const std::vector<std::string>& files);
 
 private:
     enum class Delivery { Delivered, NoProgram, Unanswered };
-    Delivery handOver(const QStringList& files);
+    Delivery handOver(const std::vector<std::string>& files);
     bool listen();
     void accept();
 

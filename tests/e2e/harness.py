@@ -30,10 +30,8 @@ from pathlib import Path
 SKIP = 77
 SCREEN = (1280, 1024)
 ASSET_PATTERNS = ("*.gif", "*.bmp", "*.png")
-# The program's modules, beside it: GStreamer's, loaded with the first file it opens, and
-# Qt's print support, with the first print.
+# The program loads GStreamer through this module, beside it, with the first file it opens.
 PLAYBACK_MODULE = "quavero-gstreamer.so"
-MODULES = (PLAYBACK_MODULE, "quavero-print.so")
 
 SERVICE_VARS = {
     "x": ("DISPLAY",),
@@ -440,8 +438,7 @@ class App:
         self.exe = self.folder / name
         shutil.copy2(binary, self.exe)
         # The playback module lies beside the program, as the portable form installs it.
-        for module in MODULES:
-            shutil.copy2(Path(binary).parent / module, self.folder / module)
+        shutil.copy2(Path(binary).parent / PLAYBACK_MODULE, self.folder / PLAYBACK_MODULE)
         assets = Path(assets)
         for pattern in ASSET_PATTERNS:
             for picture in assets.glob(pattern):
@@ -726,3 +723,17 @@ def differing_pixels(picture, region, reference):
     if not m:
         raise HarnessError(f"compare failed: {done.stderr.strip()}")
     return int(float(m.group(1)))
+
+
+def media_types():
+    """The MIME types of every format the program plays, from the table the build makes the
+    desktop entry, the AppStream file and the program's own list from."""
+    table = Path(__file__).resolve().parents[2] / "src" / "context" / "MediaFormats.table"
+    types = []
+    for line in table.read_text().splitlines():
+        if not line.strip() or line.lstrip().startswith("#"):
+            continue
+        for t in line.split("|")[2].split():
+            if t not in types:
+                types.append(t)
+    return types

@@ -26,10 +26,10 @@ def test(ctx):
         harness.run(["cmake", "--install", str(build), "--prefix", str(prefix)], timeout=120)
         program = prefix / "quavero"
         ctx.check(program.is_file() and program.stat().st_mode & 0o111, "the program is installed")
-        for name in harness.MODULES:
-            module = prefix / name
-            ctx.check(module.is_file() and module.read_bytes() == (build / name).read_bytes(),
-                      f"its module {name} lies beside it")
+        module = prefix / harness.PLAYBACK_MODULE
+        ctx.check(module.is_file() and module.read_bytes() ==
+                  (build / harness.PLAYBACK_MODULE).read_bytes(),
+                  "its playback module lies beside it")
         pictures = sorted(p.name for pattern in harness.ASSET_PATTERNS
                           for p in ctx.assets.glob(pattern))
         missing = [name for name in pictures
@@ -44,6 +44,9 @@ def test(ctx):
             done = harness.run(["desktop-file-validate", str(entry)], check=False)
             ctx.check(done.strip() == "", f"desktop-file-validate accepts it: {done.strip()!r}")
             text = entry.read_text()
+            declared = re.search(r"^MimeType=(.*)$", text, re.M).group(1).split(";")
+            ctx.check(declared == harness.media_types() + [""],
+                      f"it declares the MIME types of every format it plays ({declared})")
             exec_line = re.search(r"^Exec=(.*)$", text, re.M).group(1)
             ctx.check(shlex.split(exec_line) == [str(program), "%U"],
                       f"its Exec is the installed program, quoted, given the files ({exec_line})")

@@ -27,9 +27,7 @@ import installed
 HEARD_DB = -40.0
 TONE = 440
 SECOND_TONE = 660
-FORMATS = ("audio/mpeg", "audio/x-wav", "audio/x-ms-wma", "audio/midi", "audio/flac",
-           "audio/ogg", "audio/x-vorbis+ogg", "audio/x-opus+ogg", "audio/mp4", "audio/aac",
-           "audio/x-m4a")
+FORMATS = harness.media_types()
 # Caches that the desktop's package triggers rebuild for every package with such files.
 TRIGGER_CACHES = ("mimeinfo.cache", "icon-theme.cache")
 
@@ -63,12 +61,11 @@ def check_installed_files(ctx, pkg):
                  "/usr/share/doc/quavero/copyright", "/usr/share/doc/quavero/changelog.gz",
                  "/usr/share/man/man1/quavero.1.gz"):
         ctx.check(path in files and Path(path).is_file(), f"{path} is installed")
-    # The modules it loads when it first plays and prints, in the machine's multiarch folder.
-    for name in harness.MODULES:
-        found = [f for f in files if re.fullmatch(r"/usr/lib/[^/]+-linux-gnu/quavero/" +
-                                                  re.escape(name), f)]
-        ctx.check(len(found) == 1 and Path(found[0]).is_file(),
-                  f"its module {name} is installed in /usr/lib/<multiarch>/quavero ({found})")
+    # The playback module it loads with the first file, in the machine's multiarch folder.
+    found = [f for f in files if re.fullmatch(r"/usr/lib/[^/]+-linux-gnu/quavero/" +
+                                              re.escape(harness.PLAYBACK_MODULE), f)]
+    ctx.check(len(found) == 1 and Path(found[0]).is_file(),
+              f"its playback module is installed in /usr/lib/<multiarch>/quavero ({found})")
     strays = sorted(f for f in files if f not in ("", "/.", "/usr") and not f.startswith("/usr/"))
     ctx.check(not strays, f"nothing outside /usr: {strays}")
 
@@ -80,6 +77,9 @@ def check_installed_files(ctx, pkg):
     declared = re.search(r"^MimeType=(.*)$", text, re.M).group(1).split(";")
     missing = [t for t in FORMATS if t not in declared]
     ctx.check(not missing, f"it declares every format's MIME type (missing {missing})")
+    listed = re.findall(r"<mediatype>(.*?)</mediatype>",
+                        Path("/usr/share/metainfo/quavero.metainfo.xml").read_text())
+    ctx.check(listed == FORMATS, f"the metainfo lists the same MIME types ({listed})")
     done = harness.run(["appstreamcli", "validate", "--no-net",
                         "/usr/share/metainfo/quavero.metainfo.xml"], check=False)
     ctx.check("Validation was successful" in done, f"appstreamcli validates the metainfo: {done}")

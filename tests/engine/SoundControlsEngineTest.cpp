@@ -1,7 +1,7 @@
 // The sound controls of the main window on the real GStreamer adapter: the test moves the
 // bar, the slider and the menu items, and measures what reached the output, captured raw.
 
-#include "app/EngineFollowers.h"
+#include "context/EngineFollowers.h"
 #include "engine/gst/GstMediaEngine.h"
 #include "support/EngineSupport.h"
 

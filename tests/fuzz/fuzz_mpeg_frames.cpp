@@ -1,5 +1,5 @@
-// The MPEG audio frame counter over any bytes: whole and cut into segments counted side by
-// side, it gives the same count, and the count fits the bytes.
+// The MPEG audio frame counter over any bytes: it reads nothing past the end, and the count
+// fits the bytes.
 
 #include "fuzz/FuzzSupport.h"
 
@@ -11,21 +11,13 @@
 using namespace quavero;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto whole = CountMpegAudioFrames(data, size);
-    // Cut every 97 bytes: most cuts fall inside frames, tags and junk.
-    const auto cut = CountMpegAudioFrames(
-            size,
-            [data, size](std::uint64_t offset, unsigned char* buffer, std::size_t n) {
+    const auto whole = CountMpegAudioFrames(
+            size, [data, size](std::uint64_t offset, unsigned char* buffer, std::size_t n) {
                 FUZZ_CHECK(offset + n <= size, "a read past the end");
                 std::memcpy(buffer, data + offset, n);
                 return std::int64_t(n);
-            },
-            97);
-    FUZZ_CHECK(whole.has_value() == cut.has_value(), "segments change whether there is one");
+            });
     if (!whole) return 0;
-    FUZZ_CHECK(whole->frames == cut->frames && whole->samples == cut->samples &&
-                       whole->sampleRate == cut->sampleRate,
-               "segments change the count");
     FUZZ_CHECK(whole->frames >= 1, "a length without frames");
     // The shortest frame is 24 bytes (MPEG-2 layer III, 8 kbit/s at 24 kHz).
     FUZZ_CHECK(whole->frames * 24 <= size, "more frames than the bytes can hold");

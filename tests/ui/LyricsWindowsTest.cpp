@@ -1,6 +1,6 @@
 #include "LyricsUiFixture.h"
 
-#include "app/ShellLauncher.h"
+#include "context/ShellLauncher.h"
 #include "lyrics/FrmLyrics.h"
 #include "lyrics/LyricsSearch.h"
 #include "ui/FormView.h"

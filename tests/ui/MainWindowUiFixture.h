@@ -86,7 +86,7 @@ protected:
     TempDir folder;
     FakeEngine engine;
     ScriptedDialogs dialogs;
-    QtPrinter printer{LinkedPrintSupportSource(), folder.file("print.pdf")};
+    QtPrinter printer{folder.file("print.pdf")};
     FakeShell shell;
     FakeScreen screen;
     QtPictureDecoder pictures;

@@ -1,7 +1,7 @@
 // The media file dialog as Qt shows it: its filter entries, the one it starts with, and what
 // Cancel and a choice leave in the dialog's kept name.
 
-#include "app/FrmMain.h"
+#include "context/FrmMain.h"
 #include "ui/QtDialogs.h"
 
 #include <gtest/gtest.h>

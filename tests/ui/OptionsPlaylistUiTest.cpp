@@ -152,5 +152,40 @@ TEST_F(UiFixture, PlaylistViewHoldsAHundredThousandEntries) {
     EXPECT_EQ(view->currentIndex().row(), 100000);
 }
 
+// A line longer than any path shows only its beginning in the list and in a label; the list
+// and playlist.dat keep every byte of it.
+TEST_F(UiFixture, AHugeLineIsShownInPartAndKeptWhole) {
+    const std::string huge = "/m/" + std::string(20u << 20, 'x');
+    // The second row's "é" takes its 8192nd and 8193rd bytes.
+    const std::string bytes = huge + "\r\n/m/" + std::string(8188, 'y') + "\xC3\xA9z\r\n";
+    fx.folder.write("playlist.dat", bytes);
+    fx.start();
+    fx.main().attach();
+    fx.main().show();
+    QWidget* w = window("frmMain");
+    ASSERT_NE(w, nullptr);
+    QAbstractItemModel* model = w->findChild<QListView*>("lstPlaylist")->model();
+    const QString ellipsis(QChar(0x2026));
+    for (int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)}) {
+        const QString row = model->data(model->index(0, 0), role).toString();
+        EXPECT_EQ(row, QString::fromStdString(huge.substr(0, 8192)) + ellipsis);
+        // Cut before the "é" that would cross the bound, never through it.
+        EXPECT_EQ(model->data(model->index(1, 0), role).toString(),
+                  QStringLiteral("/m/") + QString(8188, QLatin1Char('y')) + ellipsis);
+    }
+    EXPECT_EQ(fx.main().lstPlaylist.item(0), huge);
+
+    fx.main().lblOpenFile.setCaption("Currently Open File: " + huge);
+    QApplication::processEvents();
+    auto* label = w->findChild<QLabel*>("lblOpenFile");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(),
+              QString::fromStdString(("Currently Open File: " + huge).substr(0, 8192)) + ellipsis);
+
+    fx.dialogs.willChoose("/m/new.mp3");
+    fx.main().mnuPlaylistAdd.click();
+    EXPECT_EQ(fx.folder.read("playlist.dat"), bytes + "/m/new.mp3\r\n");
+}
+
 }  // namespace
 }  // namespace quavero::test

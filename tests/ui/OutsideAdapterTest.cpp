@@ -30,39 +30,50 @@ namespace {
 TEST(CommandLineFiles, BecomeAbsoluteLocalPaths) {
     QTemporaryDir here;
     QDir(here.path()).mkdir(QStringLiteral("live: take 2.mp3"));
-    const QString cwd = here.path();
-    const QStringList got = AbsoluteFileArguments(
-            {QStringLiteral("music/Café del mar.mp3"), QStringLiteral("../up/x.wav"),
-             QStringLiteral("/abs/./a b.mid"),
-             QStringLiteral("file:///m/Caf%C3%A9%20del%20mar.mp3"),
-             QStringLiteral("file:///m/Café 2.wav"), QStringLiteral("live: take 2.mp3"),
-             QStringLiteral("https://example.com/a.mp3"), QString()},
-            cwd);
-    EXPECT_EQ(
-            got,
-            (QStringList{cwd + QStringLiteral("/music/Café del mar.mp3"),
-                         QDir::cleanPath(cwd + QStringLiteral("/../up/x.wav")),
-                         QStringLiteral("/abs/a b.mid"), QStringLiteral("/m/Café del mar.mp3"),
-                         QStringLiteral("/m/Café 2.wav"), cwd + QStringLiteral("/live: take 2.mp3"),
-                         QStringLiteral("https://example.com/a.mp3")}));
+    const std::string cwd = here.path().toStdString();
+    const std::vector<std::string> got =
+            AbsoluteFileArguments({"music/Café del mar.mp3", "../up/x.wav", "/abs/./a b.mid",
+                                   "file:///m/Caf%C3%A9%20del%20mar.mp3", "file:///m/Café 2.wav",
+                                   "live: take 2.mp3", "https://example.com/a.mp3", ""},
+                                  cwd);
+    EXPECT_EQ(got,
+              (std::vector<std::string>{
+                      cwd + "/music/Café del mar.mp3",
+                      QDir::cleanPath(here.path() + QStringLiteral("/../up/x.wav")).toStdString(),
+                      "/abs/a b.mid", "/m/Café del mar.mp3", "/m/Café 2.wav",
+                      cwd + "/live: take 2.mp3", "https://example.com/a.mp3"}));
+}
+
+// A name is bytes: one that is no UTF-8 keeps every byte, as a word or escaped in an address.
+TEST(CommandLineFiles, KeepEveryByteOfANameThatIsNoText) {
+    const std::vector<std::string> got =
+            AbsoluteFileArguments({"\xFF\xFE.wav", "file:///m/%FF%FE.wav",
+                                   "file:///m/\xFF\xFE 2.wav", "file://localhost/m/%E9t%E9.mp3"},
+                                  "/w/d\xE9j\xE0");
+    EXPECT_EQ(got, (std::vector<std::string>{"/w/d\xE9j\xE0/\xFF\xFE.wav", "/m/\xFF\xFE.wav",
+                                             "/m/\xFF\xFE 2.wav", "/m/\xE9t\xE9.mp3"}));
 }
 
 // A line without options is read without the parser; it must give what the parser gives,
 // and every word that may be an option goes to the parser.
 TEST(CommandLineFiles, PlainLineReadsAsTheParserReadsIt) {
-    const QString cwd = QDir::currentPath();
+    const std::string cwd = WorkingFolder();
     const std::vector<std::vector<const char*>> plain = {
             {"quavero"},
             {"quavero", "a.mp3", "Caf\xc3\xa9 del mar.mp3", "", "../b c.wav"},
             {"quavero", "file:///m/Caf%C3%A9.mp3", "x-y.mid", "https://example.com/a.mp3"},
+            {"quavero", "\xFF\xFE.wav", "file:///m/%FF%FE.wav"},
     };
     for (const auto& argv : plain) {
-        QStringList words;
-        for (const char* a : argv) words << QString::fromLocal8Bit(a);
-        const auto got = PlainFileArguments(static_cast<int>(argv.size()), argv.data(), cwd);
+        const int argc = static_cast<int>(argv.size());
+        const auto got = PlainFileArguments(argc, argv.data(), cwd);
         ASSERT_TRUE(got.has_value()) << argv.size();
-        EXPECT_EQ(*got, ParseCommandLine(words));
+        EXPECT_EQ(*got, ParseCommandLine(argc, argv.data()));
     }
+    // After "--" every word is a file, one that looks like an option too.
+    const std::vector<const char*> dashes = {"quavero", "--", "-a.wav", "\xFF.wav"};
+    EXPECT_EQ(ParseCommandLine(4, dashes.data()),
+              (std::vector<std::string>{cwd + "/-a.wav", cwd + "/\xFF.wav"}));
     for (const char* option : {"--help", "-v", "--", "-", "--version"}) {
         const std::vector<const char*> argv = {"quavero", "a.mp3", option};
         EXPECT_FALSE(PlainFileArguments(3, argv.data(), cwd).has_value()) << option;
@@ -70,20 +81,21 @@ TEST(CommandLineFiles, PlainLineReadsAsTheParserReadsIt) {
 }
 
 TEST(HandOverRequest, RoundTripsPathsAndWaitsForTheWholeMessage) {
-    const QStringList files{QStringLiteral("/m/Café del mar.mp3"), QStringLiteral("/m/\"q\",x")};
+    const std::vector<std::string> files{"/m/Café del mar.mp3", "/m/\"q\",x",
+                                         std::string("/m/\xFF\xFE\0.wav", 10)};
     const QByteArray bytes = EncodeRequest(files);
     QByteArray buffer = bytes.left(bytes.size() - 1);
     EXPECT_FALSE(TakeRequest(buffer).has_value());
     buffer = bytes + EncodeRequest({});
     EXPECT_EQ(TakeRequest(buffer), files);
-    EXPECT_EQ(TakeRequest(buffer), QStringList());
+    EXPECT_EQ(TakeRequest(buffer), std::vector<std::string>());
     EXPECT_TRUE(buffer.isEmpty());
 }
 
 TEST(HandOverRequest, RefusesOversizedAndMalformedMessages) {
     QByteArray tooLong("\x00\x10\x00\x01", 4);  // announces 1 MiB + 1
     EXPECT_THROW(TakeRequest(tooLong), std::runtime_error);
-    for (const char* body : {"{\"a\":1}", "[1,2]", "not json"}) {
+    for (const char* body : {"{\"a\":1}", "[1,2]", "not json", "[\"\\u0100\"]"}) {
         QByteArray msg(4, '\0');
         msg[3] = static_cast<char>(qstrlen(body));
         msg += body;
@@ -128,11 +140,12 @@ TEST(HandOverEndpoint, TakesOverALeftEndpointAndDeliversOnlyWholeRequests) {
     QFile left(name);  // what a killed program leaves behind
     ASSERT_TRUE(left.open(QIODevice::WriteOnly));
     left.close();
-    std::vector<QStringList> requests;
+    std::vector<std::vector<std::string>> requests;
     {
         SingleInstance first(name);
-        QObject::connect(&first, &SingleInstance::requested,
-                         [&requests](const QStringList& files) { requests.push_back(files); });
+        QObject::connect(
+                &first, &SingleInstance::requested,
+                [&requests](const std::vector<std::string>& files) { requests.push_back(files); });
         ASSERT_EQ(first.start({}), SingleInstance::Outcome::Listening);
         struct stat info {};
         ASSERT_EQ(::stat(QFile::encodeName(name).constData(), &info), 0);
@@ -145,7 +158,7 @@ TEST(HandOverEndpoint, TakesOverALeftEndpointAndDeliversOnlyWholeRequests) {
         std::thread other([&] {
             malformed = SendRaw(name, QByteArray("\0\0\0\3abc", 7));
             oversized = SendRaw(name, QByteArray("\0\x10\0\x01", 4));
-            second = SingleInstance(name).start({QStringLiteral("/m/Café 1.wav")});
+            second = SingleInstance(name).start({"/m/Café 1.wav"});
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
@@ -154,7 +167,7 @@ TEST(HandOverEndpoint, TakesOverALeftEndpointAndDeliversOnlyWholeRequests) {
         EXPECT_EQ(malformed, QByteArray());
         EXPECT_EQ(oversized, QByteArray());
         EXPECT_EQ(second, SingleInstance::Outcome::HandedOver);
-        EXPECT_EQ(requests, std::vector<QStringList>{{QStringLiteral("/m/Café 1.wav")}});
+        EXPECT_EQ(requests, std::vector<std::vector<std::string>>{{"/m/Café 1.wav"}});
         EXPECT_FALSE(QFile::exists(name + QStringLiteral(".lock")));
     }
     EXPECT_FALSE(QFile::exists(name)) << "the endpoint goes with the program";
@@ -176,6 +189,21 @@ TEST(DroppedData, LocalFilesArePathsAndAnythingElseIsKeptAsText) {
     const auto words = DroppedItems(text);
     ASSERT_EQ(words.size(), 1u);
     EXPECT_FALSE(words[0].localFile);
+}
+
+// A file manager escapes each byte of a name that is no UTF-8; the drop gives back the bytes.
+TEST(DroppedData, AnEscapedNameGivesBackItsBytes) {
+    QMimeData urls;
+    urls.setUrls({QUrl(QStringLiteral("file:///m/%FF%FE.wav")),
+                  QUrl(QStringLiteral("file:///m/tone.wav%00.txt")),
+                  QUrl(QStringLiteral("file://otherhost/m/a.wav"))});
+    const auto items = DroppedItems(urls);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].text, "/m/\xFF\xFE.wav");
+    EXPECT_TRUE(items[0].localFile);
+    EXPECT_EQ(items[1].text, std::string("/m/tone.wav\0.txt", 16));
+    EXPECT_TRUE(items[1].localFile);
+    EXPECT_FALSE(items[2].localFile);
 }
 
 }  // namespace

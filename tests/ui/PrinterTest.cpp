@@ -79,7 +79,7 @@ protected:
 };
 
 TEST_F(PrinterTest, FontSizeAndOnlyTheFirstLineIndented) {
-    QtPrinter printer(LinkedPrintSupportSource(), pdf);
+    QtPrinter printer(pdf);
     PrintLyrics(printer, "Morning rain\r\non windows\r\nsinging softly now\r\n");
     const auto words = Words(pdf);
     ASSERT_EQ(words.size(), 7u) << Output("pdftotext -bbox " + pdf + " -");
@@ -107,7 +107,7 @@ TEST_F(PrinterTest, LongLinesWrapAndLongTextsGoOnToFurtherPages) {
     const std::string longWord(150, 'w');  // wider than the page: it breaks inside
     text += longWord + "\r\n";
     for (int i = 0; i < 120; ++i) text += "line" + std::to_string(i) + "\r\n";
-    QtPrinter printer(LinkedPrintSupportSource(), pdf);
+    QtPrinter printer(pdf);
     PrintLyrics(printer, text);
 
     auto words = Words(pdf);
@@ -141,29 +141,8 @@ TEST_F(PrinterTest, LongLinesWrapAndLongTextsGoOnToFurtherPages) {
 // No printer installed: a failure the error trap reports, and nothing printed.
 TEST_F(PrinterTest, NoPrinterIsAFailure) {
     if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "a printer is installed";
-    QtPrinter printer(LinkedPrintSupportSource());
+    QtPrinter printer;
     EXPECT_THROW(PrintLyrics(printer, "words\r\n"), AppError);
-}
-
-// The print module is loaded with the first print: without it, that print fails in words
-// the error trap reports, and the next one tries again.
-TEST_F(PrinterTest, AMissingPrintModuleIsAFailureOfEachPrint) {
-    QtPrinter printer(ModulePrintSupport("/nonexistent/quavero-print.so"), dir.file("never.pdf"));
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            PrintLyrics(printer, "words\r\n");
-            ADD_FAILURE() << "printed without print support";
-        } catch (const AppError& e) {
-            EXPECT_EQ(e.source(), "Printer");
-            EXPECT_EQ(e.number(), 482);
-            EXPECT_EQ(e.description().rfind("Printer error: print support could not be loaded: "
-                                            "/nonexistent/quavero-print.so",
-                                            0),
-                      0u)
-                    << e.description();
-        }
-    }
-    EXPECT_FALSE(std::filesystem::exists(dir.file("never.pdf")));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/EngineFollowers.h"
+#include "context/EngineFollowers.h"
 #include "core/Signal.h"
 #include "support/Doubles.h"
 

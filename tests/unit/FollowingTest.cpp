@@ -5,7 +5,7 @@
 // millisecond: the window must show each value at the same moment as a poller that never
 // sleeps, so never later than the 50, 70 and 250 ms timers, and nothing they would not show.
 
-#include "app/EngineFollowers.h"
+#include "context/EngineFollowers.h"
 #include "support/Doubles.h"
 
 #include "formats/TimeText.h"

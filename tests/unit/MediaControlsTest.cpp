@@ -1,5 +1,5 @@
 #include "app/MediaControls.h"
-#include "player/MediaFormats.h"
+#include "context/MediaFormats.h"
 #include "support/Doubles.h"
 
 #include <gtest/gtest.h>

@@ -111,23 +111,13 @@ class MpegFramesTest : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(MpegFramesTest, CountsEveryWholeFrameOfTheStream) {
     const StreamCase& c = GetParam();
-    // Through a real file, from memory, and cut into segments counted side by side (cuts in
-    // the middle of frames, tags and junk).
+    // Through a real file and from memory.
     TempDir dir;
     dir.write("stream.mp3", c.bytes);
-    std::vector<std::optional<MpegAudioLength>> counts = {
+    const std::vector<std::optional<MpegAudioLength>> counts = {
             CountMpegAudioFrames(dir.file("stream.mp3")),
             CountMpegAudioFrames(reinterpret_cast<const unsigned char*>(c.bytes.data()),
                                  c.bytes.size())};
-    for (std::uint64_t segment : {1000, 4093, 20000}) {
-        counts.push_back(CountMpegAudioFrames(
-                c.bytes.size(),
-                [&](std::uint64_t offset, unsigned char* buffer, std::size_t n) {
-                    std::memcpy(buffer, c.bytes.data() + offset, n);
-                    return std::int64_t(n);
-                },
-                segment));
-    }
     for (const auto& got : counts) {
         ASSERT_TRUE(got.has_value()) << c.name;
         EXPECT_EQ(got->frames, c.frames) << c.name;

@@ -1,6 +1,6 @@
 #include "support/Doubles.h"
 
-#include "player/MediaFormats.h"
+#include "context/MediaFormats.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +121,76 @@ TEST_F(OutsideRequestsTest, ADropHoldingAnythingElseIsRefusedWholeAndChangesNoth
     }
     EXPECT_TRUE(loads().empty());
     EXPECT_FALSE(fx.folder.exists("playlist.dat"));
+}
+
+// A name is bytes: one that is no UTF-8 opens and is kept byte for byte.
+TEST_F(OutsideRequestsTest, ANameThatIsNoTextOpensAndIsKeptByteForByte) {
+    const std::string odd = media("\xFF\xFE.wav"), other = media("d\xE9j\xE0.mp3");
+    outside().openFiles({odd, other});
+    EXPECT_EQ(loads(), std::vector<std::string>{odd});
+    EXPECT_EQ(fx.state().MediaFilePath, odd);
+    outside().dropOnPlaylist({{odd, true}});
+    EXPECT_EQ(playlistFile(), other + "\r\n" + odd + "\r\n");
+    EXPECT_TRUE(fx.dialogs.errorReports().empty());
+}
+
+// A path no system call takes (it would open another file, or none) is refused at once at
+// every entrance, with one report, and the request changes nothing: the file that plays
+// plays on and playlist.dat keeps its bytes.
+TEST_F(OutsideRequestsTest, APathNoSystemCallTakesIsRefusedWholeAtEveryEntrance) {
+    const std::string song = media("song.wav");
+    fx.open(song);
+    outside().dropOnPlaylist({{song, true}});
+    const std::string before = playlistFile();
+    const std::size_t loaded = loads().size();
+    const std::string withNul = song + std::string("\0.txt", 5);
+    const std::string tooLong = fx.folder.file(std::string(300, 'n') + ".wav");
+    const std::string overAll = std::string(5000, '/') + "x.wav";
+    using Entrance = std::function<void(const std::string&)>;
+    const std::pair<const char*, Entrance> entrances[] = {
+            {"open", [&](const std::string& p) { outside().openFiles({p}); }},
+            {"add",
+             [&](const std::string& p) {
+                 outside().openFiles({song, p});
+             }},
+            {"drop on the window",
+             [&](const std::string& p) {
+                 outside().dropOnMain({{song, true}, {p, true}});
+             }},
+            {"drop on the list",
+             [&](const std::string& p) {
+                 outside().dropOnPlaylist({{p, true}});
+             }},
+    };
+    for (const auto& [name, enter] : entrances) {
+        for (const std::string& bad : {withNul, tooLong, overAll}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(bad.size()));
+            fx.dialogs.boxes.clear();
+            enter(bad);
+            ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
+            EXPECT_EQ(fx.dialogs.errorReports().size(), 1u);
+            EXPECT_NE(fx.dialogs.boxes[0].text.find("Error Number: 52\r\n"), std::string::npos);
+            EXPECT_EQ(loads().size(), loaded);
+            EXPECT_EQ(fx.state().MediaFilePath, song);
+            EXPECT_EQ(f().lblOpenFile.caption(), "Currently Open File: " + song);
+            EXPECT_EQ(playlistFile(), before);
+        }
+    }
+}
+
+// A playlist line of any length loads; played, one longer than any path is refused before
+// the engine or the window is given it.
+TEST_F(OutsideRequestsTest, APlaylistLineLongerThanAnyPathIsRefusedWhenPlayed) {
+    const std::string huge(1u << 20, 'x');
+    f().lstPlaylist.setItems(std::vector<std::string>{huge});
+    f().lstPlaylist.setListIndex(0);
+    f().lstPlaylist.dblClick();
+    ASSERT_EQ(fx.dialogs.errorReports().size(), 1u);
+    EXPECT_NE(fx.dialogs.errorReports()[0].find("Error Number: 52\r\n"), std::string::npos);
+    EXPECT_LT(fx.dialogs.errorReports()[0].size(), 5000u);
+    EXPECT_TRUE(loads().empty());
+    EXPECT_EQ(f().lblOpenFile.caption(), "Currently Open File: None");
+    EXPECT_FALSE(f().OpenFromPlaylist);
 }
 
 TEST(MediaFormats, ExtensionsAreThoseOfTheDialogInAnyCase) {

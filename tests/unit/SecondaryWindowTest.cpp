@@ -1,7 +1,7 @@
 // The one way a secondary window opens, is placed, and is dropped after it closes.
 
 #include "AppearanceTestSupport.h"
-#include "app/SecondaryWindow.h"
+#include "context/SecondaryWindow.h"
 
 #include <gtest/gtest.h>
 

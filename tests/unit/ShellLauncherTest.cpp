@@ -1,6 +1,6 @@
 #include "support/Doubles.h"
 
-#include "app/ShellLauncher.h"
+#include "context/ShellLauncher.h"
 
 #include <gtest/gtest.h>
 

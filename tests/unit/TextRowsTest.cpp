@@ -66,5 +66,16 @@ TEST(TextRows, EraseAnyRowThenAppendMatchesAPlainList) {
     EXPECT_EQ(one, std::vector<std::string>{"/m/next.mp3"});
 }
 
+// The beginning of a row is its own beginning at every length, across the rows it shares
+// with, without the rest of it.
+TEST(TextRows, AHeadIsTheRowsBeginning) {
+    const std::vector<std::string> rows = MixedRows(40);
+    const TextRows coded(rows);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t most : {0u, 1u, 5u, 24u, 40u, 400u})
+            EXPECT_EQ(coded.head(i, most), rows[i].substr(0, most)) << i << ", " << most;
+    EXPECT_THROW(coded.head(rows.size(), 1), std::out_of_range);
+}
+
 }  // namespace
 }  // namespace quavero

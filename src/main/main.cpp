@@ -1,3 +1,3 @@
-#include "ui/QuaveroApp.h"
+#include "main/QuaveroApp.h"
 
 int main(int argc, char** argv) { return quavero::RunQuavero(argc, argv); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ErrorReport.h"
+#include "context/ErrorReport.h"
 #include "core/Services.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "app/Pictures.h"
+#include "context/Pictures.h"
 
 #include "core/Picture.h"
 

@@ -1,4 +1,4 @@
-#include "app/ShellLauncher.h"
+#include "context/ShellLauncher.h"
 
 namespace quavero {
 

@@ -1,8 +1,8 @@
-#include "ui/QuaveroApp.h"
+#include "main/QuaveroApp.h"
 
 #include "app/Application.h"
-#include "app/EngineFollowers.h"
 #include "app/MediaControls.h"
+#include "context/EngineFollowers.h"
 #include "core/ProgramFolders.h"
 #include "engine/gst/GstMediaEngine.h"
 #include "engine/gst/PipelineModule.h"
@@ -20,7 +20,6 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QDir>
 #include <QTimer>
 #include <QWindow>
 
@@ -37,17 +36,11 @@ void NameTheApplication() {
 
 // The command line is read before the windowing system is reached, so --help and --version
 // work without a display.
-QStringList ReadCommandLine(int argc, char** argv) {
-    if (auto files = PlainFileArguments(argc, argv, QDir::currentPath())) return *files;
+std::vector<std::string> ReadCommandLine(int argc, char** argv) {
+    if (auto files = PlainFileArguments(argc, argv, WorkingFolder())) return *files;
     QCoreApplication core(argc, argv);
     NameTheApplication();
-    return ParseCommandLine();
-}
-
-std::vector<std::string> ToPaths(const QStringList& files) {
-    std::vector<std::string> paths;
-    for (const QString& f : files) paths.push_back(f.toStdString());
-    return paths;
+    return ParseCommandLine(argc, argv);
 }
 
 void BringToFront(QWidget* window) {
@@ -63,7 +56,7 @@ void BringToFront(QWidget* window) {
 
 int RunQuavero(int argc, char** argv) {
     InitBuiltinPictures();
-    const QStringList files = ReadCommandLine(argc, argv);
+    const std::vector<std::string> files = ReadCommandLine(argc, argv);
     // On X, Qt hands each repaint to the server through shared memory and then waits for the
     // server's answer before it paints again: a round trip, and a wake-up of the program and
     // the server, for each of the position label's once-a-second repaints of a few hundred
@@ -99,7 +92,7 @@ int RunQuavero(int argc, char** argv) {
             QtPostToUiThread(), {},
             gst::ModulePipelines(ModuleFolderOfThisBuild() + "/" + gst::kModuleFileName));
     QtDialogs dialogs;
-    QtPrinter printer(ModulePrintSupport(ModuleFolderOfThisBuild() + "/" + kPrintModuleFileName));
+    QtPrinter printer;
     GioShell shell;
     QtScreen screen;
     QtPictureDecoder pictures;
@@ -135,15 +128,15 @@ int RunQuavero(int argc, char** argv) {
             outside.dropOnPlaylist(std::move(items));
         });
     QObject::connect(&instance, &SingleInstance::requested, window,
-                     [window, &outside](const QStringList& handed) {
+                     [window, &outside](const std::vector<std::string>& handed) {
                          BringToFront(window);
-                         outside.openFiles(ToPaths(handed));
+                         outside.openFiles(handed);
                      });
 
     app.load();
     app.main().show();
     // Files of the command line are opened once the window is up and the loop runs.
-    QTimer::singleShot(0, window, [&outside, files] { outside.openFiles(ToPaths(files)); });
+    QTimer::singleShot(0, window, [&outside, files] { outside.openFiles(files); });
 
     MediaControls mediaControls(app.context(), outside);
     MprisService mpris(mediaControls);

@@ -1,9 +1,8 @@
-#include "player/MediaFormats.h"
-
-#include "app/FrmMain.h"
+#include "context/MediaFormats.h"
 
 #include <algorithm>
 #include <cctype>
+#include <sstream>
 #include <string_view>
 
 namespace quavero {
@@ -45,6 +44,25 @@ bool HasMediaExtension(const std::string& path) {
     const std::string ext = Lower(path.substr(dot + 1));
     const auto& known = MediaFileExtensions();
     return std::find(known.begin(), known.end(), ext) != known.end();
+}
+
+std::vector<std::string> MimeTypesOf(const std::string& extension) {
+    for (const MediaTypesOfExtension& row : MediaFormatTable()) {
+        if (extension != row.extension) continue;
+        std::vector<std::string> types;
+        std::istringstream words(row.types);
+        for (std::string type; words >> type;) types.push_back(type);
+        return types;
+    }
+    return {};
+}
+
+std::vector<std::string> MediaMimeTypes() {
+    std::vector<std::string> all;
+    for (const std::string& ext : MediaFileExtensions())
+        for (const std::string& type : MimeTypesOf(ext))
+            if (std::find(all.begin(), all.end(), type) == all.end()) all.push_back(type);
+    return all;
 }
 
 }  // namespace quavero

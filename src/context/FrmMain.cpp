@@ -1,4 +1,4 @@
-#include "app/FrmMain.h"
+#include "context/FrmMain.h"
 
 namespace quavero {
 

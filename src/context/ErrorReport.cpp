@@ -1,4 +1,4 @@
-#include "app/ErrorReport.h"
+#include "context/ErrorReport.h"
 
 #include "core/AppError.h"
 

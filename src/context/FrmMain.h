@@ -1,5 +1,6 @@
 #pragma once
 
+#include "context/MediaFormats.h"
 #include "core/CommonDialog.h"
 #include "core/Controls.h"
 #include "core/Form.h"
@@ -9,18 +10,6 @@
 
 namespace quavero {
 
-// The media dialog's filter. The first entry, the one the dialog starts with, shows every
-// format the program plays at once; the classic five entries follow unchanged, then the
-// formats added since.
-inline constexpr const char* kMediaFilter =
-        "All Media Files \"*.mp3, *.wav, *.wma, *.mid, *.midi, *.flac, *.ogg, *.oga, *.opus, "
-        "*.m4a, *.aac\"|*.mp3;*.wav;*.wma;*.mid;*.midi;*.flac;*.ogg;*.oga;*.opus;*.m4a;*.aac|"
-        "Mp3 Files \"*.mp3\"|*.mp3|Wave Sound Files \"*.wav\"|*.wav|"
-        "Windows Media Audio \"*.wma\"|*.wma|Midi Recordings \"*.mid, *.midi\"|*.mid;*.midi|"
-        "All Supported Formats \"*.mp3, *.wav, *.wma, *.mid, *.midi\"|"
-        "*.mp3;*.wav;*.wma;*.mid;*.midi|"
-        "FLAC Files \"*.flac\"|*.flac|Ogg Vorbis Files \"*.ogg, *.oga\"|*.ogg;*.oga|"
-        "Opus Files \"*.opus\"|*.opus|AAC Files \"*.m4a, *.aac\"|*.m4a;*.aac";
 inline constexpr const char* kLyricsFilter = "Text Files \"*.txt\"|*.txt";
 
 // The design intervals of the main window's timers.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/AppState.h"
-#include "app/ErrorReport.h"
-#include "app/FrmMain.h"
+#include "context/AppState.h"
+#include "context/ErrorReport.h"
+#include "context/FrmMain.h"
 #include "core/Picture.h"
 #include "core/ProgramFolders.h"
 #include "core/Services.h"

@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""The program with one huge line in playlist.dat, as a hand edit or another program may
+leave it (under the read limit): how soon the window appears and answers, how much memory
+the program takes, and how long a click and a double-click on that entry hold it.
+
+    scripts/with-test-services.sh python3 bench/long_playlist_line.py \\
+        --binary build/quavero --assets assets [--mb 60]
+
+It needs the X server and the session bus of the test services (the window is found with
+xdotool; "answers" means an MPRIS property read over the bus is answered). It prints one line
+per figure; times in seconds, memory as the peak resident size (VmHWM) in MB.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+BUS_NAME = "org.mpris.MediaPlayer2.quavero"
+ROW = (304 + 60, 32 + 9)   # inside lstPlaylist's first row, client coordinates
+CLIENT_HEIGHT = 198
+
+
+def peak_mb(pid):
+    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+        if line.startswith("VmHWM:"):
+            return int(line.split()[1]) / 1024
+    return 0.0
+
+
+def answers(timeout):
+    """Whether the program answers a property read over the bus within timeout seconds."""
+    try:
+        done = subprocess.run(["gdbus", "call", "--session", "--dest", BUS_NAME,
+                               "--object-path", "/org/mpris/MediaPlayer2", "--timeout",
+                               str(int(timeout)), "--method", "org.freedesktop.DBus.Properties.Get",
+                               "org.mpris.MediaPlayer2.Player", "PlaybackStatus"],
+                              capture_output=True, timeout=timeout + 5)
+        return done.returncode == 0
+    except subprocess.TimeoutExpired:
+        return False
+
+
+def wait_answer(began, limit):
+    """Seconds from began until the program answers over the bus (None past limit)."""
+    while time.monotonic() - began < limit:
+        if answers(max(1, limit - (time.monotonic() - began))):
+            return time.monotonic() - began
+        time.sleep(0.05)
+    return None
+
+
+def windows(title):
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                         capture_output=True, text=True).stdout
+    return [int(w) for w in out.split()]
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *map(str, args)], check=True, capture_output=True)
+
+
+def row_point(wid):
+    """The first row of the playlist, in the window's coordinates (the menu bar above)."""
+    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(wid)],
+                         capture_output=True, text=True, check=True).stdout
+    g = dict(line.split("=") for line in out.split())
+    return ROW[0], int(g["HEIGHT"]) - CLIENT_HEIGHT + ROW[1]
+
+
+def fmt(seconds):
+    return "none within the limit" if seconds is None else f"{seconds:.2f} s"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--assets", required=True)
+    parser.add_argument("--mb", type=int, default=60)
+    parser.add_argument("--limit", type=float, default=180, help="seconds to wait for each")
+    args = parser.parse_args()
+    binary = Path(args.binary).resolve()
+    tmp = Path(tempfile.mkdtemp(prefix="quavero-long-line-"))
+    folder = tmp / "AppFolder"
+    folder.mkdir()
+    shutil.copy2(binary, folder / "quavero")
+    for module in binary.parent.glob("quavero-*.so"):
+        shutil.copy2(module, folder / module.name)
+    for pattern in ("*.gif", "*.bmp", "*.png"):
+        for picture in Path(args.assets).glob(pattern):
+            shutil.copy2(picture, folder / picture.name)
+    (folder / "options.dat").write_bytes(b" 0 \r\n 0 \r\n 0 \r\n")
+    line = b"/m/" + b"x" * (args.mb * 1000 * 1000)
+    (folder / "playlist.dat").write_bytes(line + b"\r\n/m/short.wav\r\n")
+    print(f"playlist.dat: {len(line) + 17} bytes, a line of {len(line)} bytes first", flush=True)
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=str(tmp))
+    began = time.monotonic()
+    proc = subprocess.Popen([str(folder / "quavero")], cwd=tmp, env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            start_new_session=True)
+    try:
+        main_window = None
+        while time.monotonic() - began < args.limit and not main_window:
+            found = windows("Quavero")
+            main_window = found[0] if found else None
+            time.sleep(0.02)
+        mapped = time.monotonic() - began if main_window else None
+        print(f"window mapped after: {fmt(mapped)}", flush=True)
+        answered = wait_answer(began, args.limit)
+        print(f"first answer after: {fmt(answered)}", flush=True)
+        print(f"peak memory at start: {peak_mb(proc.pid):.0f} MB", flush=True)
+        if main_window is None or answered is None:
+            return
+        x, y = row_point(main_window)
+        xdotool("windowactivate", "--sync", main_window)
+        xdotool("mousemove", "--window", main_window, x, y)
+        clicked = time.monotonic()
+        xdotool("click", "1")
+        print(f"click on the entry held it: {fmt(wait_answer(clicked, args.limit))}", flush=True)
+        clicked = time.monotonic()
+        xdotool("click", "--repeat", "2", "--delay", "80", "1")
+        box = None
+        while time.monotonic() - clicked < args.limit and not box:
+            box = [w for w in windows("Quavero") if w != main_window]
+            time.sleep(0.02)
+        print(f"double-click to the error report: "
+              f"{fmt(time.monotonic() - clicked if box else None)}", flush=True)
+        print(f"peak memory at the end: {peak_mb(proc.pid):.0f} MB", flush=True)
+    finally:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait()
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
