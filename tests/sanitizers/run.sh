@@ -30,7 +30,10 @@ if [ "$do_build" = 1 ]; then
   jobs=(-j "$(nproc)")
   [[ ${MAKEFLAGS:-} != *jobserver* ]] || jobs=()
   # The test discovery runs the test programs while building, so the options apply from here.
-  cmake -S "$repo" -B "$build" -DQUAVERO_TESTS=ON -DQUAVERO_SANITIZE=ON >/dev/null
+  # -g1: the reports' stacks need the line tables only, and the fuller debugging information
+  # costs a third of the build's time under the sanitizers; the code is the same either way.
+  cmake -S "$repo" -B "$build" -DQUAVERO_TESTS=ON -DQUAVERO_SANITIZE=ON \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
   cmake --build "$build" "${jobs[@]}" --target unit_tests engine_tests
 fi
 [ "$do_run" = 1 ] || exit 0
