@@ -32,9 +32,12 @@ if [ "$do_build" = 1 ]; then
   # The test discovery runs the test programs while building, so the options apply from here.
   # -g1: the reports' stacks need the line tables only, and the fuller debugging information
   # costs a third of the build's time under the sanitizers; the code is the same either way.
+  # CMAKE_OPTIMIZE_DEPENDENCIES: a static library compiles without waiting for the libraries
+  # below it (it links none of them), so the layers build side by side, not one after another.
   cmake -S "$repo" -B "$build" -DQUAVERO_TESTS=ON -DQUAVERO_SANITIZE=ON \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
-  cmake --build "$build" "${jobs[@]}" --target unit_tests engine_tests
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_OPTIMIZE_DEPENDENCIES=ON \
+    >/dev/null
+  cmake --build "$build" "${jobs[@]}" --target sanitizer_tests
 fi
 [ "$do_run" = 1 ] || exit 0
 
