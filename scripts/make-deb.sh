@@ -15,7 +15,10 @@ eval "$(dpkg-buildflags --export=sh)"
 export CXXFLAGS="$CPPFLAGS $CXXFLAGS"
 cmake -S "$repo" -B "$build" -DQUAVERO_INSTALLED=ON -DQUAVERO_TESTS=OFF -DQUAVERO_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr
-cmake --build "$build" --target quavero -j "$(nproc)"
+# Under a make that shares its jobs (./test's builds) the jobs come from there.
+jobs=(-j "$(nproc)")
+[[ ${MAKEFLAGS:-} != *jobserver* ]] || jobs=()
+cmake --build "$build" --target quavero "${jobs[@]}"
 rm -f "$build"/quavero_*.deb
 (cd "$build" && cpack -G DEB)
 ls "$build"/quavero_*.deb

@@ -1,9 +1,13 @@
 """Drives the real Quavero binary for end-to-end tests.
 
-The services come from ./test: an X server (DISPLAY), a sound server whose only sink is the
-silent "null" (PULSE_SERVER), a print queue writing one PDF per job into
-QUAVERO_TEST_PRINT_DIR, and a stand-in browser that appends each address it is given to
-QUAVERO_TEST_BROWSER_LOG. Without them a test exits with 77, which ctest counts as skipped.
+The services come from scripts/with-test-services.sh, which ctest runs around each script, so
+each has its own: an X server with a window manager (DISPLAY) and a bare one
+(QUAVERO_TEST_BARE_DISPLAY), a session bus, a sound server whose only sink is the silent "null"
+(PULSE_SERVER), a print queue writing one PDF per job into QUAVERO_TEST_PRINT_DIR, and a
+stand-in browser that appends each address it is given to QUAVERO_TEST_BROWSER_LOG. Scripts run
+side by side: they find the services only through these variables and keep their files in
+folders of their own (tempfile). Without the services a test exits with 77, which ctest counts
+as skipped.
 
 Every wait here has a timeout, and the program under test is always killed at the end.
 """
@@ -74,7 +78,8 @@ def require(*services):
     set up."""
     missing = [v for s in services for v in SERVICE_VARS[s] if not os.environ.get(v)]
     if missing:
-        raise Skip("not set: " + ", ".join(missing) + " (run the tests through ./test)")
+        raise Skip("not set: " + ", ".join(missing) +
+                   " (run it through ctest or scripts/with-test-services.sh)")
 
 
 def artifacts_dir(binary=None):

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the services that ./test starts for the end-to-end tests, without the program:
+# Checks the services that each end-to-end journey runs in, without the program:
 # X answers and shows a window, sound played to the null sink is recorded and measured,
 # a printed PDF keeps its text, the stand-in browser records addresses, and nothing is left
 # running afterwards. Run it by hand after changing ./test or harness.py.
@@ -118,6 +118,22 @@ left=0
 for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && left=1; done
 [ "$left" = 0 ] && pass "every service stopped" || fail "a service is still running"
 [ ! -e "$dir" ] && pass "service folder removed" || fail "$dir is still there"
+
+# Side by side: runs started at the same moment each get an X server, a bare one, a sound
+# server and a bus of their own, as the journeys under ctest do.
+side=$(mktemp -d)
+for i in 1 2 3 4 5 6; do
+  "$here/../../scripts/with-test-services.sh" sh -c 'xdpyinfo >/dev/null && pactl info >/dev/null &&
+    echo "$DISPLAY $QUAVERO_TEST_BARE_DISPLAY $PULSE_SERVER $DBUS_SESSION_BUS_ADDRESS"' \
+    >"$side/$i" 2>"$side/$i.err" &
+done
+wait
+words=$(cat "$side"/[1-6] | wc -w)
+distinct=$(cat "$side"/[1-6] | tr ' ' '\n' | sort -u | wc -l)
+[ "$words" = 24 ] && [ "$distinct" = 24 ] \
+  && pass "six runs at once: $distinct displays, sound servers and buses, none shared" \
+  || fail "six runs at once: $words values, $distinct distinct: $(cat "$side"/*)"
+rm -rf "$side"
 
 echo "$fails failure(s)"
 [ "$fails" = 0 ]
