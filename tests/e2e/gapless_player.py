@@ -49,6 +49,7 @@ class WindowWatch:
         if self.label is None or self.list is None:
             raise harness.HarnessError("no open-file label or playlist over AT-SPI")
         self.changes = []   # (monotonic time, open file's path or None, selected row or None)
+        self.polls = []     # the time of each read
 
     def now(self):
         name = self.label.name
@@ -66,9 +67,17 @@ class WindowWatch:
         before = time.monotonic()
         shown = self.now()
         at = (before + time.monotonic()) / 2
+        self.polls.append(at)
         if not self.changes or self.changes[-1][1:] != shown:
             self.changes.append((at,) + shown)
         return at, shown
+
+    def first_shown(self, path, after):
+        """The moment the label first showed path after the moment after, or None."""
+        for at, shown, _ in self.changes:
+            if at > after and shown == str(path):
+                return at
+        return None
 
     def shown_at(self, when):
         """What the window showed at the moment when (the last change seen before it)."""
