@@ -32,7 +32,7 @@ FORMATS = {
     "Opus": (".opus", "opusenc 128 kb/s at 48 kHz in Ogg",
              "wavparse ! audioconvert ! audioresample ! audio/x-raw,rate=48000 ! "
              "opusenc bitrate=128000 ! oggmux ! filesink", "opusenc"),
-    "MP3": (".mp3", "lame -b 192 (LAME/Xing header)", "lame", None),
+    "MP3": (".mp3", "lame -b 192, LAME/Xing header", "lame", None),
     "AAC": (".m4a", "avenc_aac 192 kb/s in mp4mux",
             "wavparse ! audioconvert ! avenc_aac bitrate=192000 ! mp4mux ! filesink",
             "avenc_aac"),
