@@ -73,8 +73,7 @@ def join_figures(samples, parts, order, decodes, recorder=None, watch=None, path
             "silence_ms": join["silence"] * 1000 / gm.RATE,
             "cut": join["cut"],
             "step": join["step"],
-            "own_step": max(gm.largest_step(decodes[a]["decoded"]),
-                            gm.largest_step(decodes[b]["decoded"])),
+            "own_step": gm.join_step(decodes[a]["decoded"], decodes[b]["decoded"]),
         }
         if watch is not None:
             heard = recorder.time_of(starts[k + 1])
@@ -111,7 +110,8 @@ def fast_figures(samples, parts, speed):
         "gaps": len(gaps),
         "longest_gap_ms": max(gaps, default=0) * 1000 / gm.RATE,
         "step": int(np.abs(np.diff(rec[first:last + 1], axis=0)).max()),
-        "own_step": gm.largest_step(np.concatenate(parts)),
+        "own_step": max(gm.join_step(parts[i], parts[(i + 1) % len(parts)])
+                        for i in range(len(parts))),
         "round": None if at2 is None or c2 < 0.8 else at2 - at1,
         "round_expected": expect,
     }

@@ -80,6 +80,14 @@ def largest_step(samples):
     return int(np.abs(np.diff(samples.astype(np.int32), axis=0)).max())
 
 
+def join_step(before, after):
+    """The largest step the signal itself makes where after follows before: inside either,
+    and from the last sample of before to the first of after (the wrap from the end of a
+    sweep to its start is a step of the signal's own)."""
+    edge = np.concatenate([before[-1:], after[:1]])
+    return max(largest_step(before), largest_step(after), largest_step(edge))
+
+
 def write_wav(path, samples, rate=RATE):
     with wave.open(str(path), "wb") as w:
         w.setnchannels(samples.shape[1])

@@ -17,8 +17,8 @@ The recording of the null sink is placed against the original parts by cross-cor
   than the reference decode's, so its samples are compared by their error against the
   decode, at least 25 dB below the signal (measured within one track: 29 dB), and a join
   may be placed 1 sample off (the two resamplers' fractional phase);
-- no sample step within 4 samples of a join larger than the largest step of the signal
-  itself (of the two decodes beside the join for the lossy formats);
+- no sample step within 4 samples of a join larger than the largest step the two files'
+  decodes make, inside each and from the last sample of one to the first of the next;
 - the label and the selection: the entry before the join still shown LABEL_MARGIN (0.1 s) before
   its first sample is heard, the next entry shown LABEL_MARGIN after.
 
@@ -76,10 +76,12 @@ def declared(files, parts):
     return out
 
 
-def check_joins(ctx, what, run, parts, order, decodes, fmt, paths, rows=None):
+def check_joins(ctx, what, run, parts, order, decodes, fmt, paths, rows=None, changed=()):
     """The order heard as one signal: placing, samples at each join, the samples themselves,
     the steps, and the window at each join (rows: the selected row while each part of the
-    order plays, by default its own entry)."""
+    order plays, by default its own entry). At the joins numbered in changed the choice of
+    the next file changed after it could have been queued: there a gap is allowed, the right
+    file is not."""
     off, lsb, snr = TOLERANCE[fmt]
     lossless = fmt in gm.LOSSLESS
     heard = [parts[i] for i in order]
@@ -90,15 +92,24 @@ def check_joins(ctx, what, run, parts, order, decodes, fmt, paths, rows=None):
         return
     for k, join in enumerate(joins):
         a, b = order[k], order[k + 1]
+        if k + 1 in changed:
+            print(f"{what}: join {k + 1} (the choice changed) adds {join['added']} samples",
+                  flush=True)
+            continue
         expected = decodes[a][2] + decodes[b][1]
-        own = max(gm.largest_step(decodes[a][0]), gm.largest_step(decodes[b][0]))
+        own = gm.join_step(decodes[a][0], decodes[b][0])
         ctx.check(abs(join["added"] - expected) <= off,
                   f"{what}: join {k + 1} (entry {a + 1} to {b + 1}) adds {join['added']} "
                   f"samples (the files hold {expected} beyond the original), silence "
                   f"{join['silence']}, cut {join['cut']}")
         ctx.check(join["step"] <= own,
                   f"{what}: join {k + 1} steps by at most {join['step']} (the signal by {own})")
-    # The samples themselves, from the middle of the first part to the middle of the last.
+    # The samples themselves, from the middle of the first part to the middle of the last,
+    # from after the last join where a gap is allowed.
+    check_window(ctx, what, run, starts, order, paths, order if rows is None else rows)
+    if changed:
+        cut = max(changed)
+        starts, heard, order = starts[cut:], heard[cut:], order[cut:]
     first = len(heard[0]) // 2
     if lossless:
         want = np.concatenate(heard)
@@ -116,7 +127,6 @@ def check_joins(ctx, what, run, parts, order, decodes, fmt, paths, rows=None):
         got = gm.signal_to_error(run.samples, starts[0] + first, span)
         ctx.check(got >= snr, f"{what}: the recording's error against the {against} across "
                   f"the joins is {got:.1f} dB below the signal (at least {snr:g} dB)")
-    check_window(ctx, what, run, starts, order, paths, order if rows is None else rows)
 
 
 def check_window(ctx, what, run, starts, order, paths, rows):
@@ -210,9 +220,11 @@ def test_removal(ctx, media):
     kept = [paths[0], paths[2]]
     heard = [parts[0], parts[2]]
     decodes = declared(kept, heard)
-    # No entry is selected from the removal to the advance, which selects the first.
+    # No entry is selected from the removal to the advance, which selects the first. The
+    # removal changes the next file after it may have been queued: the first join may have
+    # a gap, the second may not.
     check_joins(ctx, "removal", run, heard, (0, 0, 1), decodes, "WAV", kept,
-                rows=(None, 0, 1))
+                rows=(None, 0, 1), changed=(1,))
 
 
 def test(ctx):
