@@ -75,7 +75,7 @@ def join_figures(samples, parts, order, decodes, recorder=None, watch=None, path
             "step": join["step"],
             "own_step": gm.join_step(decodes[a]["decoded"], decodes[b]["decoded"]),
         }
-        if watch is not None:
+        if watch is not None and paths[a] != paths[b]:
             heard = recorder.time_of(starts[k + 1])
             shown = watch.first_shown(paths[b], recorder.time_of(starts[k]))
             figure["label_ms"] = None if shown is None else (shown - heard) * 1000
