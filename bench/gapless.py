@@ -217,13 +217,16 @@ def rows(result):
         ref = entry.get("reference")
         ref_text = (f"gst-play-1.0 --gapless {_joins_text(ref)}" if ref else "—")
         silence = max((j["silence_ms"] for j in q), default=0)
-        steps = max((j["step"] for j in q), default=0)
-        own = max((j["own_step"] for j in q), default=0)
+        over = [j for j in q if j["step"] > j["own_step"]]
+        worst = max(over, key=lambda j: j["step"] - j["own_step"], default=None)
+        steps = "no step above the files' own" if worst is None else \
+            f"a step above the files' own at {len(over)} of {len(q)} (up to {worst['step']} " \
+            f"where they make {worst['own_step']})"
         out.append((
             f"track change, {name} ({entry['what']}) at 1×: samples added (−lost) at each "
             "join, the wrap last", ref_text,
-            f"{_joins_text(q)}; silence ≤ {silence:.1f} ms; step ≤ {steps} (signal {own})",
-            "", "0, no step above the signal's" if exact else
+            f"{_joins_text(q)}; silence ≤ {silence:.1f} ms; {steps}",
+            "", "0, no step above the files' own" if exact else
             f"what the files hold: {', '.join(f'{h:+d}' for h in held)}", ok))
     labels = [j for e in result["formats"].values() for j in e["quavero"]]
     lags = [abs(j["label_ms"]) for j in labels if j.get("label_ms") is not None]
