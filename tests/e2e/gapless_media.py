@@ -303,6 +303,14 @@ class SinkRecorder:
     def seconds(self):
         return len(self.data) / 4 / RATE
 
+    def check(self, deadline):
+        """Raises if the recorder has ended or the deadline (monotonic) has passed."""
+        import time
+        if self.proc.poll() is not None:
+            raise MediaError("parec ended: " + self.proc.stderr.read().decode(errors="replace"))
+        if time.monotonic() > deadline:
+            raise MediaError(f"the recording has only {self.seconds():.1f} s in time")
+
     def time_of(self, index):
         """The monotonic time at which sample index was played."""
         return self.start_bound + index / RATE

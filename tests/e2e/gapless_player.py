@@ -147,7 +147,9 @@ def play_through(app, paths, seconds, speed=1.0, during=None):
         harness.wait_until(lambda: recorder.seconds() > 0.2, 10, 0.01, "the recording")
         harness.double_click(main, *row_centre(main, 0))
         done = during is None
+        deadline = time.monotonic() + seconds + 30
         while recorder.seconds() < seconds:
+            recorder.check(deadline)
             watch.poll()
             if not done:
                 done = during(app, main, recorder, watch)
