@@ -258,6 +258,16 @@ def joins(recording, parts, search_from=0, min_corr=0.9, first_within=3 * RATE):
     return starts, result
 
 
+def sound_spans(recording, shortest=100):
+    """[(start, length)] in seconds of the stretches of sound in the recording, for the
+    report of a recording that cannot be placed."""
+    loud = np.any(np.abs(recording.astype(np.int32)) > QUIET, axis=1).astype(np.int8)
+    edges = np.diff(np.concatenate([[0], loud, [0]]))
+    return [(round(a / RATE, 3), round((b - a) / RATE, 3))
+            for a, b in zip(np.nonzero(edges == 1)[0], np.nonzero(edges == -1)[0])
+            if b - a >= shortest]
+
+
 def matches(recording, start, original):
     """How the recording from start compares with original sample for sample:
     (samples that differ, largest difference)."""

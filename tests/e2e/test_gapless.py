@@ -89,6 +89,8 @@ def check_joins(ctx, what, run, parts, order, decodes, fmt, paths, rows=None, ch
     if not ctx.check(len(starts) == len(order),
                      f"{what}: every entry heard in turn ({len(starts)} of {len(order)} placed "
                      f"at {starts})"):
+        print(f"{what}: sound heard (s from the start of the recording, s long): "
+              f"{gm.sound_spans(run.samples)}", flush=True)
         return
     for k, join in enumerate(joins):
         a, b = order[k], order[k + 1]
