@@ -62,7 +62,8 @@ def own_decodes(paths, parts):
 
 
 def join_figures(samples, parts, order, decodes, recorder=None, watch=None, paths=None):
-    """[{added, held, silence_ms, step, own_step, label_ms}] for each join heard."""
+    """{"placed": parts placed, "of": parts played, "joins": [{added, held, silence_ms,
+    step, own_step, label_ms}] for each join between parts placed}."""
     starts, joins = gm.joins(samples, [parts[i] for i in order])
     out = []
     for k, join in enumerate(joins):
@@ -81,8 +82,9 @@ def join_figures(samples, parts, order, decodes, recorder=None, watch=None, path
             figure["label_ms"] = None if shown is None else (shown - heard) * 1000
         out.append(figure)
     if len(starts) < len(order):
-        log(f"only {len(starts)} of {len(order)} parts placed")
-    return out
+        log(f"only {len(starts)} of {len(order)} parts placed; sound heard (s, s long): "
+            f"{gm.sound_spans(samples)}")
+    return {"placed": len(starts), "of": len(order), "joins": out}
 
 
 def fast_figures(samples, parts, speed):
@@ -159,15 +161,15 @@ def measure(binary, assets, quick):
                 reference = play_reference(paths, seconds_for(parts, ORDER[:3]))
                 entry["reference"] = join_figures(reference, parts, ORDER[:3], decodes)
             result["formats"][name] = entry
-            log(name, [j["added"] for j in entry["quavero"]], "samples added;",
-                "reference", [j["added"] for j in entry.get("reference", [])])
+            log(name, [j["added"] for j in entry["quavero"]["joins"]], "samples added;",
+                "reference", [j["added"] for j in entry.get("reference", {"joins": []})["joins"]])
         wav = files["WAV"]
         decodes = own_decodes(wav[1:], parts[1:])
         run = play_program(binary, assets, wav[1:], seconds_for(parts[1:], REPEAT_ORDER),
                            repeat=True)
         result["repeat"] = join_figures(run.samples, parts[1:], REPEAT_ORDER, decodes,
                                         run.recorder, run.watch, wav[1:])
-        log("repeat", [j["added"] for j in result["repeat"]])
+        log("repeat", [j["added"] for j in result["repeat"]["joins"]])
         for speed in (() if quick else (2.0,)):
             run = play_program(binary, assets, wav, seconds_for(parts, ORDER, speed) + 0.5,
                                speed=speed)
@@ -192,8 +194,12 @@ def main():
 
 # ---- the table's rows (bench/harness.py) ---------------------------------------------------
 
-def _joins_text(joins, key="added"):
-    return ", ".join("?" if j.get(key) is None else f"{j[key]:+d}" for j in joins)
+def _joins_text(figures, key="added"):
+    text = ", ".join("?" if j.get(key) is None else f"{j[key]:+d}" for j in figures["joins"])
+    if figures["placed"] < figures["of"]:
+        text += (f" (only {figures['placed']} of the {figures['of']} files played could be "
+                 "placed: one was cut or not heard)")
+    return text
 
 
 def _label_text(joins):
@@ -209,10 +215,12 @@ def rows(result):
     polls = [p for p in result["polls_ms"] if p is not None]
     poll = statistics.median(polls) if polls else float("nan")
     for name, entry in result["formats"].items():
-        q = entry["quavero"]
+        figures = entry["quavero"]
+        q = figures["joins"]
         held = [j["held"] for j in q]
         exact = name in ("WAV", "FLAC", "Vorbis", "Opus", "MP3")
-        ok = bool(q) and all(j["added"] == j["held"] for j in q) and \
+        ok = figures["placed"] == figures["of"] and \
+            all(j["added"] == j["held"] for j in q) and \
             all(j["step"] <= j["own_step"] for j in q)
         ref = entry.get("reference")
         ref_text = (f"gst-play-1.0 --gapless {_joins_text(ref)}" if ref else "—")
@@ -225,20 +233,19 @@ def rows(result):
         out.append((
             f"track change, {name} ({entry['what']}) at 1×: samples added (−lost) at each "
             "join, the wrap last", ref_text,
-            f"{_joins_text(q)}; silence ≤ {silence:.1f} ms; {steps}",
+            f"{_joins_text(figures)}; silence ≤ {silence:.1f} ms; {steps}",
             "", "0, no step above the files' own" if exact else
             f"what the files hold: {', '.join(f'{h:+d}' for h in held)}", ok))
-    labels = [j for e in result["formats"].values() for j in e["quavero"]]
+    labels = [j for e in result["formats"].values() for j in e["quavero"]["joins"]]
     lags = [abs(j["label_ms"]) for j in labels if j.get("label_ms") is not None]
     out.append(("… the next file's label, from its first sample heard (window read every "
                 f"{poll:.1f} ms)", "—", _label_text(labels), "", "within 50 ms",
                 bool(lags) and len(lags) == len(labels) and max(lags) <= 50))
     r = result["repeat"]
-    if r:
-        out.append(("Repeat on one WAV file at 1×: samples added at the join to itself, then "
-                    "at the advance", "—", f"{_joins_text(r)}; silence ≤ "
-                    f"{max(j['silence_ms'] for j in r):.1f} ms", "", "0",
-                    all(j["added"] == j["held"] for j in r)))
+    out.append(("Repeat on one WAV file at 1×: samples added at the join to itself, then "
+                "at the advance", "—", f"{_joins_text(r)}; silence ≤ "
+                f"{max((j['silence_ms'] for j in r['joins']), default=0):.1f} ms", "", "0",
+                r["placed"] == r["of"] and all(j["added"] == j["held"] for j in r["joins"])))
     for speed, f in result["fast"].items():
         round_text = "not found" if f["round"] is None else \
             f"{f['round'] - f['round_expected']:+.0f} samples a round of 3 joins"
