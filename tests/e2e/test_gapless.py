@@ -15,8 +15,9 @@ The recording of the null sink is placed against the original parts by cross-cor
   which the program's converter rounds or dithers to 16 bits; measured: at most 1);
 - Opus: decoded at 48 kHz and resampled on the way to the 44.1 kHz sink by another resampler
   than the reference decode's, so its samples are compared by their error against the
-  decode, at least 25 dB below the signal (measured within one track: 29 dB), and a join
-  may be placed 1 sample off (the two resamplers' fractional phase);
+  decode, at least 25 dB below the signal (measured: 29 dB within one track where the output
+  restarts with each file, 43 dB across joins in one stream), and a join may be placed
+  1 sample off (the two resamplers' fractional phase);
 - no sample step within 4 samples of a join larger than the largest step the two files'
   decodes make, inside each and from the last sample of one to the first of the next;
 - the label and the selection: the entry before the join still shown LABEL_MARGIN (0.1 s) before
@@ -52,8 +53,7 @@ ORDER = (0, 1, 2, 0, 1)
 # labels moved when the next file was queued rather than heard (for a 0.2 s file, about
 # at its start); how close to the first sample they move is the benchmark's figure.
 LABEL_MARGIN = 0.1
-# The sound output may drop or ramp the very first samples when it starts: the first part is
-# compared from its middle on, where it is placed.
+# Recorded beyond the parts' own length: from the double-click to the first sound.
 SLACK_SECONDS = 1.0
 # Lengths for the removal: the first long enough to click and open a menu while it plays.
 REMOVAL_PARTS = (70563, 8821, 30871)
@@ -106,8 +106,9 @@ def check_joins(ctx, what, run, parts, order, decodes, fmt, paths, rows=None, ch
                   f"{join['silence']}, cut {join['cut']}")
         ctx.check(join["step"] <= own,
                   f"{what}: join {k + 1} steps by at most {join['step']} (the signal by {own})")
-    # The samples themselves, from the middle of the first part to the middle of the last,
-    # from after the last join where a gap is allowed.
+    # The samples themselves, from the middle of the first part (the sound output may drop or
+    # ramp its very first samples as it opens; gst-play-1.0 loses up to 190) to the middle
+    # of the last, and from after the last join where a gap is allowed.
     check_window(ctx, what, run, starts, order, paths, order if rows is None else rows)
     if changed:
         cut = max(changed)
