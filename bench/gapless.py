@@ -7,7 +7,8 @@ gst-play-1.0 --gapless on the same files for reference.
 Per join it measures the samples lost or added (against the original; "the files hold"
 is what the two files' own decodes hold beyond it, which no player can know of unless the
 file declares it), the silence between the last sound of one file and the first of the
-next, the largest sample step at the join against the signal's own, and when the window's
+next, the largest sample step within 10 ms of the join against the signal's own (the files'
+and the recording's further from the join), and when the window's
 open-file label showed the next file, against the moment its first sample was heard (the
 window read over AT-SPI in a loop; the recording's sample times from parec's reads). At 2x
 the parts are not placed sample for sample (the tempo filter splices the signal), so the
@@ -77,8 +78,10 @@ def join_figures(samples, parts, order, decodes, recorder=None, watch=None, path
             "held": decodes[a]["tail"] + decodes[b]["lead"],
             "silence_ms": join["silence"] * 1000 / gm.RATE,
             "cut": join["cut"],
-            "step": join["step"],
-            "own_step": gm.join_step(decodes[a]["decoded"], decodes[b]["decoded"]),
+            "step": gm.step_near(samples, starts[k + 1]),
+            "own_step": max(gm.join_step(decodes[a]["decoded"], decodes[b]["decoded"]),
+                            gm.played_step(samples, starts[k], starts[k + 1],
+                                           starts[k + 1] + len(parts[b]))),
         }
         if watch is not None and paths[a] != paths[b]:
             heard = recorder.time_of(starts[k + 1])

@@ -88,6 +88,25 @@ def join_step(before, after):
     return max(largest_step(before), largest_step(after), largest_step(edge))
 
 
+# How near a join a step counts as the join's: 10 ms either side.
+NEAR_JOIN = RATE // 100
+
+
+def step_near(recording, join, guard=NEAR_JOIN):
+    """The largest step the recording makes within guard samples of the join."""
+    return largest_step(recording[max(0, join - guard):join + guard].astype(np.int32))
+
+
+def played_step(recording, lo, join, hi, guard=NEAR_JOIN):
+    """The largest step the recording makes in [lo, hi) away from its ends and from the join
+    (guard samples from each): the signal's own as played, where a lossy stream is resampled or rounded
+    on its way to the sink by another filter than its reference decode's."""
+    rec = recording.astype(np.int32)
+    spans = [rec[max(0, lo + guard):max(0, join - guard)],
+             rec[join + guard:max(0, hi - guard)]]
+    return max((largest_step(x) for x in spans if len(x) > 1), default=0)
+
+
 def write_wav(path, samples, rate=RATE):
     with wave.open(str(path), "wb") as w:
         w.setnchannels(samples.shape[1])

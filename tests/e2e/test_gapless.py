@@ -18,8 +18,11 @@ The recording of the null sink is placed against the original parts by cross-cor
   decode, at least 25 dB below the signal (measured: 29 dB within one track where the output
   restarts with each file, 43 dB across joins in one stream), and a join may be placed
   1 sample off (the two resamplers' fractional phase);
-- no sample step within 4 samples of a join larger than the largest step the two files'
-  decodes make, inside each and from the last sample of one to the first of the next;
+- no sample step within 10 ms of a join larger than the largest step the two files'
+  decodes make (inside each, and from the last sample of one to the first of the next) or
+  the recording makes inside the two parts further from the join (Opus, resampled by
+  another filter on its way to the sink, steps by a little more than its decode: 7306
+  against 7280);
 - the label and the selection: the entry before the join still shown LABEL_MARGIN (0.1 s) before
   its first sample is heard, the next entry shown LABEL_MARGIN after.
 
@@ -99,13 +102,17 @@ def check_joins(ctx, what, run, parts, order, decodes, fmt, paths, rows=None, ch
                   flush=True)
             continue
         expected = decodes[a][2] + decodes[b][1]
-        own = gm.join_step(decodes[a][0], decodes[b][0])
+        join_at = starts[k + 1]
+        own = max(gm.join_step(decodes[a][0], decodes[b][0]),
+                  gm.played_step(run.samples, starts[k], join_at, join_at + len(parts[b])))
         ctx.check(abs(join["added"] - expected) <= off,
                   f"{what}: join {k + 1} (entry {a + 1} to {b + 1}) adds {join['added']} "
                   f"samples (the files hold {expected} beyond the original), silence "
                   f"{join['silence']}, cut {join['cut']}")
-        ctx.check(join["step"] <= own,
-                  f"{what}: join {k + 1} steps by at most {join['step']} (the signal by {own})")
+        near = gm.step_near(run.samples, join_at)
+        ctx.check(near <= own,
+                  f"{what}: join {k + 1} steps by at most {near} within 10 ms (the signal by "
+                  f"{own})")
     # The samples themselves, from the middle of the first part (the sound output may drop or
     # ramp its very first samples as it opens; gst-play-1.0 loses up to 190) to the middle
     # of the last, and from after the last join where a gap is allowed.
