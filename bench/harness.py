@@ -610,6 +610,20 @@ def engine_benchmarks(services, bin_dir, long_mp3, second_mp3, short_dir, quick)
     return result
 
 
+def gapless_series(services, bin_dir, assets, quick):
+    """bench/gapless.py: the track changes as heard, in Debian's Python (numpy, pyatspi)."""
+    args = ["/usr/bin/python3", str(Path(__file__).resolve().parent / "gapless.py"),
+            "--binary", str(bin_dir / "quavero"), "--assets", str(assets)]
+    if quick:
+        args.append("--quick")
+    out = subprocess.run(args, env=services.env, text=True, capture_output=True, timeout=900)
+    if out.returncode != 0:
+        raise BenchError("gapless.py failed:\n" + out.stderr[-2000:])
+    result = json.loads(out.stdout)
+    log("gapless: " + "; ".join(f"{row[0][:40]}…: {row[2]}" for row in result["rows"][:2]))
+    return result
+
+
 # ---- the table -----------------------------------------------------------------------------
 
 class Table:
@@ -716,6 +730,8 @@ def build_table(r, quick):
           e["change_play"].text(), "", "≤ 25 ms", e["change_play"].median <= 25)
     t.add("… EndOfStream to the next entry's audio flowing", "—", e["change_flow"].text(), "",
           "", None)
+    for row in r["gapless"]["rows"]:
+        t.add(*row[:5], row[5])
     h = r["handover"]
     worst = max(h["answer_ms"].samples)
     t.add(f"a hand-over of {h['count']:,} paths: the window's slowest answer to a bus call "
@@ -824,6 +840,7 @@ def main():
         r["google"] = google_benchmarks(services, bin_dir, quick)
         r["engine"] = engine_benchmarks(services, bin_dir, long_mp3, second_mp3, short_dir,
                                         quick)
+        r["gapless"] = gapless_series(services, bin_dir, assets, quick)
     finally:
         services.stop()
         shutil.rmtree(tmp, ignore_errors=True)

@@ -13,14 +13,16 @@ test_pkgs=(googletest libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils x11
   pulseaudio pulseaudio-utils sox libsox-fmt-all lame gstreamer1.0-tools
   cups cups-client cups-bsd printer-driver-cups-pdf cups-filters cups-filters-core-drivers
   poppler-utils ghostscript libglib2.0-bin
-  python3 python3-pil desktop-file-utils netpbm clang-14 libclang-rt-14-dev
+  python3 python3-pil python3-numpy desktop-file-utils netpbm clang-14 libclang-rt-14-dev
   libbenchmark-dev libx11-dev
   openbox icewm x11-xserver-utils dbus at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
   weston qt6-wayland xwayland lintian appstream dpkg-dev fakeroot file clang-format playerctl)
 # bench/run-benchmarks.sh: its programs, its private X and sound servers, media it makes,
-# and the public measuring tools.
+# and the public measuring tools; the track-change joins read the window over AT-SPI and
+# play the same files through gst-play-1.0 for reference.
 bench_pkgs=(libbenchmark-dev libx11-dev xvfb xdotool pulseaudio pulseaudio-utils sox lame
-  gstreamer1.0-tools python3 time linux-perf dbus python3-gi gir1.2-gstreamer-1.0)
+  gstreamer1.0-tools python3 time linux-perf dbus python3-gi gir1.2-gstreamer-1.0
+  python3-numpy gstreamer1.0-plugins-base-apps at-spi2-core python3-pyatspi x11-utils)
 
 # scripts/make-deb.sh: CPack's Debian generator reads the libraries' dependencies with
 # dpkg-shlibdeps and finds the programs with file.
