@@ -523,7 +523,8 @@ def handover_series(services, bin_dir, assets, tmp, first, count):
                           playlist="")
     paths = [str(first)] + [f"/home/user/Music/Handed Over/{i:05d} - A Track Title.mp3"
                             for i in range(1, count)]
-    watched = Watched(services, bin_dir, "Quavero", [exe])
+    # Started with the file, so that GStreamer's first start (reported apart) is not timed.
+    watched = Watched(services, bin_dir, "Quavero", [exe, first])
     poll = None
     try:
         mpris = "org.mpris.MediaPlayer2.quavero"
@@ -531,6 +532,7 @@ def handover_series(services, bin_dir, assets, tmp, first, count):
             ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
              "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListNames"],
             env=services.env, capture_output=True, text=True).stdout, 10, "the media player")
+        time.sleep(1)
         poll = subprocess.Popen([str(bin_dir / "bench" / "bustool"), "poll", mpris, "600"],
                                 env=services.env, stdout=subprocess.PIPE, text=True)
         time.sleep(0.3)

@@ -9,11 +9,7 @@ double-clicking that entry brings the report.
 python3 test_outside_odd_names.py --binary PATH --assets DIR   (under ./test's services)
 """
 
-import json
 import os
-import socket
-import stat
-import struct
 import urllib.parse
 
 import harness
@@ -53,18 +49,15 @@ def answers():
         return False
 
 
-def hand_over_raw(runtime, paths):
+def hand_over_raw(paths):
     """Hands paths (bytes) to the running program as a second start does, byte for byte,
     also where a start could not: a NUL is no part of a command-line word. Returns the
     program's answer."""
-    endpoint = next(p for p in runtime.iterdir()
-                    if p.name.startswith("quavero-") and stat.S_ISSOCK(p.lstat().st_mode))
-    body = json.dumps([p.decode("latin-1") for p in paths]).encode()
-    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
-        s.settimeout(10)
-        s.connect(str(endpoint))
-        s.sendall(struct.pack(">I", len(body)) + body)
-        return s.recv(16)
+    names = outside.instance_names()
+    arrays = ", ".join("[" + ", ".join(f"byte {b}" for b in path) + "]" for path in paths)
+    return harness.run(["gdbus", "call", "--session", "--dest", names[0], "--object-path",
+                        "/org/quavero/Quavero", "--method", "org.quavero.Quavero.Instance.Open",
+                        f"@aay [{arrays}]"], timeout=15).strip()
 
 
 def drag(ctx, addresses, main, dropped):
@@ -134,7 +127,7 @@ def test(ctx):
                 app, named(too_long_name), env=env)),
             ("second-start-long-path", lambda: outside.start_again(
                 app, named(too_long), env=env)),
-            ("hand-over-nul", lambda: ctx.check(hand_over_raw(runtime, [with_nul]) == b"OK\n",
+            ("hand-over-nul", lambda: ctx.check(hand_over_raw([with_nul]) == "()",
                                                 "a hand-over with a NUL is taken")),
             ("openuri-nul", lambda: open_uri(uri(target) + "%00.wav")),
             ("openuri-long", lambda: open_uri("file://" + urllib.parse.quote(too_long))),
