@@ -1,8 +1,8 @@
 #include "engine/gst/PlaybinPipeline.h"
 
+#include "engine/EngineErrors.h"
 #include "engine/gst/BalanceSwitch.h"
 #include "engine/gst/GstErrorReport.h"
-#include "engine/gst/GstErrors.h"
 #include "media/MediaProbe.h"
 
 #include <gst/base/gstbasesink.h>
@@ -13,6 +13,15 @@
 #include <mutex>
 
 namespace quavero::gst {
+
+// The numbers of the engine's own errors are GStreamer's.
+static_assert(gst_error_code::kCoreFailed == GST_CORE_ERROR_FAILED);
+static_assert(gst_error_code::kCoreMissingPlugin == GST_CORE_ERROR_MISSING_PLUGIN);
+static_assert(gst_error_code::kCoreStateChange == GST_CORE_ERROR_STATE_CHANGE);
+static_assert(gst_error_code::kResourceNotFound == GST_RESOURCE_ERROR_NOT_FOUND);
+static_assert(gst_error_code::kResourceOpenRead == GST_RESOURCE_ERROR_OPEN_READ);
+static_assert(gst_error_code::kResourceOpenWrite == GST_RESOURCE_ERROR_OPEN_WRITE);
+static_assert(gst_error_code::kStreamDemux == GST_STREAM_ERROR_DEMUX);
 
 namespace {
 
@@ -105,7 +114,7 @@ GstBusSyncReply OnBusSync(GstBus*, GstMessage* msg, gpointer data) {
         const std::uint64_t generation = ctx->generation.load();
         std::weak_ptr<BusContext> weak = ctx;
         ctx->post([weak, ref, generation] {
-            if (auto c = weak.lock(); c && c->receive) c->receive(ref.get(), generation);
+            if (auto c = weak.lock(); c && c->owner) c->owner->deliver(ref.get(), generation);
         });
     }
     switch (type) {
@@ -126,9 +135,13 @@ GstBusSyncReply OnBusSync(GstBus*, GstMessage* msg, gpointer data) {
 PlaybinPipeline::PlaybinPipeline(PostToUiThread post, std::string audioSink) :
     post_(std::move(post)), audioSink_(std::move(audioSink)) {
     busContext_->post = post_;
+    busContext_->owner = this;
 }
 
-PlaybinPipeline::~PlaybinPipeline() { shutdown(); }
+PlaybinPipeline::~PlaybinPipeline() {
+    busContext_->owner = nullptr;
+    shutdown();
+}
 
 PipelineMaker PlaybinPipeline::Maker() {
     return [](PostToUiThread post, std::string audioSink) -> std::unique_ptr<Pipeline> {
@@ -136,12 +149,30 @@ PipelineMaker PlaybinPipeline::Maker() {
     };
 }
 
-AppError PlaybinPipeline::errorOf(GstMessage* msg, const std::string& path) const {
-    return ErrorFromMessage(msg, path);
+void PlaybinPipeline::setReceiver(std::function<void(const PipelineEvent&)> receive) {
+    receive_ = std::move(receive);
 }
 
-void PlaybinPipeline::setReceiver(std::function<void(GstMessage*, std::uint64_t)> receive) {
-    busContext_->receive = std::move(receive);
+void PlaybinPipeline::deliver(GstMessage* msg, std::uint64_t generation) {
+    if (!receive_) return;
+    PipelineEvent event;
+    event.generation = generation;
+    switch (GST_MESSAGE_TYPE(msg)) {
+    case GST_MESSAGE_EOS: event.kind = PipelineEvent::Kind::EndOfStream; break;
+    case GST_MESSAGE_DURATION_CHANGED:
+        event.kind = PipelineEvent::Kind::DurationChanged;
+        // Of the current media only: an earlier one's pipeline is gone.
+        if (generation == busContext_->generation) event.seconds = reportedDuration().value_or(0.0);
+        break;
+    case GST_MESSAGE_ERROR:
+        // A load or Play that waited for this one has raised it already.
+        if (gst_message_get_seqnum(msg) == raisedError_) return;
+        event.kind = PipelineEvent::Kind::Failure;
+        event.error = ErrorFromMessage(msg, path_);
+        break;
+    default: return;
+    }
+    receive_(event);
 }
 
 void PlaybinPipeline::build() {
@@ -214,12 +245,6 @@ void PlaybinPipeline::drop() {
     ++busContext_->generation;
 }
 
-bool PlaybinPipeline::isCurrent(GstMessage* msg, std::uint64_t generation) const {
-    if (generation != busContext_->generation) return false;
-    return GST_MESSAGE_TYPE(msg) != GST_MESSAGE_ERROR ||
-           gst_message_get_seqnum(msg) != raisedError_;
-}
-
 void PlaybinPipeline::setUri(const std::string& path) {
     GError* err = nullptr;
     gchar* uri = gst_filename_to_uri(path.c_str(), &err);
@@ -230,6 +255,7 @@ void PlaybinPipeline::setUri(const std::string& path) {
     }
     g_object_set(playbin_, "uri", uri, nullptr);
     g_free(uri);
+    path_ = path;
 }
 
 void PlaybinPipeline::useFilterFor(double rate) {
@@ -310,7 +336,7 @@ void PlaybinPipeline::preroll(const std::string& path) {
     if (!done) {
         if (ret == GST_STATE_CHANGE_FAILURE)
             throw StateChangeError("The file could not be opened: " + path);
-        throw PrerollTimeoutError(limit, path);
+        throw PrerollTimeoutError(std::int64_t(limit / GST_MSECOND), path);
     }
     checkSoundOutput(warnings, path);
 }

@@ -2,7 +2,7 @@
 
 #include "core/AppError.h"
 #include "engine/MediaEngine.h"
-#include "engine/gst/Pipeline.h"
+#include "engine/Pipeline.h"
 
 #include <gst/gst.h>
 
@@ -16,17 +16,18 @@
 
 namespace quavero::gst {
 
+class BalanceSwitch;
+class PlaybinPipeline;
+
 // What the bus handler needs on GStreamer's threads. It outlives the pipeline when a message
-// is in flight; the receiver it posts to holds the engine only weakly.
+// is in flight; a message reaches the pipeline only while owner is set.
 struct BusContext {
     PostToUiThread post;
-    // Runs on the user-interface thread with a message and the generation it was posted in.
-    std::function<void(GstMessage* msg, std::uint64_t generation)> receive;
-    // Counts pipeline resets; a message posted for an earlier media is dropped.
+    // Read and written on the user-interface thread only.
+    PlaybinPipeline* owner = nullptr;
+    // Counts pipeline resets; the events of a message carry the count it was posted in.
     std::atomic<std::uint64_t> generation{0};
 };
-
-class BalanceSwitch;
 
 // Pipeline on playbin.
 class PlaybinPipeline final : public Pipeline {
@@ -41,16 +42,17 @@ public:
     // Makes these pipelines, for a program that links this code.
     static PipelineMaker Maker();
 
-    void setReceiver(std::function<void(GstMessage*, std::uint64_t)> receive) override;
+    void setReceiver(std::function<void(const PipelineEvent&)> receive) override;
 
     bool built() const override { return playbin_ != nullptr; }
     void build() override;
     void shutdown() override;
     void drop() override;
 
-    bool isCurrent(GstMessage* msg, std::uint64_t generation) const override;
     std::uint64_t generation() const override { return busContext_->generation; }
-    AppError errorOf(GstMessage* msg, const std::string& path) const override;
+
+    // A message the bus handler posted, on the user-interface thread, as the program's event.
+    void deliver(GstMessage* msg, std::uint64_t generation);
 
     void setUri(const std::string& path) override;
     void useFilterFor(double rate) override;
@@ -79,6 +81,8 @@ private:
 
     PostToUiThread post_;
     std::string audioSink_;
+    std::function<void(const PipelineEvent&)> receive_;
+    std::string path_;  // the file of the uri set last, named in the failures of its stream
     std::shared_ptr<BusContext> busContext_ = std::make_shared<BusContext>();
     std::shared_ptr<BalanceSwitch> balanceSwitch_;
 

@@ -3,43 +3,51 @@
 #include "core/AppError.h"
 #include "engine/MediaEngine.h"
 
-// The types only: what runs GStreamer lives in the playback module (PipelineModule.h).
-#include <gst/gst.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-namespace quavero::gst {
+namespace quavero {
 
-// playbin with the program's output: the elements, their build and teardown, the bus (its
-// sync handler posts the end, failures and new lengths to the user-interface thread), the
-// synchronous preroll of a file, seeks, and the levels of the output's volume and balance.
-// All members are called on the user-interface thread.
+// What the pipeline tells the state machine, on the user-interface thread, tagged with the
+// generation of the media it was raised for: a reset of the pipeline starts a new
+// generation, and an event of an earlier one is no longer true.
+struct PipelineEvent {
+    enum class Kind {
+        EndOfStream,
+        // The pipeline has a new figure for the length; seconds holds it (0: none yet).
+        DurationChanged,
+        // A failure while the media plays, in the error report's words.
+        Failure,
+    };
+    Kind kind = Kind::EndOfStream;
+    std::uint64_t generation = 0;
+    double seconds = 0.0;
+    AppError error{"", 0, ""};
+};
+
+// playbin with the program's output: the elements, their build and teardown, the bus (posted
+// to the user-interface thread as PipelineEvents), the synchronous preroll of a file, seeks,
+// and the levels of the output's volume and balance. All members are called on the
+// user-interface thread.
 class Pipeline {
 public:
     virtual ~Pipeline() = default;
 
-    // Where the bus's posted messages go: on the user-interface thread, with the generation
-    // they were posted in.
-    virtual void setReceiver(std::function<void(GstMessage*, std::uint64_t)> receive) = 0;
+    // Where the pipeline's events go: on the user-interface thread.
+    virtual void setReceiver(std::function<void(const PipelineEvent&)> receive) = 0;
 
     virtual bool built() const = 0;
     // Makes playbin and the output; throws when GStreamer or an element is missing.
     virtual void build() = 0;
     // Back to nothing: the next build makes every element afresh.
     virtual void shutdown() = 0;
-    // Back to NULL: no streaming thread is left afterwards, and no message of the old media
-    // on the bus or in flight is delivered.
+    // Back to NULL: no streaming thread is left afterwards, and every event of the old media
+    // still in flight carries an earlier generation than the one that follows.
     virtual void drop() = 0;
-
-    // Whether a posted message is of the current media and was not raised already.
-    virtual bool isCurrent(GstMessage* msg, std::uint64_t generation) const = 0;
     virtual std::uint64_t generation() const = 0;
-    // An ERROR message of the bus in the error report's words.
-    virtual AppError errorOf(GstMessage* msg, const std::string& path) const = 0;
 
     virtual void setUri(const std::string& path) = 0;
     // Only while the pipeline is down: playbin takes a new filter at its next preroll.
@@ -70,8 +78,8 @@ public:
 };
 
 // Makes a pipeline whose output is the gst-launch description audioSink (empty: the system's
-// sound output) and whose bus reaches the program through post.
+// sound output) and whose events reach the program through post.
 using PipelineMaker =
         std::function<std::unique_ptr<Pipeline>(PostToUiThread post, std::string audioSink)>;
 
-}  // namespace quavero::gst
+}  // namespace quavero
