@@ -43,6 +43,12 @@ public:
     // throws and leaves the engine closed.
     virtual void setFileName(const std::string& path) = 0;
     virtual std::string fileName() const = 0;
+    // The file that plays after this one when it ends (empty: none), queued ahead so that
+    // its first sample follows the last of this one. The end is then reported when that file
+    // starts to sound, and a load of that file from the end's handler loads nothing: it plays
+    // already. Kept current by the program: a file no longer named when its turn comes is not
+    // played, and the end is reported as at any end. Any load forgets it.
+    virtual void setNextFileName(const std::string&) {}
 
     virtual double duration() const = 0;
     virtual double currentPosition() const = 0;

@@ -21,11 +21,15 @@ struct PipelineEvent {
         DurationChanged,
         // A failure while the media plays, in the error report's words.
         Failure,
+        // The file queued with setNext (path) starts to sound: its first sample follows the
+        // last of the one before. Until the next setNext, nothing more is queued.
+        NextStarted,
     };
     Kind kind = Kind::EndOfStream;
     std::uint64_t generation = 0;
     double seconds = 0.0;
     AppError error{"", 0, ""};
+    std::string path;
 };
 
 // playbin with the program's output: the elements, their build and teardown, the bus (posted
@@ -50,6 +54,11 @@ public:
     virtual std::uint64_t generation() const = 0;
 
     virtual void setUri(const std::string& path) = 0;
+    // The file to play after the current one without a gap (empty: none), taken when the
+    // current one is about to finish. Any time: a queued file that is no longer the one set
+    // when its stream would start is not let through, and the output ends there as at the end
+    // of the media. A reset of the pipeline forgets it.
+    virtual void setNext(const std::string& path) = 0;
     // Only while the pipeline is down: playbin takes a new filter at its next preroll.
     virtual void useFilterFor(double rate) = 0;
     virtual bool filterInPath() const = 0;

@@ -52,6 +52,15 @@ struct PipelineEngine::Impl : std::enable_shared_from_this<Impl> {
     // holds no stream; and after a failure while playing the output must be found afresh.
     bool idle = false;
     bool rebuild = false;
+    // What the program named to play next, and what of it the pipeline holds: a file that
+    // passed the checks of a load, while the speed is 1 (at another speed playbin would start
+    // it at 1). Empty: none.
+    std::string next;
+    std::string queued;
+    // The file whose join is being reported: from its NextStarted until the end's handlers
+    // have loaded it (or done otherwise), a stop leaves the pipeline playing and a load of
+    // this file adopts the stream that plays.
+    std::string joining;
 
     bool autoStart = false;  // matches the options file a first start creates
     double rate = 1.0;
@@ -78,6 +87,9 @@ struct PipelineEngine::Impl : std::enable_shared_from_this<Impl> {
     void reportPositionMoved();
 
     void deliver(const PipelineEvent& event);
+    void queueNext();
+    void handleJoin(const std::string& path);
+    void adopt(const std::string& path);
     void handleEndOfStream();
     void breakDown();
     void dropPipeline();
@@ -107,10 +119,12 @@ void PipelineEngine::Impl::ensurePipeline() {
 
 void PipelineEngine::Impl::shutdown() {
     if (pipeline) pipeline->shutdown();
+    queued.clear();
 }
 
 void PipelineEngine::Impl::dropPipeline() {
     if (pipeline) pipeline->drop();
+    queued.clear();  // a reset pipeline holds no next file
 }
 
 void PipelineEngine::Impl::resetPipeline() {
@@ -126,10 +140,8 @@ void PipelineEngine::Impl::resetPipeline() {
     report(kClosed);
 }
 
-void PipelineEngine::Impl::load(const std::string& path) {
-    resetPipeline();
-    if (path.empty()) return;
-
+// What a load checks before any pipeline sees the file; throws the load's own words.
+static void CheckLoadable(const std::string& path) {
     // The file system's own words are clearer than a source element's for these.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) throw FileSystemError(errno, path);
@@ -139,6 +151,15 @@ void PipelineEngine::Impl::load(const std::string& path) {
     if (!S_ISREG(st.st_mode)) throw NotARegularFileError(path);
     if (const auto chunk = FindOverlongMidiChunk(path, std::uint64_t(st.st_size)))
         throw DamagedMidiError(*chunk, path);
+}
+
+void PipelineEngine::Impl::load(const std::string& path) {
+    if (!joining.empty() && path == joining) return adopt(path);
+    joining.clear();
+    next.clear();
+    resetPipeline();
+    if (path.empty()) return;
+    CheckLoadable(path);
 
     ensurePipeline();
     pipeline->setUri(path);
@@ -265,7 +286,60 @@ void PipelineEngine::Impl::deliver(const PipelineEvent& event) {
         if (q) q->onError.notify(e);
         break;
     }
+    case PipelineEvent::Kind::NextStarted: handleJoin(event.path); break;
     }
+}
+
+// The pipeline holds the file named next while a load would take it and the join keeps the
+// speed; otherwise the end comes as at any end, and its handler's load reports what fails.
+void PipelineEngine::Impl::queueNext() {
+    std::string wanted;
+    if (loaded() && pipeline && pipeline->built() && rate == 1.0 && !next.empty() &&
+        joining.empty()) {
+        try {
+            CheckLoadable(next);
+            wanted = next;
+        } catch (const AppError&) {}
+    }
+    if (wanted == queued || !pipeline) return;
+    pipeline->setNext(wanted);
+    queued = wanted;
+}
+
+// The queued file sounds: the end is reported now, as at the end of the media, and the
+// handler's open of the same file takes over the stream that plays.
+void PipelineEngine::Impl::handleJoin(const std::string& path) {
+    // Taken in: the pipeline queues nothing more until it is named again.
+    pipeline->setNext({});
+    queued.clear();
+    if (!live() || path.empty()) return;
+    const std::uint64_t generation = pipeline->generation();
+    joining = path;
+    atEnd = false;
+    if (q) q->onEndOfStream.notify(0);
+    joining.clear();
+    if (!q || generation != pipeline->generation()) return;  // another file was loaded
+    if (fileName == path && state == kPlaying) {
+        // Adopted (or the same file again): plays on; what follows is named afresh.
+        queueNext();
+        return;
+    }
+    // The handler chose no file, or left it stopped: the join is not heard further.
+    goIdle();
+    report(kStopped);
+}
+
+// The open of the file that joined: as a load's reports, without unloading or prerolling.
+void PipelineEngine::Impl::adopt(const std::string& path) {
+    joining.clear();
+    next.clear();
+    report(kClosed);
+    fileName = path;
+    tags = pipeline->tags();
+    readDuration(path);
+    atEnd = false;
+    if (autoStart) report(kPlaying);
+    else report(kStopped);  // the open's Play follows; the stream plays meanwhile
 }
 
 void PipelineEngine::Impl::goIdle() {
@@ -291,6 +365,8 @@ void PipelineEngine::Impl::revive() {
     }
     try {
         pipeline->useFilterFor(rate);
+        // Named before the preroll: a short file may be read to its end while it prerolls.
+        queueNext();
         pipeline->preroll(fileName);
     } catch (...) {
         dropPipeline();  // still stopped, still chosen
@@ -332,6 +408,11 @@ void PipelineEngine::setFileName(const std::string& path) { d->load(path); }
 
 std::string PipelineEngine::fileName() const { return d->fileName; }
 
+void PipelineEngine::setNextFileName(const std::string& path) {
+    d->next = path;
+    d->queueNext();
+}
+
 MediaTags PipelineEngine::tags() const { return d->tags; }
 
 double PipelineEngine::duration() const { return d->duration; }
@@ -348,7 +429,7 @@ void PipelineEngine::setCurrentPosition(double seconds) {
     if (!d->loaded() || std::isnan(seconds)) return;
     seconds = std::max(seconds, 0.0);
     if (d->duration > 0.0) seconds = std::min(seconds, d->duration);
-    if (d->idle) d->lastPosition = seconds;  // the next Play starts there
+    if (d->idle || !d->joining.empty()) d->lastPosition = seconds;  // the next Play starts there
     else d->seekTo(seconds);
     d->reportPositionMoved();
 }
@@ -373,6 +454,7 @@ void PipelineEngine::setRate(double factor) {
         d->rate = factor;  // an idle pipeline takes the path it needs at its next preroll
         if (d->live()) d->seekTo(currentPosition());
     }
+    d->queueNext();
     d->reportPositionMoved();
 }
 
@@ -414,6 +496,7 @@ void PipelineEngine::play() {
     if (!d->pipeline->setPlaying())
         throw d->takeBusError("The file could not be played: " + d->fileName);
     d->report(kPlaying);
+    d->queueNext();
 }
 
 void PipelineEngine::pause() {
@@ -426,7 +509,8 @@ void PipelineEngine::pause() {
 void PipelineEngine::stop() {
     if (!d->loaded()) return;
     const bool moved = d->lastPosition != 0.0 || !d->idle;
-    if (!d->idle) d->goIdle();
+    // The open that follows a join stops first; the joined file plays on meanwhile.
+    if (!d->idle && d->joining.empty()) d->goIdle();
     d->lastPosition = 0.0;
     d->report(kStopped);
     if (moved) d->reportPositionMoved();

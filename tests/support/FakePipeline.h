@@ -72,8 +72,10 @@ public:
     }
     std::uint64_t generation() const override { return s_->generation; }
     void setUri(const std::string& path) override { s_->calls.push_back("uri " + path); }
+    void setNext(const std::string& path) override { s_->calls.push_back("next " + path); }
     void useFilterFor(double rate) override {
-        if ((rate != 1.0) != s_->filter) s_->calls.push_back(rate != 1.0 ? "filter in" : "filter out");
+        if ((rate != 1.0) != s_->filter)
+            s_->calls.push_back(rate != 1.0 ? "filter in" : "filter out");
         s_->filter = rate != 1.0;
     }
     bool filterInPath() const override { return s_->filter; }

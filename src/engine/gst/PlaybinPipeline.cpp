@@ -130,7 +130,103 @@ GstBusSyncReply OnBusSync(GstBus*, GstMessage* msg, gpointer data) {
     }
 }
 
+// playbin asks for the next file on a streaming thread when the current one is about to
+// finish: the answer is what the user-interface thread named, never a wait on it.
+void OnAboutToFinish(GstElement* playbin, gpointer data) {
+    auto& ctx = *static_cast<std::shared_ptr<BusContext>*>(data);
+    gchar* uri = nullptr;
+    {
+        JoinState& j = ctx->join;
+        std::lock_guard<std::mutex> lock(j.mutex);
+        if (j.next.empty() || !j.taken.empty() || !j.started.empty() || j.blocking) return;
+        uri = gst_filename_to_uri(j.next.c_str(), nullptr);
+        if (uri) j.taken = j.next;
+    }
+    if (!uri) return;
+    g_object_set(playbin, "uri", uri, nullptr);
+    g_free(uri);
+}
+
+struct JoinAnnouncement {
+    std::weak_ptr<BusContext> ctx;
+    PipelineEvent event;
+};
+
+gboolean OnJoinHeard(GstClock*, GstClockTime, GstClockID, gpointer data) {
+    auto* a = static_cast<JoinAnnouncement*>(data);
+    if (auto ctx = a->ctx.lock()) ctx->postEvent(a->event);
+    return TRUE;
+}
+
+// At the output's entry: the queued file's stream passes only while it is still the one named;
+// otherwise the output ends where the file before ends, and the end is reported as at any
+// end. The first buffer of a stream that passed is announced when it is due to sound.
+GstPadProbeReturn OnOutputData(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+    auto& ctx = *static_cast<std::shared_ptr<BusContext>*>(data);
+    JoinState& j = ctx->join;
+    std::unique_lock<std::mutex> lock(j.mutex);
+    if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+        if (j.blocking) return GST_PAD_PROBE_DROP;
+        if (!j.announce) return GST_PAD_PROBE_OK;
+        j.announce = false;
+        auto* a = new JoinAnnouncement{ctx, {}};
+        a->event.kind = PipelineEvent::Kind::NextStarted;
+        a->event.generation = ctx->generation.load();
+        a->event.path = j.started;
+        const GstClockTime running = gst_segment_to_running_time(
+                &j.segment, GST_FORMAT_TIME, GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info)));
+        lock.unlock();
+        GstElement* parent = GST_ELEMENT(gst_pad_get_parent(pad));
+        GstClock* clock = parent ? gst_element_get_clock(parent) : nullptr;
+        bool waiting = false;
+        if (clock && GST_CLOCK_TIME_IS_VALID(running) && ctx->outputSyncs) {
+            GstClockID id = gst_clock_new_single_shot_id(
+                    clock, gst_element_get_base_time(parent) + running);
+            waiting = gst_clock_id_wait_async(id, &OnJoinHeard, a, [](gpointer p) {
+                          delete static_cast<JoinAnnouncement*>(p);
+                      }) == GST_CLOCK_OK;
+            gst_clock_id_unref(id);
+        }
+        if (clock) gst_object_unref(clock);
+        if (parent) gst_object_unref(parent);
+        if (!waiting) {
+            ctx->postEvent(a->event);
+            delete a;
+        }
+        return GST_PAD_PROBE_OK;
+    }
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    switch (GST_EVENT_TYPE(event)) {
+    case GST_EVENT_STREAM_START:
+        if (j.taken.empty()) return GST_PAD_PROBE_OK;
+        if (j.taken == j.next) {
+            j.started = j.taken;
+            j.announce = true;
+            j.taken.clear();
+            return GST_PAD_PROBE_OK;
+        }
+        j.taken.clear();
+        j.blocking = true;
+        gst_event_unref(event);
+        GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_eos();
+        return GST_PAD_PROBE_OK;
+    case GST_EVENT_FLUSH_STOP: j.blocking = false; return GST_PAD_PROBE_OK;
+    case GST_EVENT_SEGMENT:
+        if (j.blocking) return GST_PAD_PROBE_DROP;
+        gst_event_copy_segment(event, &j.segment);
+        return GST_PAD_PROBE_OK;
+    default: return j.blocking ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+    }
+}
+
 }  // namespace
+
+void BusContext::postEvent(PipelineEvent event) {
+    std::weak_ptr<BusContext> weak = shared_from_this();
+    post([weak, event] {
+        if (auto c = weak.lock(); c && c->owner) c->owner->receive(event);
+    });
+}
 
 PlaybinPipeline::PlaybinPipeline(PostToUiThread post, std::string audioSink) :
     post_(std::move(post)), audioSink_(std::move(audioSink)) {
@@ -164,12 +260,23 @@ void PlaybinPipeline::deliver(GstMessage* msg, std::uint64_t generation) {
         // Of the current media only: an earlier one's pipeline is gone.
         if (generation == busContext_->generation) event.seconds = reportedDuration().value_or(0.0);
         break;
-    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_ERROR: {
         // A load or Play that waited for this one has raised it already.
         if (gst_message_get_seqnum(msg) == raisedError_) return;
+        // A file queued to follow that fails before its stream begins: the file before plays
+        // to its end, and the open of the failed one at that end reports it in its own words.
+        if (generation == busContext_->generation && output_ && !fromOutput(msg)) {
+            JoinState& j = busContext_->join;
+            std::lock_guard<std::mutex> lock(j.mutex);
+            if (!j.taken.empty()) {
+                j.next.clear();
+                return;
+            }
+        }
         event.kind = PipelineEvent::Kind::Failure;
         event.error = ErrorFromMessage(msg, path_);
         break;
+    }
     default: return;
     }
     receive_(event);
@@ -203,6 +310,31 @@ void PlaybinPipeline::build() {
     g_signal_connect(playbin_, "element-setup", G_CALLBACK(OnElementSetup), nullptr);
 
     balanceSwitch_ = BalanceSwitch::AttachTo(panorama_);
+
+    bool syncs = true;
+    GstIterator* sinks = gst_bin_iterate_sinks(GST_BIN(output_));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(sinks, &item) == GST_ITERATOR_OK) {
+        GstElement* e = GST_ELEMENT(g_value_get_object(&item));
+        if (GST_IS_BASE_SINK(e) && !gst_base_sink_get_sync(GST_BASE_SINK(e))) syncs = false;
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(sinks);
+    busContext_->outputSyncs = syncs;
+    g_signal_connect_data(
+            playbin_, "about-to-finish", G_CALLBACK(OnAboutToFinish),
+            new std::shared_ptr<BusContext>(busContext_),
+            [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<BusContext>*>(p); },
+            GConnectFlags(0));
+    GstPad* entry = gst_element_get_static_pad(output_, "sink");
+    joinProbe_ = gst_pad_add_probe(
+            entry,
+            GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                            GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+            &OnOutputData, new std::shared_ptr<BusContext>(busContext_),
+            [](gpointer p) { delete static_cast<std::shared_ptr<BusContext>*>(p); });
+    gst_object_unref(entry);
 
     bus_ = gst_element_get_bus(playbin_);
     gst_bus_set_sync_handler(
@@ -243,6 +375,29 @@ void PlaybinPipeline::drop() {
         gst_bus_set_flushing(bus_, FALSE);
     }
     ++busContext_->generation;
+    JoinState& j = busContext_->join;
+    std::lock_guard<std::mutex> lock(j.mutex);
+    j.next.clear();
+    j.taken.clear();
+    j.started.clear();
+    j.blocking = false;
+    j.announce = false;
+}
+
+void PlaybinPipeline::setNext(const std::string& path) {
+    JoinState& j = busContext_->join;
+    std::lock_guard<std::mutex> lock(j.mutex);
+    j.next = path;
+    j.started.clear();
+}
+
+// Whether a message comes from the output (the levels and the sound sink) rather than from
+// the files' sources and decoders.
+bool PlaybinPipeline::fromOutput(GstMessage* msg) const {
+    for (GstObject* o = GST_MESSAGE_SRC(msg); o; o = GST_OBJECT_PARENT(o)) {
+        if (o == GST_OBJECT(output_)) return true;
+    }
+    return false;
 }
 
 void PlaybinPipeline::setUri(const std::string& path) {

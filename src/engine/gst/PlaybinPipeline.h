@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,14 +20,34 @@ namespace quavero::gst {
 class BalanceSwitch;
 class PlaybinPipeline;
 
+// The file that follows without a gap, shared by the user-interface thread (which names it),
+// playbin's about-to-finish (which takes it) and the output's probe (which lets its stream
+// through only while it is still the one named).
+struct JoinState {
+    std::mutex mutex;
+    std::string next;       // named by setNext
+    std::string taken;      // given to playbin; its stream has not begun
+    std::string started;    // begun; nothing more is taken until the next setNext
+    bool blocking = false;  // a taken stream no longer named: the output ended before it
+    bool announce = false;  // the started stream's first buffer is still to come
+    GstSegment segment{};
+};
+
 // What the bus handler needs on GStreamer's threads. It outlives the pipeline when a message
 // is in flight; a message reaches the pipeline only while owner is set.
-struct BusContext {
+struct BusContext : std::enable_shared_from_this<BusContext> {
     PostToUiThread post;
     // Read and written on the user-interface thread only.
     PlaybinPipeline* owner = nullptr;
     // Counts pipeline resets; the events of a message carry the count it was posted in.
     std::atomic<std::uint64_t> generation{0};
+    JoinState join;
+    // Whether the output keeps to the clock; one that does not (a capture to a file) has
+    // written a stream's samples long before their time, and its joins are announced at once.
+    std::atomic<bool> outputSyncs{true};
+
+    // Posts an event to the pipeline's receiver on the user-interface thread.
+    void postEvent(PipelineEvent event);
 };
 
 // Pipeline on playbin.
@@ -53,8 +74,14 @@ public:
 
     // A message the bus handler posted, on the user-interface thread, as the program's event.
     void deliver(GstMessage* msg, std::uint64_t generation);
+    void receive(const PipelineEvent& event) {
+        // The joined file's failures name it.
+        if (event.kind == PipelineEvent::Kind::NextStarted) path_ = event.path;
+        if (receive_) receive_(event);
+    }
 
     void setUri(const std::string& path) override;
+    void setNext(const std::string& path) override;
     void useFilterFor(double rate) override;
     bool filterInPath() const override { return filterInPath_; }
 
@@ -77,6 +104,7 @@ public:
 private:
     void waitSettled() const;
     void forgetPositionSink();
+    bool fromOutput(GstMessage* msg) const;
     void checkSoundOutput(const std::vector<std::string>& warnings, const std::string& path);
 
     PostToUiThread post_;
@@ -95,6 +123,7 @@ private:
     // preroll: autoaudiosink makes its device sink anew each time it leaves NULL.
     mutable GstElement* positionSink_ = nullptr;
     GstBus* bus_ = nullptr;
+    gulong joinProbe_ = 0;
     bool filterInPath_ = false;  // scaletempo is playbin's audio filter
     double segmentRate_ = 1.0;   // the rate of the pipeline's current segment
     // The ERROR that a load or Play waited for and raised itself; its posted copy is not
