@@ -24,6 +24,8 @@ struct PipelineEvent {
         // The file queued with setNext (path) starts to sound: its first sample follows the
         // last of the one before. Until the next setNext, nothing more is queued.
         NextStarted,
+        // Within the pipeline only: the time by which a file taken to follow must have begun.
+        Overdue,
     };
     Kind kind = Kind::EndOfStream;
     std::uint64_t generation = 0;

@@ -287,6 +287,7 @@ void PipelineEngine::Impl::deliver(const PipelineEvent& event) {
         break;
     }
     case PipelineEvent::Kind::NextStarted: handleJoin(event.path); break;
+    case PipelineEvent::Kind::Overdue: break;
     }
 }
 

@@ -25,7 +25,8 @@ constexpr int kRate = 44100;
 std::vector<std::int16_t> Signal(std::size_t frames) {
     std::vector<std::int16_t> s(frames * 2);
     for (std::size_t i = 0; i < frames; ++i) {
-        s[2 * i] = std::int16_t(std::lround(12000 * std::sin(2 * M_PI * 997.0 * double(i) / kRate)));
+        s[2 * i] =
+                std::int16_t(std::lround(12000 * std::sin(2 * M_PI * 997.0 * double(i) / kRate)));
         s[2 * i + 1] =
                 std::int16_t(std::lround(9000 * std::sin(2 * M_PI * 1499.0 * double(i) / kRate)));
     }
@@ -40,8 +41,8 @@ std::string Le(std::uint32_t v, int bytes) {
 
 std::string WavBytes(const std::int16_t* samples, std::size_t frames) {
     const std::uint32_t data = std::uint32_t(frames * 4);
-    return "RIFF" + Le(36 + data, 4) + "WAVEfmt " + Le(16, 4) + Le(1, 2) + Le(2, 2) +
-           Le(kRate, 4) + Le(kRate * 4, 4) + Le(4, 2) + Le(16, 2) + "data" + Le(data, 4) +
+    return "RIFF" + Le(36 + data, 4) + "WAVEfmt " + Le(16, 4) + Le(1, 2) + Le(2, 2) + Le(kRate, 4) +
+           Le(kRate * 4, 4) + Le(4, 2) + Le(16, 2) + "data" + Le(data, 4) +
            std::string(reinterpret_cast<const char*>(samples), data);
 }
 
@@ -63,8 +64,10 @@ protected:
                 continue;
             }
             const std::string flac = dir.file("part" + std::to_string(i) + ".flac");
-            Encode("filesrc location=\"" + wav + "\" ! wavparse ! audioconvert ! flacenc ! "
-                   "filesink location=\"" + flac + "\"");
+            Encode("filesrc location=\"" + wav +
+                   "\" ! wavparse ! audioconvert ! flacenc ! "
+                   "filesink location=\"" +
+                   flac + "\"");
             files.push_back(flac);
         }
         return files;
@@ -76,7 +79,8 @@ protected:
         engine = std::make_unique<PipelineEngine>(
                 queue.poster(),
                 "audioconvert ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! "
-                "filesink sync=true location=\"" + capture + "\"",
+                "filesink sync=true buffer-mode=unbuffered location=\"" +
+                        capture + "\"",
                 gst::PlaybinPipeline::Maker());
         engine->setVolume(0);
         watching.push_back(engine->onEndOfStream.connect([this](std::int32_t) { onEnd(); }));
@@ -88,6 +92,7 @@ protected:
     // any open does (stop, load, play), then name the one after it.
     void onEnd() {
         ++ends;
+        atLastEnd = heard();  // a load that fails reopens the capture
         if (++current >= playlist.size()) return;
         engine->stop();
         engine->setCurrentPosition(-1.0);
@@ -111,11 +116,13 @@ protected:
         opened.push_back(engine->fileName());
         nameNext();
         engine->play();
-        ASSERT_TRUE(queue.pumpUntil([this] {
-            return ends == int(playlist.size()) || !failures.empty() ||
-                   (current + 1 >= playlist.size() &&
-                    engine->playState() == MediaEngine::kStopped);
-        }, 20s));
+        ASSERT_TRUE(queue.pumpUntil(
+                [this] {
+                    return ends == int(playlist.size()) || !failures.empty() ||
+                           (current + 1 >= playlist.size() &&
+                            engine->playState() == MediaEngine::kStopped);
+                },
+                20s));
         queue.pumpFor(50ms);
     }
 
@@ -136,6 +143,7 @@ protected:
     std::vector<std::string> opened;
     std::vector<std::string> failures;
     std::vector<std::int32_t> states;
+    std::vector<std::int16_t> atLastEnd;
     std::size_t current = 0;
     int ends = 0;
 };
@@ -160,6 +168,40 @@ TEST_P(GaplessJoinTest, FilesJoinSampleForSample) {
         EXPECT_EQ(firstDiff, got.size()) << "first differing sample at frame " << firstDiff / 2;
         engine.reset();
     }
+}
+
+// A next file that cannot be played (here damaged bytes under a media name) does not cut the
+// one before: it is heard to its last sample, and the open at its end fails as any open of
+// that file fails.
+TEST_P(GaplessJoinTest, ANextFileThatFailsLetsTheOneBeforeEnd) {
+    playlist = cut({57331});
+    signal.resize(57331 * 2);
+    const std::string damaged = dir.file("damaged." + GetParam());
+    WriteBytes(damaged, std::string(20000, '\x5A'));
+    playlist.push_back(damaged);
+    makeEngine();
+    playThrough();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(atLastEnd, signal);
+    EXPECT_EQ(engine->playState(), MediaEngine::kClosed);
+}
+
+// A speed change while the next file is queued: the join is given up (playbin would start
+// the next file at 1), and the end opens it as any end does, at the new speed.
+TEST_P(GaplessJoinTest, ASpeedChangeWhileQueuedEndsAsAnyEnd) {
+    playlist = cut({57331, 39719});
+    makeEngine();
+    current = 0;
+    engine->setFileName(playlist[0]);
+    opened.push_back(engine->fileName());
+    nameNext();
+    engine->play();
+    queue.pumpFor(300ms);
+    engine->setRate(2.0);
+    ASSERT_TRUE(queue.pumpUntil([this] { return ends == 2 || !failures.empty(); }, 20s));
+    EXPECT_EQ(opened, playlist);
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(engine->rate(), 2.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, GaplessJoinTest, ::testing::Values("wav", "flac"),

@@ -18,7 +18,7 @@ struct NextCase {
     std::vector<std::string> entries;
     int played;  // the entry played from the list; -1: /m/x.wav through File > Open
     std::function<void(AppFixture&)> before;  // what the user does before the end
-    std::string expected;                    // the file that follows; empty: none
+    std::string expected;                     // the file that follows; empty: none
 };
 
 class NextTrackTest : public ::testing::TestWithParam<NextCase> {};
@@ -60,36 +60,39 @@ const std::vector<std::string> kThree{"/m/a.wav", "/m/b.wav", "/m/c.wav"};
 
 INSTANTIATE_TEST_SUITE_P(
         Cases, NextTrackTest,
-        ::testing::Values(
-                NextCase{"TheEntryAfter", kThree, 0, nullptr, "/m/b.wav"},
-                NextCase{"WrapsFromTheLast", kThree, 2, nullptr, "/m/a.wav"},
-                NextCase{"ReselectedBeforeTheEnd", kThree, 0, [](AppFixture& fx) { Select(fx, 1); },
-                         "/m/c.wav"},
-                NextCase{"SelectionCleared", kThree, 1, [](AppFixture& fx) { Select(fx, -1); },
-                         "/m/a.wav"},
-                NextCase{"RepeatChecked", kThree, 1,
-                         [](AppFixture& fx) { fx.main().mnuPlayRepeat.click(); }, "/m/b.wav"},
-                NextCase{"RepeatCheckedAndUnchecked", kThree, 1,
-                         [](AppFixture& fx) {
-                             fx.main().mnuPlayRepeat.click();
-                             fx.main().mnuPlayRepeat.click();
-                         },
-                         "/m/c.wav"},
-                NextCase{"EntryRemoved", kThree, 0,
-                         [](AppFixture& fx) {
-                             Select(fx, 1);
-                             fx.main().mnuPlaylistRemove.click();
-                         },
-                         "/m/a.wav"},
-                NextCase{"EntryAdded", kThree, 0,
-                         [](AppFixture& fx) {
-                             fx.dialogs.willChoose("/m/d.wav");
-                             fx.main().mnuPlaylistAdd.click();
-                         },
-                         "/m/a.wav"},
-                NextCase{"ListEmptiedButTheOpenFile", {"/m/a.wav"}, 0,
-                         [](AppFixture& fx) { fx.main().lstPlaylist.clear(); }, ""},
-                NextCase{"NoListAtAll", {}, -1, nullptr, ""}),
+        ::testing::Values(NextCase{"TheEntryAfter", kThree, 0, nullptr, "/m/b.wav"},
+                          NextCase{"WrapsFromTheLast", kThree, 2, nullptr, "/m/a.wav"},
+                          NextCase{"ReselectedBeforeTheEnd", kThree, 0,
+                                   [](AppFixture& fx) { Select(fx, 1); }, "/m/c.wav"},
+                          NextCase{"SelectionCleared", kThree, 1,
+                                   [](AppFixture& fx) { Select(fx, -1); }, "/m/a.wav"},
+                          NextCase{"RepeatChecked", kThree, 1,
+                                   [](AppFixture& fx) { fx.main().mnuPlayRepeat.click(); },
+                                   "/m/b.wav"},
+                          NextCase{"RepeatCheckedAndUnchecked", kThree, 1,
+                                   [](AppFixture& fx) {
+                                       fx.main().mnuPlayRepeat.click();
+                                       fx.main().mnuPlayRepeat.click();
+                                   },
+                                   "/m/c.wav"},
+                          NextCase{"EntryRemoved", kThree, 0,
+                                   [](AppFixture& fx) {
+                                       Select(fx, 1);
+                                       fx.main().mnuPlaylistRemove.click();
+                                   },
+                                   "/m/a.wav"},
+                          NextCase{"EntryAdded", kThree, 0,
+                                   [](AppFixture& fx) {
+                                       fx.dialogs.willChoose("/m/d.wav");
+                                       fx.main().mnuPlaylistAdd.click();
+                                   },
+                                   "/m/a.wav"},
+                          NextCase{"ListEmptiedButTheOpenFile",
+                                   {"/m/a.wav"},
+                                   0,
+                                   [](AppFixture& fx) { fx.main().lstPlaylist.clear(); },
+                                   ""},
+                          NextCase{"NoListAtAll", {}, -1, nullptr, ""}),
         [](const auto& info) { return std::string(info.param.name); });
 
 // The rule itself, for the cases the list cannot show.

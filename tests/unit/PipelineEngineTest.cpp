@@ -36,8 +36,9 @@ protected:
         return out;
     }
     // An event of the pipeline, posted as the real one posts its bus's messages.
-    void raise(PipelineEvent::Kind kind, std::uint64_t generation) {
+    void raise(PipelineEvent::Kind kind, std::uint64_t generation, std::string path = {}) {
         PipelineEvent e;
+        e.path = std::move(path);
         e.kind = kind;
         e.generation = generation;
         e.seconds = 42.0;
@@ -247,6 +248,78 @@ TEST_F(PipelineEngineTest, ModuleMissing) {
     engine.setFileName(a());
     EXPECT_EQ(script->made, 1);
     EXPECT_EQ(engine.playState(), MediaEngine::kStopped);
+}
+
+// The file named next is handed to the pipeline while the speed is 1 and the file would load;
+// its join reports the end, and the open of that file from the end's handler (stop, load,
+// play) loads nothing and leaves it playing.
+TEST_F(PipelineEngineTest, AJoinIsTheEndAndTheOpenOfTheJoinedFileLoadsNothing) {
+    loadPlaying(a());
+    engine.setNextFileName(dir.file("missing.wav"));
+    engine.setNextFileName(b());
+    EXPECT_EQ(calls(), (Calls{"next " + b()}));
+    engine.setRate(2.0);
+    engine.setRate(1.0);
+    // At another speed the pipeline holds nothing (playbin would start it at 1); back at 1 it
+    // is named again before the preroll.
+    EXPECT_EQ(calls(), (Calls{"drop", "filter in", "preroll", "seek 2 0", "playing", "drop",
+                              "filter out", "next " + b(), "preroll", "playing"}));
+    std::vector<std::string> seenInHandler;
+    Connection open = engine.onEndOfStream.connect([&](std::int32_t) {
+        engine.stop();
+        engine.setCurrentPosition(-1);
+        engine.setFileName(b());
+        seenInHandler.push_back(engine.fileName());
+        engine.play();
+    });
+    queue.run();
+    states.clear();
+    script->duration = 7.0;
+    raise(PipelineEvent::Kind::NextStarted, script->generation, b());
+    queue.run();
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(seenInHandler, std::vector<std::string>{b()});
+    EXPECT_EQ(calls(), (Calls{"next "}));  // taken in; nothing dropped or prerolled
+    EXPECT_EQ(engine.fileName(), b());
+    EXPECT_EQ(engine.duration(), 7.0);
+    EXPECT_EQ(engine.playState(), MediaEngine::kPlaying);
+    // The reports of an open with AutoStart, as after any end.
+    EXPECT_EQ(states, (States{{MediaEngine::kPlaying, MediaEngine::kStopped},
+                              {MediaEngine::kStopped, MediaEngine::kClosed},
+                              {MediaEngine::kClosed, MediaEngine::kPlaying}}));
+}
+
+// A join whose handler opens another file loads that one as any open does; one whose handler
+// opens nothing stops, as any end does; one of an earlier media is not believed.
+TEST_F(PipelineEngineTest, AJoinTheHandlerDoesNotTakeEndsAsAnyEnd) {
+    loadPlaying(a());
+    engine.setNextFileName(b());
+    raise(PipelineEvent::Kind::NextStarted, script->generation - 1, b());
+    queue.run();
+    EXPECT_EQ(ends, 0);
+
+    std::string choice = a();
+    Connection open = engine.onEndOfStream.connect([&](std::int32_t) {
+        if (choice.empty()) return;
+        engine.stop();
+        engine.setFileName(choice);
+        engine.play();
+    });
+    calls();
+    raise(PipelineEvent::Kind::NextStarted, script->generation, b());
+    queue.run();
+    EXPECT_EQ(calls(), (Calls{"next ", "drop", "uri " + a(), "preroll", "playing"}));
+    EXPECT_EQ(engine.fileName(), a());
+
+    choice.clear();
+    engine.setNextFileName(b());
+    calls();
+    states.clear();
+    raise(PipelineEvent::Kind::NextStarted, script->generation, b());
+    queue.run();
+    EXPECT_EQ(calls(), (Calls{"next ", "drop"}));
+    EXPECT_EQ(states, (States{{MediaEngine::kPlaying, MediaEngine::kStopped}}));
+    EXPECT_EQ(engine.fileName(), a());
 }
 
 // The file system's own words for what is no file to play, before any pipeline is made.

@@ -145,6 +145,11 @@ void OnAboutToFinish(GstElement* playbin, gpointer data) {
     if (!uri) return;
     g_object_set(playbin, "uri", uri, nullptr);
     g_free(uri);
+    const std::uint64_t generation = ctx->generation.load();
+    std::weak_ptr<BusContext> weak = ctx;
+    ctx->post([weak, generation] {
+        if (auto c = weak.lock(); c && c->owner) c->owner->endPlayingStreamOnTime(generation);
+    });
 }
 
 struct JoinAnnouncement {
@@ -269,8 +274,10 @@ void PlaybinPipeline::deliver(GstMessage* msg, std::uint64_t generation) {
             JoinState& j = busContext_->join;
             std::lock_guard<std::mutex> lock(j.mutex);
             if (!j.taken.empty()) {
+                // playbin now waits for that stream and never ends the one before: its end is
+                // reported when its last sample is due.
                 j.next.clear();
-                return;
+                return;  // the watch set when it was taken ends the stream before it
             }
         }
         event.kind = PipelineEvent::Kind::Failure;
@@ -389,6 +396,47 @@ void PlaybinPipeline::setNext(const std::string& path) {
     std::lock_guard<std::mutex> lock(j.mutex);
     j.next = path;
     j.started.clear();
+}
+
+void PlaybinPipeline::receive(PipelineEvent event) {
+    // The joined file's failures name it.
+    if (event.kind == PipelineEvent::Kind::NextStarted) path_ = event.path;
+    if (event.kind == PipelineEvent::Kind::Overdue) {
+        if (event.generation != busContext_->generation) return;
+        JoinState& j = busContext_->join;
+        std::lock_guard<std::mutex> lock(j.mutex);
+        if (j.taken.empty()) return;  // it began, or was refused and the output ended
+        j.taken.clear();
+        j.next.clear();
+        j.blocking = true;
+        event.kind = PipelineEvent::Kind::EndOfStream;
+    }
+    if (receive_) receive_(event);
+}
+
+// A file taken to follow that has not begun when the one before is due to end (it failed, or
+// its decoder never found a stream) would leave playbin waiting for it: its stream is refused,
+// and the end is reported as at any end, where the open of that file reports what fails.
+void PlaybinPipeline::endPlayingStreamOnTime(std::uint64_t generation) {
+    if (generation != busContext_->generation || !playbin_) return;
+    constexpr double kGraceSeconds = 0.5;
+    const double left = std::max(0.0, reportedDuration().value_or(0.0) - position().value_or(0.0));
+    auto* a = new JoinAnnouncement{busContext_, {}};
+    a->event.kind = PipelineEvent::Kind::Overdue;
+    a->event.generation = generation;
+    GstClock* clock = gst_element_get_clock(playbin_);
+    bool waiting = false;
+    if (clock) {
+        GstClockID id = gst_clock_new_single_shot_id(
+                clock,
+                gst_clock_get_time(clock) + GstClockTime((left + kGraceSeconds) * GST_SECOND));
+        waiting = gst_clock_id_wait_async(id, &OnJoinHeard, a, [](gpointer p) {
+                      delete static_cast<JoinAnnouncement*>(p);
+                  }) == GST_CLOCK_OK;
+        gst_clock_id_unref(id);
+        gst_object_unref(clock);
+    }
+    if (!waiting) delete a;
 }
 
 // Whether a message comes from the output (the levels and the sound sink) rather than from

@@ -74,11 +74,7 @@ public:
 
     // A message the bus handler posted, on the user-interface thread, as the program's event.
     void deliver(GstMessage* msg, std::uint64_t generation);
-    void receive(const PipelineEvent& event) {
-        // The joined file's failures name it.
-        if (event.kind == PipelineEvent::Kind::NextStarted) path_ = event.path;
-        if (receive_) receive_(event);
-    }
+    void receive(PipelineEvent event);
 
     void setUri(const std::string& path) override;
     void setNext(const std::string& path) override;
@@ -105,6 +101,13 @@ private:
     void waitSettled() const;
     void forgetPositionSink();
     bool fromOutput(GstMessage* msg) const;
+
+public:
+    // Reports the end of the stream that plays when its last sample is due, unless the file
+    // taken to follow it has begun by then.
+    void endPlayingStreamOnTime(std::uint64_t generation);
+
+private:
     void checkSoundOutput(const std::vector<std::string>& warnings, const std::string& path);
 
     PostToUiThread post_;
