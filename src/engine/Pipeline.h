@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quavero {
 
@@ -21,8 +22,8 @@ struct PipelineEvent {
         DurationChanged,
         // A failure while the media plays, in the error report's words.
         Failure,
-        // The file queued with setNext (path) starts to sound: its first sample follows the
-        // last of the one before. Until the next setNext, nothing more is queued.
+        // The first file named with setNext (path) starts to sound: its first sample follows
+        // the last of the one before.
         NextStarted,
         // Within the pipeline only: the time by which a file taken to follow must have begun.
         Overdue,
@@ -56,11 +57,12 @@ public:
     virtual std::uint64_t generation() const = 0;
 
     virtual void setUri(const std::string& path) = 0;
-    // The file to play after the current one without a gap (empty: none), taken when the
-    // current one is about to finish. Any time: a queued file that is no longer the one set
-    // when its stream would start is not let through, and the output ends there as at the end
-    // of the media. A reset of the pipeline forgets it.
-    virtual void setNext(const std::string& path) = 0;
+    // The files to play after the current one without a gap, in order (none: nothing), each
+    // taken when the one before is about to finish. Any time: a file taken that is no longer
+    // the one named when its stream would start is not let through, and the output ends there
+    // as at the end of the media. Each NextStarted delivered drops the first; a reset of the
+    // pipeline forgets them all.
+    virtual void setNext(const std::vector<std::string>& files) = 0;
     // Only while the pipeline is down: playbin takes a new filter at its next preroll.
     virtual void useFilterFor(double rate) = 0;
     virtual bool filterInPath() const = 0;

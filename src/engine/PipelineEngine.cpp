@@ -52,11 +52,11 @@ struct PipelineEngine::Impl : std::enable_shared_from_this<Impl> {
     // holds no stream; and after a failure while playing the output must be found afresh.
     bool idle = false;
     bool rebuild = false;
-    // What the program named to play next, and what of it the pipeline holds: a file that
-    // passed the checks of a load, while the speed is 1 (at another speed playbin would start
-    // it at 1). Empty: none.
-    std::string next;
-    std::string queued;
+    // What the program named to play next, and what of it the pipeline holds: the files up to
+    // the first that fails the checks of a load, while the speed is 1 (at another speed
+    // playbin would start them at 1).
+    std::vector<std::string> next;
+    std::vector<std::string> queued;
     // The file whose join is being reported: from its NextStarted until the end's handlers
     // have loaded it (or done otherwise), a stop leaves the pipeline playing and a load of
     // this file adopts the stream that plays.
@@ -87,7 +87,7 @@ struct PipelineEngine::Impl : std::enable_shared_from_this<Impl> {
     void reportPositionMoved();
 
     void deliver(const PipelineEvent& event);
-    void queueNext();
+    void queueNext(bool loading = false);
     void handleJoin(const std::string& path);
     void adopt(const std::string& path);
     void handleEndOfStream();
@@ -156,13 +156,14 @@ static void CheckLoadable(const std::string& path) {
 void PipelineEngine::Impl::load(const std::string& path) {
     if (!joining.empty() && path == joining) return adopt(path);
     joining.clear();
-    next.clear();
     resetPipeline();
     if (path.empty()) return;
     CheckLoadable(path);
 
     ensurePipeline();
     pipeline->setUri(path);
+    // Named before the preroll: a short file may be read to its end while it prerolls.
+    queueNext(true);
 
     try {
         pipeline->useFilterFor(rate);
@@ -291,16 +292,22 @@ void PipelineEngine::Impl::deliver(const PipelineEvent& event) {
     }
 }
 
-// The pipeline holds the file named next while a load would take it and the join keeps the
-// speed; otherwise the end comes as at any end, and its handler's load reports what fails.
-void PipelineEngine::Impl::queueNext() {
-    std::string wanted;
-    if (loaded() && pipeline && pipeline->built() && rate == 1.0 && !next.empty() &&
-        joining.empty()) {
-        try {
-            CheckLoadable(next);
-            wanted = next;
-        } catch (const AppError&) {}
+// The pipeline holds the files named next while a load would take them and the join keeps
+// the speed; otherwise the end comes as at any end, and its handler's load reports what fails.
+void PipelineEngine::Impl::queueNext(bool loading) {
+    // While a join is reported, the pipeline keeps what it holds for the joined file; its
+    // handler's naming is sent once it is done.
+    if (!joining.empty()) return;
+    std::vector<std::string> wanted;
+    if ((loaded() || loading) && pipeline && pipeline->built() && rate == 1.0) {
+        for (const std::string& file : next) {
+            try {
+                CheckLoadable(file);
+            } catch (const AppError&) {
+                break;
+            }
+            wanted.push_back(file);
+        }
     }
     if (wanted == queued || !pipeline) return;
     pipeline->setNext(wanted);
@@ -310,9 +317,11 @@ void PipelineEngine::Impl::queueNext() {
 // The queued file sounds: the end is reported now, as at the end of the media, and the
 // handler's open of the same file takes over the stream that plays.
 void PipelineEngine::Impl::handleJoin(const std::string& path) {
-    // Taken in: the pipeline queues nothing more until it is named again.
-    pipeline->setNext({});
-    queued.clear();
+    // The pipeline has dropped the first it held; the rest follow the joined file.
+    for (std::vector<std::string>* files : {&queued, &next}) {
+        if (!files->empty() && files->front() == path) files->erase(files->begin());
+        else files->clear();
+    }
     if (!live() || path.empty()) return;
     const std::uint64_t generation = pipeline->generation();
     joining = path;
@@ -333,7 +342,6 @@ void PipelineEngine::Impl::handleJoin(const std::string& path) {
 // The open of the file that joined: as a load's reports, without unloading or prerolling.
 void PipelineEngine::Impl::adopt(const std::string& path) {
     joining.clear();
-    next.clear();
     report(kClosed);
     fileName = path;
     tags = pipeline->tags();
@@ -362,8 +370,9 @@ void PipelineEngine::Impl::revive() {
     if (rebuild) {
         shutdown();
         ensurePipeline();
-        pipeline->setUri(fileName);
     }
+    // Always: playbin holds the uri of the file it last took to follow.
+    pipeline->setUri(fileName);
     try {
         pipeline->useFilterFor(rate);
         // Named before the preroll: a short file may be read to its end while it prerolls.
@@ -409,8 +418,8 @@ void PipelineEngine::setFileName(const std::string& path) { d->load(path); }
 
 std::string PipelineEngine::fileName() const { return d->fileName; }
 
-void PipelineEngine::setNextFileName(const std::string& path) {
-    d->next = path;
+void PipelineEngine::setNextFileNames(const std::vector<std::string>& files) {
+    d->next = files;
     d->queueNext();
 }
 

@@ -25,7 +25,7 @@ public:
 
     void setFileName(const std::string& path) override;
     std::string fileName() const override;
-    void setNextFileName(const std::string& path) override;
+    void setNextFileNames(const std::vector<std::string>& files) override;
 
     double duration() const override;
     double currentPosition() const override;

@@ -1,6 +1,7 @@
 #include "app/EngineFollowers.h"
 #include "app/Subsystems.h"
 #include "formats/TimeText.h"
+#include "player/NextFiles.h"
 #include "player/PositionRules.h"
 #include "player/Transport.h"
 
@@ -99,22 +100,6 @@ void EndOfTrack(AppContext& ctx) {
     f.mnuPlayRepeat.setChecked(false);
 }
 
-// Names to the engine the file that the end of this track will play, by the end's own rule,
-// so that it joins without a gap; kept current as the list, its selection, Repeat and the
-// open file change. An entry that names no file is left to the end's open to report.
-void NameNextFile(AppContext& ctx) {
-    FrmMain& f = ctx.main;
-    std::string path;
-    const std::string current = ctx.engine.fileName();
-    if (!current.empty()) {
-        const NextAtEnd next = NextAtEndOfTrack(f.mnuPlayRepeat.checked(), f.lstPlaylist.count(),
-                                                f.lstPlaylist.listIndex());
-        if (next.kind == NextAtEnd::Kind::Again) path = current;
-        else if (next.kind == NextAtEnd::Kind::Entry) path = f.lstPlaylist.item(next.entry);
-    }
-    ctx.engine.setNextFileName(path);
-}
-
 class PositionDisplay final : public Subsystem {
 public:
     explicit PositionDisplay(AppContext& ctx) {
@@ -130,7 +115,7 @@ public:
                 [&ctx](std::int32_t, std::int32_t) { FollowEngine(ctx); }, kFollowsAsPosition);
         moved_ = engine.onPositionChange.connect([&ctx] { FollowEngine(ctx); }, kFollowsAsPosition);
         FollowEngine(ctx);
-        auto name = [&ctx] { ctx.trap.run([&ctx] { NameNextFile(ctx); }); };
+        auto name = [&ctx] { ctx.trap.run([&ctx] { NameNextFiles(ctx, ctx.engine.fileName()); }); };
         nextByState_ = engine.onPlayStateChange.connect(
                 [name](std::int32_t, std::int32_t) { name(); }, kAfterEveryFollower);
         nextByList_ = f.lstPlaylist.changes.connect([name](Prop, int) { name(); });

@@ -97,6 +97,7 @@ protected:
         engine->stop();
         engine->setCurrentPosition(-1.0);
         try {
+            nameNext();  // as the open does, before its load
             engine->setFileName(playlist[current]);
         } catch (const AppError& e) {
             failures.push_back(e.description());
@@ -104,17 +105,17 @@ protected:
         }
         opened.push_back(engine->fileName());
         engine->play();
-        nameNext();
     }
     void nameNext() {
-        engine->setNextFileName(current + 1 < playlist.size() ? playlist[current + 1] : "");
+        engine->setNextFileNames(
+                {playlist.begin() + long(std::min(current + 1, playlist.size())), playlist.end()});
     }
 
     void playThrough() {
         current = 0;
+        nameNext();
         engine->setFileName(playlist[0]);
         opened.push_back(engine->fileName());
-        nameNext();
         engine->play();
         ASSERT_TRUE(queue.pumpUntil(
                 [this] {
@@ -152,7 +153,9 @@ protected:
 // sample lost, added or changed, and each open after a join names the file that sounds.
 TEST_P(GaplessJoinTest, FilesJoinSampleForSample) {
     for (const std::vector<std::size_t>& lengths :
-         {std::vector<std::size_t>{57331, 39719}, std::vector<std::size_t>{48101, 97017, 34959}}) {
+         {std::vector<std::size_t>{57331, 39719}, std::vector<std::size_t>{48101, 97017, 34959},
+          // Shorter than what the pipeline reads ahead: 0.2 s first, 0.7 s last.
+          std::vector<std::size_t>{8821, 57331, 30871, 8821}}) {
         SCOPED_TRACE(std::to_string(lengths.size()) + " files");
         playlist = cut(lengths);
         opened.clear();
@@ -192,9 +195,9 @@ TEST_P(GaplessJoinTest, ASpeedChangeWhileQueuedEndsAsAnyEnd) {
     playlist = cut({57331, 39719});
     makeEngine();
     current = 0;
+    nameNext();
     engine->setFileName(playlist[0]);
     opened.push_back(engine->fileName());
-    nameNext();
     engine->play();
     queue.pumpFor(300ms);
     engine->setRate(2.0);

@@ -32,7 +32,6 @@ class FakeEngine : public MediaEngine {
 public:
     void setFileName(const std::string& path) override {
         calls.push_back("FileName=" + path);
-        nextFile.clear();
         ++generation_;
         atEnd_ = false;
         file_.clear();
@@ -45,9 +44,9 @@ public:
         setState(autoStart_ ? kPlaying : kStopped);
     }
     std::string fileName() const override { return file_; }
-    // The file named to follow; a load forgets it, as the real engine does.
-    void setNextFileName(const std::string& path) override { nextFile = path; }
-    std::string nextFile;
+    // The files named to follow.
+    void setNextFileNames(const std::vector<std::string>& files) override { nextFiles = files; }
+    std::vector<std::string> nextFiles;
     MediaTags tags() const override { return file_.empty() ? MediaTags{} : fileTags; }
     double duration() const override { return file_.empty() ? 0 : durationSeconds; }
     double currentPosition() const override { return position_; }

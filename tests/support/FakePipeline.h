@@ -72,7 +72,11 @@ public:
     }
     std::uint64_t generation() const override { return s_->generation; }
     void setUri(const std::string& path) override { s_->calls.push_back("uri " + path); }
-    void setNext(const std::string& path) override { s_->calls.push_back("next " + path); }
+    void setNext(const std::vector<std::string>& files) override {
+        std::string call = "next";
+        for (const auto& f : files) call += " " + f;
+        s_->calls.push_back(call);
+    }
     void useFilterFor(double rate) override {
         if ((rate != 1.0) != s_->filter)
             s_->calls.push_back(rate != 1.0 ? "filter in" : "filter out");

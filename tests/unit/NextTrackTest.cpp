@@ -42,7 +42,8 @@ TEST_P(NextTrackTest, TheNamedFileIsTheOneTheEndOpens) {
     ASSERT_EQ(fx.engine.playState(), MediaEngine::kPlaying);
     if (c.before) c.before(fx);
     fx.runEvents();
-    const std::string named = fx.engine.nextFile;
+    const std::vector<std::string> chain = fx.engine.nextFiles;
+    const std::string named = chain.empty() ? std::string() : chain.front();
     EXPECT_EQ(named, c.expected);
 
     fx.engine.calls.clear();
@@ -50,8 +51,11 @@ TEST_P(NextTrackTest, TheNamedFileIsTheOneTheEndOpens) {
     fx.runEvents();
     const bool plays = fx.engine.playState() == MediaEngine::kPlaying;
     EXPECT_EQ(plays ? fx.engine.fileName() : std::string(), named);
-    // A file named to follow is named again for the track after it.
-    if (plays && c.played >= 0) EXPECT_FALSE(fx.engine.nextFile.empty());
+    // What was named after the first is what is named now, after it.
+    if (plays && chain.size() > 1) {
+        ASSERT_FALSE(fx.engine.nextFiles.empty());
+        EXPECT_EQ(fx.engine.nextFiles.front(), chain[1]);
+    }
 }
 
 void Select(AppFixture& fx, int i) { fx.main().lstPlaylist.userSelect(i); }

@@ -83,7 +83,7 @@ TEST_F(PipelineEngineTest, LoadStoppedThenPlayPauseStop) {
     engine.setCurrentPosition(3.0);
     EXPECT_TRUE(calls().empty());  // idle: the next Play starts there
     engine.play();
-    EXPECT_EQ(calls(), (Calls{"preroll", "seek 1 3", "playing"}));
+    EXPECT_EQ(calls(), (Calls{"uri " + a(), "preroll", "seek 1 3", "playing"}));
     script->at = 4.5;
     EXPECT_EQ(engine.currentPosition(), 4.5);
 
@@ -186,14 +186,15 @@ TEST_F(PipelineEngineTest, RebuildAtANewSpeed) {
     loadPlaying(a());
     script->at = 2.5;
     engine.setRate(1.5);
-    EXPECT_EQ(calls(), (Calls{"drop", "filter in", "preroll", "seek 1.5 2.5", "playing"}));
+    EXPECT_EQ(calls(),
+              (Calls{"drop", "uri " + a(), "filter in", "preroll", "seek 1.5 2.5", "playing"}));
     EXPECT_EQ(engine.playState(), MediaEngine::kPlaying);
     engine.setRate(2.0);
     EXPECT_EQ(calls(), (Calls{"seek 2 2.5"}));
     engine.pause();
     calls();
     engine.setRate(1.0);
-    EXPECT_EQ(calls(), (Calls{"drop", "filter out", "preroll", "seek 1 2.5"}));
+    EXPECT_EQ(calls(), (Calls{"drop", "uri " + a(), "filter out", "preroll", "seek 1 2.5"}));
     queue.run();
     EXPECT_EQ(engine.playState(), MediaEngine::kPaused);
     EXPECT_THROW(engine.setRate(0.01), AppError);
@@ -255,15 +256,17 @@ TEST_F(PipelineEngineTest, ModuleMissing) {
 // play) loads nothing and leaves it playing.
 TEST_F(PipelineEngineTest, AJoinIsTheEndAndTheOpenOfTheJoinedFileLoadsNothing) {
     loadPlaying(a());
-    engine.setNextFileName(dir.file("missing.wav"));
-    engine.setNextFileName(b());
-    EXPECT_EQ(calls(), (Calls{"next " + b()}));
+    engine.setNextFileNames({dir.file("missing.wav"), b()});
+    EXPECT_TRUE(calls().empty());  // a missing file ends what is named
+    engine.setNextFileNames({b(), a()});
+    EXPECT_EQ(calls(), (Calls{"next " + b() + " " + a()}));
     engine.setRate(2.0);
     engine.setRate(1.0);
     // At another speed the pipeline holds nothing (playbin would start it at 1); back at 1 it
     // is named again before the preroll.
-    EXPECT_EQ(calls(), (Calls{"drop", "filter in", "preroll", "seek 2 0", "playing", "drop",
-                              "filter out", "next " + b(), "preroll", "playing"}));
+    EXPECT_EQ(calls(),
+              (Calls{"drop", "uri " + a(), "filter in", "preroll", "seek 2 0", "playing", "drop",
+                     "uri " + a(), "filter out", "next " + b() + " " + a(), "preroll", "playing"}));
     std::vector<std::string> seenInHandler;
     Connection open = engine.onEndOfStream.connect([&](std::int32_t) {
         engine.stop();
@@ -279,7 +282,8 @@ TEST_F(PipelineEngineTest, AJoinIsTheEndAndTheOpenOfTheJoinedFileLoadsNothing) {
     queue.run();
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(seenInHandler, std::vector<std::string>{b()});
-    EXPECT_EQ(calls(), (Calls{"next "}));  // taken in; nothing dropped or prerolled
+    // Nothing dropped or prerolled; what followed the joined file is named to follow it.
+    EXPECT_TRUE(calls().empty());
     EXPECT_EQ(engine.fileName(), b());
     EXPECT_EQ(engine.duration(), 7.0);
     EXPECT_EQ(engine.playState(), MediaEngine::kPlaying);
@@ -293,7 +297,7 @@ TEST_F(PipelineEngineTest, AJoinIsTheEndAndTheOpenOfTheJoinedFileLoadsNothing) {
 // opens nothing stops, as any end does; one of an earlier media is not believed.
 TEST_F(PipelineEngineTest, AJoinTheHandlerDoesNotTakeEndsAsAnyEnd) {
     loadPlaying(a());
-    engine.setNextFileName(b());
+    engine.setNextFileNames({b()});
     raise(PipelineEvent::Kind::NextStarted, script->generation - 1, b());
     queue.run();
     EXPECT_EQ(ends, 0);
@@ -308,16 +312,16 @@ TEST_F(PipelineEngineTest, AJoinTheHandlerDoesNotTakeEndsAsAnyEnd) {
     calls();
     raise(PipelineEvent::Kind::NextStarted, script->generation, b());
     queue.run();
-    EXPECT_EQ(calls(), (Calls{"next ", "drop", "uri " + a(), "preroll", "playing"}));
+    EXPECT_EQ(calls(), (Calls{"drop", "uri " + a(), "preroll", "playing"}));
     EXPECT_EQ(engine.fileName(), a());
 
     choice.clear();
-    engine.setNextFileName(b());
+    engine.setNextFileNames({b()});
     calls();
     states.clear();
     raise(PipelineEvent::Kind::NextStarted, script->generation, b());
     queue.run();
-    EXPECT_EQ(calls(), (Calls{"next ", "drop"}));
+    EXPECT_EQ(calls(), (Calls{"drop"}));
     EXPECT_EQ(states, (States{{MediaEngine::kPlaying, MediaEngine::kStopped}}));
     EXPECT_EQ(engine.fileName(), a());
 }

@@ -138,9 +138,11 @@ void OnAboutToFinish(GstElement* playbin, gpointer data) {
     {
         JoinState& j = ctx->join;
         std::lock_guard<std::mutex> lock(j.mutex);
-        if (j.next.empty() || !j.taken.empty() || !j.started.empty() || j.blocking) return;
-        uri = gst_filename_to_uri(j.next.c_str(), nullptr);
-        if (uri) j.taken = j.next;
+        const std::size_t at = std::size_t(j.unseen) + j.taken.size();
+        if (j.blocking || at >= j.chain.size()) return;
+        const std::string& file = j.chain[at];
+        uri = gst_filename_to_uri(file.c_str(), nullptr);
+        if (uri) j.taken.push_back(file);
     }
     if (!uri) return;
     g_object_set(playbin, "uri", uri, nullptr);
@@ -172,6 +174,12 @@ GstPadProbeReturn OnOutputData(GstPad* pad, GstPadProbeInfo* info, gpointer data
     std::unique_lock<std::mutex> lock(j.mutex);
     if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
         if (j.blocking) return GST_PAD_PROBE_DROP;
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        if (GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_DURATION_IS_VALID(buffer)) {
+            j.dataEnd = gst_segment_to_running_time(
+                    &j.segment, GST_FORMAT_TIME,
+                    GST_BUFFER_PTS(buffer) + GST_BUFFER_DURATION(buffer));
+        }
         if (!j.announce) return GST_PAD_PROBE_OK;
         j.announce = false;
         auto* a = new JoinAnnouncement{ctx, {}};
@@ -204,10 +212,11 @@ GstPadProbeReturn OnOutputData(GstPad* pad, GstPadProbeInfo* info, gpointer data
     switch (GST_EVENT_TYPE(event)) {
     case GST_EVENT_STREAM_START:
         if (j.taken.empty()) return GST_PAD_PROBE_OK;
-        if (j.taken == j.next) {
-            j.started = j.taken;
+        if (j.unseen < int(j.chain.size()) && j.chain[std::size_t(j.unseen)] == j.taken.front()) {
+            ++j.unseen;
+            j.started = j.taken.front();
             j.announce = true;
-            j.taken.clear();
+            j.taken.pop_front();
             return GST_PAD_PROBE_OK;
         }
         j.taken.clear();
@@ -215,7 +224,10 @@ GstPadProbeReturn OnOutputData(GstPad* pad, GstPadProbeInfo* info, gpointer data
         gst_event_unref(event);
         GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_eos();
         return GST_PAD_PROBE_OK;
-    case GST_EVENT_FLUSH_STOP: j.blocking = false; return GST_PAD_PROBE_OK;
+    case GST_EVENT_FLUSH_STOP:
+        j.blocking = false;
+        j.dataEnd = GST_CLOCK_TIME_NONE;
+        return GST_PAD_PROBE_OK;
     case GST_EVENT_SEGMENT:
         if (j.blocking) return GST_PAD_PROBE_DROP;
         gst_event_copy_segment(event, &j.segment);
@@ -274,10 +286,10 @@ void PlaybinPipeline::deliver(GstMessage* msg, std::uint64_t generation) {
             JoinState& j = busContext_->join;
             std::lock_guard<std::mutex> lock(j.mutex);
             if (!j.taken.empty()) {
-                // playbin now waits for that stream and never ends the one before: its end is
-                // reported when its last sample is due.
-                j.next.clear();
-                return;  // the watch set when it was taken ends the stream before it
+                // playbin now waits for that stream and never ends the one before; the watch
+                // set when the file was taken reports that end when its last sample is due.
+                j.chain.clear();
+                return;
             }
         }
         event.kind = PipelineEvent::Kind::Failure;
@@ -384,33 +396,33 @@ void PlaybinPipeline::drop() {
     ++busContext_->generation;
     JoinState& j = busContext_->join;
     std::lock_guard<std::mutex> lock(j.mutex);
-    j.next.clear();
+    j.chain.clear();
+    j.unseen = 0;
     j.taken.clear();
     j.started.clear();
     j.blocking = false;
     j.announce = false;
+    j.dataEnd = GST_CLOCK_TIME_NONE;
 }
 
-void PlaybinPipeline::setNext(const std::string& path) {
+void PlaybinPipeline::setNext(const std::vector<std::string>& files) {
     JoinState& j = busContext_->join;
     std::lock_guard<std::mutex> lock(j.mutex);
-    j.next = path;
-    j.started.clear();
+    j.chain = files;
 }
 
 void PlaybinPipeline::receive(PipelineEvent event) {
-    // The joined file's failures name it.
-    if (event.kind == PipelineEvent::Kind::NextStarted) path_ = event.path;
-    if (event.kind == PipelineEvent::Kind::Overdue) {
-        if (event.generation != busContext_->generation) return;
-        JoinState& j = busContext_->join;
+    JoinState& j = busContext_->join;
+    if (event.kind == PipelineEvent::Kind::NextStarted &&
+        event.generation == busContext_->generation) {
+        path_ = event.path;  // the joined file's failures name it
         std::lock_guard<std::mutex> lock(j.mutex);
-        if (j.taken.empty()) return;  // it began, or was refused and the output ended
-        j.taken.clear();
-        j.next.clear();
-        j.blocking = true;
-        event.kind = PipelineEvent::Kind::EndOfStream;
+        if (j.unseen > 0) --j.unseen;
+        // What follows is named after the joined file now.
+        if (!j.chain.empty() && j.chain.front() == event.path) j.chain.erase(j.chain.begin());
+        else j.chain.clear();
     }
+    if (event.kind == PipelineEvent::Kind::Overdue) return endPlayingStreamOnTime(event.generation);
     if (receive_) receive_(event);
 }
 
@@ -419,17 +431,42 @@ void PlaybinPipeline::receive(PipelineEvent event) {
 // and the end is reported as at any end, where the open of that file reports what fails.
 void PlaybinPipeline::endPlayingStreamOnTime(std::uint64_t generation) {
     if (generation != busContext_->generation || !playbin_) return;
-    constexpr double kGraceSeconds = 0.5;
-    const double left = std::max(0.0, reportedDuration().value_or(0.0) - position().value_or(0.0));
+    JoinState& j = busContext_->join;
+    GstClockTime end = GST_CLOCK_TIME_NONE;
+    {
+        std::lock_guard<std::mutex> lock(j.mutex);
+        if (j.taken.empty()) return;  // it began, or was refused and the output ended
+        end = j.dataEnd;
+    }
+    GstClock* clock = gst_element_get_clock(playbin_);
+    const GstClockTime now =
+            clock ? gst_clock_get_time(clock) - gst_element_get_base_time(playbin_) : 0;
+    if (clock) gst_object_unref(clock);
+    constexpr GstClockTime kGrace = 500 * GST_MSECOND;
+    // The output is still playing what it was given: look again when that is due to end.
+    if (GST_CLOCK_TIME_IS_VALID(end) && now < end + kGrace)
+        return watchAt(end + kGrace, generation);
+    {
+        std::lock_guard<std::mutex> lock(j.mutex);
+        j.taken.clear();
+        j.chain.clear();
+        j.blocking = true;
+    }
+    PipelineEvent event;
+    event.kind = PipelineEvent::Kind::EndOfStream;
+    event.generation = generation;
+    receive(event);
+}
+
+void PlaybinPipeline::watchAt(GstClockTime at, std::uint64_t generation) {
     auto* a = new JoinAnnouncement{busContext_, {}};
     a->event.kind = PipelineEvent::Kind::Overdue;
     a->event.generation = generation;
     GstClock* clock = gst_element_get_clock(playbin_);
     bool waiting = false;
     if (clock) {
-        GstClockID id = gst_clock_new_single_shot_id(
-                clock,
-                gst_clock_get_time(clock) + GstClockTime((left + kGraceSeconds) * GST_SECOND));
+        GstClockID id =
+                gst_clock_new_single_shot_id(clock, gst_element_get_base_time(playbin_) + at);
         waiting = gst_clock_id_wait_async(id, &OnJoinHeard, a, [](gpointer p) {
                       delete static_cast<JoinAnnouncement*>(p);
                   }) == GST_CLOCK_OK;

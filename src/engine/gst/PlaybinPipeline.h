@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,17 +21,23 @@ namespace quavero::gst {
 class BalanceSwitch;
 class PlaybinPipeline;
 
-// The file that follows without a gap, shared by the user-interface thread (which names it),
+// The files that follow without a gap, shared by the user-interface thread (which names it),
 // playbin's about-to-finish (which takes it) and the output's probe (which lets its stream
 // through only while it is still the one named).
 struct JoinState {
     std::mutex mutex;
-    std::string next;       // named by setNext
-    std::string taken;      // given to playbin; its stream has not begun
-    std::string started;    // begun; nothing more is taken until the next setNext
+    // Named by setNext, after the last stream whose start the user-interface thread heard of.
+    std::vector<std::string> chain;
+    int unseen = 0;  // streams let through whose start has not reached that thread yet
+    // Given to playbin, in order; their streams have not begun. A short file may be read to
+    // its end, and the next taken, before its own stream reaches the output.
+    std::deque<std::string> taken;
+    std::string started;    // the stream let through last
     bool blocking = false;  // a taken stream no longer named: the output ended before it
     bool announce = false;  // the started stream's first buffer is still to come
     GstSegment segment{};
+    // The running time at which the last buffer let through ends.
+    GstClockTime dataEnd = GST_CLOCK_TIME_NONE;
 };
 
 // What the bus handler needs on GStreamer's threads. It outlives the pipeline when a message
@@ -77,7 +84,7 @@ public:
     void receive(PipelineEvent event);
 
     void setUri(const std::string& path) override;
-    void setNext(const std::string& path) override;
+    void setNext(const std::vector<std::string>& files) override;
     void useFilterFor(double rate) override;
     bool filterInPath() const override { return filterInPath_; }
 
@@ -106,6 +113,8 @@ public:
     // Reports the end of the stream that plays when its last sample is due, unless the file
     // taken to follow it has begun by then.
     void endPlayingStreamOnTime(std::uint64_t generation);
+    // The clock's wait for that moment: `at` running time from now on.
+    void watchAt(GstClockTime at, std::uint64_t generation);
 
 private:
     void checkSoundOutput(const std::vector<std::string>& warnings, const std::string& path);
