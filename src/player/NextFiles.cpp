@@ -9,8 +9,7 @@ namespace {
 constexpr int kNamedAhead = 3;
 }  // namespace
 
-std::vector<std::string> NextFilesAtEnd(const FrmMain& f, const std::string& current,
-                                        int count) {
+std::vector<std::string> NextFilesAtEnd(const FrmMain& f, const std::string& current, int count) {
     std::vector<std::string> files;
     if (current.empty()) return files;
     bool repeat = f.mnuPlayRepeat.checked();

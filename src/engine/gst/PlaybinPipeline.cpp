@@ -165,6 +165,33 @@ gboolean OnJoinHeard(GstClock*, GstClockTime, GstClockID, gpointer data) {
     return TRUE;
 }
 
+// Posts the announcement when the element's running time reaches `running` (now if it has);
+// takes it over. The wait is on the system clock: the pipeline's own (the sound server's)
+// may be gone by the time it fires.
+void PostAtRunningTime(GstElement* element, GstClockTime running, JoinAnnouncement* a) {
+    GstClock* clock = element ? gst_element_get_clock(element) : nullptr;
+    GstClockTime delay = 0;
+    if (clock) {
+        const GstClockTime now = gst_clock_get_time(clock) - gst_element_get_base_time(element);
+        if (GST_CLOCK_TIME_IS_VALID(running) && running > now) delay = running - now;
+        gst_object_unref(clock);
+    }
+    bool waiting = false;
+    if (delay > 0) {
+        GstClock* system = gst_system_clock_obtain();
+        GstClockID id = gst_clock_new_single_shot_id(system, gst_clock_get_time(system) + delay);
+        waiting = gst_clock_id_wait_async(id, &OnJoinHeard, a, [](gpointer p) {
+                      delete static_cast<JoinAnnouncement*>(p);
+                  }) == GST_CLOCK_OK;
+        gst_clock_id_unref(id);
+        gst_object_unref(system);
+    }
+    if (!waiting) {
+        if (auto ctx = a->ctx.lock()) ctx->postEvent(a->event);
+        delete a;
+    }
+}
+
 // At the output's entry: the queued file's stream passes only while it is still the one named;
 // otherwise the output ends where the file before ends, and the end is reported as at any
 // end. The first buffer of a stream that passed is announced when it is due to sound.
@@ -190,22 +217,8 @@ GstPadProbeReturn OnOutputData(GstPad* pad, GstPadProbeInfo* info, gpointer data
                 &j.segment, GST_FORMAT_TIME, GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info)));
         lock.unlock();
         GstElement* parent = GST_ELEMENT(gst_pad_get_parent(pad));
-        GstClock* clock = parent ? gst_element_get_clock(parent) : nullptr;
-        bool waiting = false;
-        if (clock && GST_CLOCK_TIME_IS_VALID(running) && ctx->outputSyncs) {
-            GstClockID id = gst_clock_new_single_shot_id(
-                    clock, gst_element_get_base_time(parent) + running);
-            waiting = gst_clock_id_wait_async(id, &OnJoinHeard, a, [](gpointer p) {
-                          delete static_cast<JoinAnnouncement*>(p);
-                      }) == GST_CLOCK_OK;
-            gst_clock_id_unref(id);
-        }
-        if (clock) gst_object_unref(clock);
+        PostAtRunningTime(ctx->outputSyncs ? parent : nullptr, running, a);
         if (parent) gst_object_unref(parent);
-        if (!waiting) {
-            ctx->postEvent(a->event);
-            delete a;
-        }
         return GST_PAD_PROBE_OK;
     }
     GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
@@ -462,18 +475,7 @@ void PlaybinPipeline::watchAt(GstClockTime at, std::uint64_t generation) {
     auto* a = new JoinAnnouncement{busContext_, {}};
     a->event.kind = PipelineEvent::Kind::Overdue;
     a->event.generation = generation;
-    GstClock* clock = gst_element_get_clock(playbin_);
-    bool waiting = false;
-    if (clock) {
-        GstClockID id =
-                gst_clock_new_single_shot_id(clock, gst_element_get_base_time(playbin_) + at);
-        waiting = gst_clock_id_wait_async(id, &OnJoinHeard, a, [](gpointer p) {
-                      delete static_cast<JoinAnnouncement*>(p);
-                  }) == GST_CLOCK_OK;
-        gst_clock_id_unref(id);
-        gst_object_unref(clock);
-    }
-    if (!waiting) delete a;
+    PostAtRunningTime(playbin_, at, a);
 }
 
 // Whether a message comes from the output (the levels and the sound sink) rather than from
