@@ -63,6 +63,9 @@ public:
     // as at the end of the media. Each NextStarted delivered drops the first; a reset of the
     // pipeline forgets them all.
     virtual void setNext(const std::vector<std::string>& files) = 0;
+    // Whether playbin has taken a file to follow (or refused one at the output): it has moved
+    // on from the current file, and a seek in that file needs the file loaded again.
+    virtual bool movedOn() const = 0;
     // Only while the pipeline is down: playbin takes a new filter at its next preroll.
     virtual void useFilterFor(double rate) = 0;
     virtual bool filterInPath() const = 0;

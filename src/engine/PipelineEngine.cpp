@@ -212,6 +212,16 @@ void PipelineEngine::Impl::readDuration(const std::string& path) {
 }
 
 void PipelineEngine::Impl::seekTo(double seconds) {
+    if (pipeline->movedOn()) {
+        // playbin has gone on to a file that was to follow: the track is loaded again.
+        const bool playing = state == kPlaying;
+        goIdle();
+        lastPosition = seconds;
+        revive();  // seeks there itself
+        if (playing && !pipeline->setPlaying())
+            throw takeBusError("The file could not be played: " + fileName);
+        return;
+    }
     pipeline->seek(rate, seconds);
     lastPosition = seconds;
     atEnd = false;
@@ -375,8 +385,10 @@ void PipelineEngine::Impl::revive() {
     pipeline->setUri(fileName);
     try {
         pipeline->useFilterFor(rate);
-        // Named before the preroll: a short file may be read to its end while it prerolls.
-        queueNext();
+        // Named before the preroll, where a short file may be read to its end; but after a
+        // seek, which must find the file itself in playbin.
+        const bool seeking = lastPosition > 0.0 || rate != 1.0;
+        if (!seeking) queueNext();
         pipeline->preroll(fileName);
     } catch (...) {
         dropPipeline();  // still stopped, still chosen
@@ -385,7 +397,11 @@ void PipelineEngine::Impl::revive() {
     idle = false;
     rebuild = false;
     const double from = lastPosition;
-    if (from > 0.0 || rate != 1.0) seekTo(from);
+    if (from > 0.0 || rate != 1.0) {
+        pipeline->seek(rate, from);
+        atEnd = false;
+        queueNext();
+    }
 }
 
 void PipelineEngine::Impl::handleEndOfStream() {

@@ -5,14 +5,18 @@
 namespace quavero {
 
 namespace {
-// Enough for a track shorter than what the pipeline reads ahead to be followed in time.
-constexpr int kNamedAhead = 3;
+// The file after the next is named once the join to the next is heard: named ahead of it, a
+// rename in between (Repeat unticked as it plays once more) could leave the pipeline holding
+// files taken against the old names.
+constexpr int kNamedAhead = 1;
 }  // namespace
 
 std::vector<std::string> NextFilesAtEnd(const FrmMain& f, const std::string& current, int count) {
     std::vector<std::string> files;
-    if (current.empty()) return files;
-    bool repeat = f.mnuPlayRepeat.checked();
+    // Repeat plays the file once more from its start in the same pipeline, as a Play after its
+    // end does; nothing is named past it.
+    if (current.empty() || f.mnuPlayRepeat.checked()) return files;
+    bool repeat = false;
     int selected = f.lstPlaylist.listIndex();
     std::string playing = current;
     while (int(files.size()) < count) {

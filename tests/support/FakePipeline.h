@@ -24,6 +24,7 @@ struct PipelineScript {
     std::uint64_t generation = 0;
     bool builtNow = false;
     bool filter = false;
+    bool movedOn = false;
     int made = 0;
 
     // Faults, each for the next call of its kind.
@@ -51,6 +52,7 @@ public:
         s_->receive = std::move(receive);
     }
     bool built() const override { return s_->builtNow; }
+    bool movedOn() const override { return s_->movedOn; }
     void build() override {
         s_->calls.push_back("build");
         if (s_->buildFails) {
@@ -68,6 +70,7 @@ public:
     }
     void drop() override {
         s_->calls.push_back("drop");
+        s_->movedOn = false;
         ++s_->generation;
     }
     std::uint64_t generation() const override { return s_->generation; }

@@ -326,6 +326,19 @@ TEST_F(PipelineEngineTest, AJoinTheHandlerDoesNotTakeEndsAsAnyEnd) {
     EXPECT_EQ(engine.fileName(), a());
 }
 
+// Once playbin has taken a file to follow, it has moved on from the track: a seek in the track
+// (or its play once more after its end) loads it again, and names what follows after the seek.
+TEST_F(PipelineEngineTest, ASeekAfterPlaybinMovedOnLoadsTheTrackAgain) {
+    loadPlaying(a());
+    engine.setNextFileNames({b()});
+    calls();
+    script->movedOn = true;
+    engine.setCurrentPosition(2.0);
+    EXPECT_EQ(calls(),
+              (Calls{"drop", "uri " + a(), "preroll", "seek 1 2", "next " + b(), "playing"}));
+    EXPECT_EQ(engine.playState(), MediaEngine::kPlaying);
+}
+
 // The file system's own words for what is no file to play, before any pipeline is made.
 TEST_F(PipelineEngineTest, NoFileNoPipeline) {
     EXPECT_THROW(engine.setFileName(dir.file("missing.wav")), AppError);

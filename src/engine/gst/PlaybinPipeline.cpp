@@ -165,12 +165,12 @@ gboolean OnJoinHeard(GstClock*, GstClockTime, GstClockID, gpointer data) {
     return TRUE;
 }
 
-// Posts the announcement when the element's running time reaches `running` (now if it has);
-// takes it over. The wait is on the system clock: the pipeline's own (the sound server's)
+// Posts the announcement when the element's running time reaches `running` (now if it has),
+// or after `delay` without an element; takes it over. The wait is on the system clock: the pipeline's own (the sound server's)
 // may be gone by the time it fires.
-void PostAtRunningTime(GstElement* element, GstClockTime running, JoinAnnouncement* a) {
+void PostAtRunningTime(GstElement* element, GstClockTime running, JoinAnnouncement* a,
+                       GstClockTime delay = 0) {
     GstClock* clock = element ? gst_element_get_clock(element) : nullptr;
-    GstClockTime delay = 0;
     if (clock) {
         const GstClockTime now = gst_clock_get_time(clock) - gst_element_get_base_time(element);
         if (GST_CLOCK_TIME_IS_VALID(running) && running > now) delay = running - now;
@@ -201,12 +201,7 @@ GstPadProbeReturn OnOutputData(GstPad* pad, GstPadProbeInfo* info, gpointer data
     std::unique_lock<std::mutex> lock(j.mutex);
     if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
         if (j.blocking) return GST_PAD_PROBE_DROP;
-        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-        if (GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_DURATION_IS_VALID(buffer)) {
-            j.dataEnd = gst_segment_to_running_time(
-                    &j.segment, GST_FORMAT_TIME,
-                    GST_BUFFER_PTS(buffer) + GST_BUFFER_DURATION(buffer));
-        }
+        j.lastData = g_get_monotonic_time();
         if (!j.announce) return GST_PAD_PROBE_OK;
         j.announce = false;
         auto* a = new JoinAnnouncement{ctx, {}};
@@ -237,10 +232,7 @@ GstPadProbeReturn OnOutputData(GstPad* pad, GstPadProbeInfo* info, gpointer data
         gst_event_unref(event);
         GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_eos();
         return GST_PAD_PROBE_OK;
-    case GST_EVENT_FLUSH_STOP:
-        j.blocking = false;
-        j.dataEnd = GST_CLOCK_TIME_NONE;
-        return GST_PAD_PROBE_OK;
+    case GST_EVENT_FLUSH_STOP: j.blocking = false; return GST_PAD_PROBE_OK;
     case GST_EVENT_SEGMENT:
         if (j.blocking) return GST_PAD_PROBE_DROP;
         gst_event_copy_segment(event, &j.segment);
@@ -415,7 +407,12 @@ void PlaybinPipeline::drop() {
     j.started.clear();
     j.blocking = false;
     j.announce = false;
-    j.dataEnd = GST_CLOCK_TIME_NONE;
+}
+
+bool PlaybinPipeline::movedOn() const {
+    JoinState& j = busContext_->join;
+    std::lock_guard<std::mutex> lock(j.mutex);
+    return !j.taken.empty() || j.blocking;
 }
 
 void PlaybinPipeline::setNext(const std::vector<std::string>& files) {
@@ -444,38 +441,33 @@ void PlaybinPipeline::receive(PipelineEvent event) {
 // and the end is reported as at any end, where the open of that file reports what fails.
 void PlaybinPipeline::endPlayingStreamOnTime(std::uint64_t generation) {
     if (generation != busContext_->generation || !playbin_) return;
+    // The output has had nothing for this long: the track before has been played whole.
+    constexpr gint64 kStarvedUs = 500'000;
     JoinState& j = busContext_->join;
-    GstClockTime end = GST_CLOCK_TIME_NONE;
+    gint64 quiet = 0;
     {
         std::lock_guard<std::mutex> lock(j.mutex);
         if (j.taken.empty()) return;  // it began, or was refused and the output ended
-        end = j.dataEnd;
+        quiet = g_get_monotonic_time() - j.lastData;
+        if (quiet >= kStarvedUs) {
+            j.taken.clear();
+            j.chain.clear();
+            j.blocking = true;
+        }
     }
-    GstClock* clock = gst_element_get_clock(playbin_);
-    const GstClockTime now =
-            clock ? gst_clock_get_time(clock) - gst_element_get_base_time(playbin_) : 0;
-    if (clock) gst_object_unref(clock);
-    constexpr GstClockTime kGrace = 500 * GST_MSECOND;
-    // The output is still playing what it was given: look again when that is due to end.
-    if (GST_CLOCK_TIME_IS_VALID(end) && now < end + kGrace)
-        return watchAt(end + kGrace, generation);
-    {
-        std::lock_guard<std::mutex> lock(j.mutex);
-        j.taken.clear();
-        j.chain.clear();
-        j.blocking = true;
-    }
+    if (quiet < kStarvedUs)
+        return watchAfter(GstClockTime(kStarvedUs - quiet) * GST_USECOND, generation);
     PipelineEvent event;
     event.kind = PipelineEvent::Kind::EndOfStream;
     event.generation = generation;
     receive(event);
 }
 
-void PlaybinPipeline::watchAt(GstClockTime at, std::uint64_t generation) {
+void PlaybinPipeline::watchAfter(GstClockTime delay, std::uint64_t generation) {
     auto* a = new JoinAnnouncement{busContext_, {}};
     a->event.kind = PipelineEvent::Kind::Overdue;
     a->event.generation = generation;
-    PostAtRunningTime(playbin_, at, a);
+    PostAtRunningTime(nullptr, GST_CLOCK_TIME_NONE, a, delay);
 }
 
 // Whether a message comes from the output (the levels and the sound sink) rather than from

@@ -36,8 +36,8 @@ struct JoinState {
     bool blocking = false;  // a taken stream no longer named: the output ended before it
     bool announce = false;  // the started stream's first buffer is still to come
     GstSegment segment{};
-    // The running time at which the last buffer let through ends.
-    GstClockTime dataEnd = GST_CLOCK_TIME_NONE;
+    // When the last buffer went into the output (g_get_monotonic_time).
+    gint64 lastData = 0;
 };
 
 // What the bus handler needs on GStreamer's threads. It outlives the pipeline when a message
@@ -85,6 +85,7 @@ public:
 
     void setUri(const std::string& path) override;
     void setNext(const std::vector<std::string>& files) override;
+    bool movedOn() const override;
     void useFilterFor(double rate) override;
     bool filterInPath() const override { return filterInPath_; }
 
@@ -113,8 +114,8 @@ public:
     // Reports the end of the stream that plays when its last sample is due, unless the file
     // taken to follow it has begun by then.
     void endPlayingStreamOnTime(std::uint64_t generation);
-    // The clock's wait for that moment: `at` running time from now on.
-    void watchAt(GstClockTime at, std::uint64_t generation);
+    // Looks again after `delay`.
+    void watchAfter(GstClockTime delay, std::uint64_t generation);
 
 private:
     void checkSoundOutput(const std::vector<std::string>& warnings, const std::string& path);
