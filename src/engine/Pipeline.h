@@ -25,8 +25,10 @@ struct PipelineEvent {
         // The first file named with setNext (path) starts to sound: its first sample follows
         // the last of the one before.
         NextStarted,
-        // Within the pipeline only: the time by which a file taken to follow must have begun.
+        // Within the pipeline only: the time by which a file taken to follow must have begun,
+        // and a stream let through (seconds: its running time), to be announced as it sounds.
         Overdue,
+        NextEntered,
     };
     Kind kind = Kind::EndOfStream;
     std::uint64_t generation = 0;

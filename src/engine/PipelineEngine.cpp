@@ -298,7 +298,8 @@ void PipelineEngine::Impl::deliver(const PipelineEvent& event) {
         break;
     }
     case PipelineEvent::Kind::NextStarted: handleJoin(event.path); break;
-    case PipelineEvent::Kind::Overdue: break;
+    case PipelineEvent::Kind::Overdue:
+    case PipelineEvent::Kind::NextEntered: break;
     }
 }
 

@@ -195,7 +195,7 @@ void PostAtRunningTime(GstElement* element, GstClockTime running, JoinAnnounceme
 // At the output's entry: the queued file's stream passes only while it is still the one named;
 // otherwise the output ends where the file before ends, and the end is reported as at any
 // end. The first buffer of a stream that passed is announced when it is due to sound.
-GstPadProbeReturn OnOutputData(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+GstPadProbeReturn OnOutputData(GstPad*, GstPadProbeInfo* info, gpointer data) {
     auto& ctx = *static_cast<std::shared_ptr<BusContext>*>(data);
     JoinState& j = ctx->join;
     std::unique_lock<std::mutex> lock(j.mutex);
@@ -204,16 +204,17 @@ GstPadProbeReturn OnOutputData(GstPad* pad, GstPadProbeInfo* info, gpointer data
         j.lastData = g_get_monotonic_time();
         if (!j.announce) return GST_PAD_PROBE_OK;
         j.announce = false;
-        auto* a = new JoinAnnouncement{ctx, {}};
-        a->event.kind = PipelineEvent::Kind::NextStarted;
-        a->event.generation = ctx->generation.load();
-        a->event.path = j.started;
+        PipelineEvent entered;
+        entered.kind = PipelineEvent::Kind::NextEntered;
+        entered.generation = ctx->generation.load();
+        entered.path = j.started;
         const GstClockTime running = gst_segment_to_running_time(
                 &j.segment, GST_FORMAT_TIME, GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info)));
+        entered.seconds = GST_CLOCK_TIME_IS_VALID(running) ? double(running) / GST_SECOND : -1.0;
         lock.unlock();
-        GstElement* parent = GST_ELEMENT(gst_pad_get_parent(pad));
-        PostAtRunningTime(ctx->outputSyncs ? parent : nullptr, running, a);
-        if (parent) gst_object_unref(parent);
+        // The pipeline's clock is read on the user-interface thread, which alone takes the
+        // pipeline down: the sound server's clock is only valid while its sink is up.
+        ctx->postEvent(entered);
         return GST_PAD_PROBE_OK;
     }
     GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
@@ -433,6 +434,16 @@ void PlaybinPipeline::receive(PipelineEvent event) {
         else j.chain.clear();
     }
     if (event.kind == PipelineEvent::Kind::Overdue) return endPlayingStreamOnTime(event.generation);
+    if (event.kind == PipelineEvent::Kind::NextEntered) {
+        if (event.generation != busContext_->generation || !playbin_) return;
+        event.kind = PipelineEvent::Kind::NextStarted;
+        GstState current = GST_STATE_NULL;
+        gst_element_get_state(playbin_, &current, nullptr, 0);
+        if (event.seconds >= 0 && busContext_->outputSyncs && current == GST_STATE_PLAYING) {
+            auto* a = new JoinAnnouncement{busContext_, event};
+            return PostAtRunningTime(playbin_, GstClockTime(event.seconds * GST_SECOND), a);
+        }
+    }
     if (receive_) receive_(event);
 }
 
