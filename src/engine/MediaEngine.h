@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quavero {
 
@@ -43,6 +44,13 @@ public:
     // throws and leaves the engine closed.
     virtual void setFileName(const std::string& path) = 0;
     virtual std::string fileName() const = 0;
+    // The files that play after this one as its end and the ends after it will choose them,
+    // in order (none: nothing follows), queued ahead so that the first sample of each follows
+    // the last of the one before. Such an end is reported when the next file starts to sound,
+    // and a load of that file from the end's handler loads nothing: it plays already. Kept
+    // current by the program, also across loads: a file no longer named when its turn comes
+    // is not played, and the end is reported as at any end.
+    virtual void setNextFileNames(const std::vector<std::string>&) {}
 
     virtual double duration() const = 0;
     virtual double currentPosition() const = 0;

@@ -4,8 +4,8 @@
 #include "app/MediaControls.h"
 #include "context/EngineFollowers.h"
 #include "core/ProgramFolders.h"
-#include "engine/gst/GstMediaEngine.h"
-#include "engine/gst/PipelineModule.h"
+#include "engine/PipelineEngine.h"
+#include "engine/PipelineModule.h"
 #include "ui/CommandLine.h"
 #include "ui/DropTarget.h"
 #include "ui/GioShell.h"
@@ -101,9 +101,8 @@ int RunQuavero(int argc, char** argv) {
     UseWindowFont();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/builtin/quavero-48.png")));
 
-    GstMediaEngine engine(
-            QtPostToUiThread(), {},
-            gst::ModulePipelines(ModuleFolderOfThisBuild() + "/" + gst::kModuleFileName));
+    PipelineEngine engine(QtPostToUiThread(), {},
+                          ModulePipelines(ModuleFolderOfThisBuild() + "/" + kModuleFileName));
     QtDialogs dialogs;
     QtPrinter printer;
     GioShell shell;

@@ -5,6 +5,7 @@
 #include "core/TextFile.h"
 #include "formats/OptionsFile.h"
 #include "formats/TimeText.h"
+#include "player/NextFiles.h"
 #include "player/Transport.h"
 
 #include <cerrno>
@@ -72,6 +73,7 @@ void Open(AppContext& ctx, const std::string* given) {
     CheckPathName(path);
 
     f.lblOpenFile.setCaption("Currently Open File: " + path);
+    NameNextFiles(ctx, path);  // before the load: a short file may be read whole as it loads
     ctx.engine.setFileName(path);
     ctx.state.MediaFilePath = path;
     f.CommonDialog1.fileName.clear();

@@ -1,6 +1,7 @@
 #include "context/EngineFollowers.h"
 #include "context/Subsystems.h"
 #include "formats/TimeText.h"
+#include "player/NextFiles.h"
 #include "player/PositionRules.h"
 #include "player/Transport.h"
 
@@ -114,9 +115,19 @@ public:
                 [&ctx](std::int32_t, std::int32_t) { FollowEngine(ctx); }, kFollowsAsPosition);
         moved_ = engine.onPositionChange.connect([&ctx] { FollowEngine(ctx); }, kFollowsAsPosition);
         FollowEngine(ctx);
+        auto name = [&ctx] { ctx.trap.run([&ctx] { NameNextFiles(ctx, ctx.engine.fileName()); }); };
+        nextByState_ = engine.onPlayStateChange.connect(
+                [name](std::int32_t, std::int32_t) { name(); }, kAfterEveryFollower);
+        nextByList_ = f.lstPlaylist.changes.connect([name](Prop, int) { name(); });
+        nextByRepeat_ = f.mnuPlayRepeat.changes.connect([name](Prop p, int) {
+            if (p == Prop::Checked) name();
+        });
     }
 
 private:
+    Connection nextByState_;
+    Connection nextByList_;
+    Connection nextByRepeat_;
     Connection ended_;
     Connection stateChange_;
     Connection moved_;

@@ -38,4 +38,10 @@ std::optional<int> MsUntilShownSecondChanges(double position, double rate) {
     return whole < 1 ? 1 : whole;
 }
 
+NextAtEnd NextAtEndOfTrack(bool repeatChecked, int count, int selected) {
+    if (repeatChecked) return {NextAtEnd::Kind::Again, -1};
+    if (count == 0) return {};
+    return {NextAtEnd::Kind::Entry, selected == count - 1 ? 0 : selected + 1};
+}
+
 }  // namespace quavero

@@ -22,4 +22,15 @@ std::optional<std::int64_t> ShownSecond(double position);
 // the position given; at least 1. Empty when the position or the rate gives no moment.
 std::optional<int> MsUntilShownSecondChanges(double position, double rate);
 
+// What the end of a track plays: the same file once more while Repeat is checked, else the
+// playlist entry after the selected one (the first when the last or none is selected), and
+// nothing from an empty list.
+struct NextAtEnd {
+    enum class Kind { Nothing, Again, Entry };
+    Kind kind = Kind::Nothing;
+    int entry = -1;
+    bool operator==(const NextAtEnd&) const = default;
+};
+NextAtEnd NextAtEndOfTrack(bool repeatChecked, int count, int selected);
+
 }  // namespace quavero

@@ -3,8 +3,8 @@
 // been heard: its length, its pitch and the level of each channel.
 
 #include "core/AppError.h"
-#include "engine/gst/GstMediaEngine.h"
-#include "engine/gst/PipelineModule.h"
+#include "engine/PipelineEngine.h"
+#include "engine/PipelineModule.h"
 #include "engine/gst/PlaybinPipeline.h"
 #include "support/EngineSupport.h"
 
@@ -102,7 +102,7 @@ protected:
 
     void makeEngine(const std::string& sink) {
         engine.reset();
-        engine = std::make_unique<GstMediaEngine>(queue.poster(), sink,
+        engine = std::make_unique<PipelineEngine>(queue.poster(), sink,
                                                   gst::PlaybinPipeline::Maker());
         engine->setAutoStart(false);
         engine->setVolume(0);  // full level, so every format's loudness is its own
@@ -142,7 +142,7 @@ protected:
     }
 
     UiQueue queue;
-    std::unique_ptr<GstMediaEngine> engine;
+    std::unique_ptr<PipelineEngine> engine;
     Connection ends;  // the test's own observers of the engine's events
     Connection states;
     std::vector<std::string> events;
@@ -386,7 +386,7 @@ TEST_F(EngineTest, RateChangedWhilePlayingGoesOnFromThePosition) {
 }
 
 TEST(EngineDefaults, StartQuietAsTheVolumeBarAndWithoutAutoStart) {
-    GstMediaEngine engine([](std::function<void()>) {}, "fakesink", gst::PlaybinPipeline::Maker());
+    PipelineEngine engine([](std::function<void()>) {}, "fakesink", gst::PlaybinPipeline::Maker());
     EXPECT_EQ(engine.volume(), -275);
     EXPECT_FALSE(engine.autoStart());
     EXPECT_EQ(engine.playState(), MediaEngine::kClosed);
@@ -615,7 +615,7 @@ TEST_F(EngineTest, NoSoundOutputIsAnError) {
     const char* old = std::getenv("PULSE_SERVER");
     const std::string saved = old ? old : "";
     setenv("PULSE_SERVER", "unix:/nonexistent/quavero-test", 1);
-    engine = std::make_unique<GstMediaEngine>(queue.poster(), std::string(),
+    engine = std::make_unique<PipelineEngine>(queue.poster(), std::string(),
                                               gst::PlaybinPipeline::Maker());
     try {
         engine->setFileName(MediaPath("tone.wav").string());
@@ -635,8 +635,8 @@ TEST_F(EngineTest, NoSoundOutputIsAnError) {
 // is not there fails the load in words and leaves the engine as it was.
 TEST(EngineModule, PlaysFromTheModuleAndReportsItsFailures) {
     UiQueue queue;
-    GstMediaEngine engine(queue.poster(), "fakesink sync=true",
-                          gst::ModulePipelines(QUAVERO_PLAYBACK_MODULE));
+    PipelineEngine engine(queue.poster(), "fakesink sync=true",
+                          ModulePipelines(QUAVERO_PLAYBACK_MODULE));
     bool ended = false;
     const Connection ends = engine.onEndOfStream.connect([&ended](std::int32_t) { ended = true; });
     WriteBytes(MediaPath("module-random.wav"), RandomBytes(20000));
@@ -650,8 +650,8 @@ TEST(EngineModule, PlaysFromTheModuleAndReportsItsFailures) {
 
 TEST(EngineModule, AMissingModuleFailsTheLoadAndLeavesTheEngineClosed) {
     UiQueue queue;
-    GstMediaEngine engine(queue.poster(), "fakesink",
-                          gst::ModulePipelines("/nonexistent/quavero-gstreamer.so"));
+    PipelineEngine engine(queue.poster(), "fakesink",
+                          ModulePipelines("/nonexistent/quavero-gstreamer.so"));
     // Nothing before the first file needs the module.
     engine.setVolume(-500);
     engine.setBalance(300);

@@ -96,15 +96,22 @@ TEST_F(Soak, PlaylistPlaysThroughByEndOfTrack) {
     f.lstPlaylist.setListIndex(0);
     f.lstPlaylist.dblClick();
 
-    // Every entry in order, then the first again: the advance wraps.
+    // Every entry in order, then the first again: the advance wraps. Each open is noted as it
+    // names its file: the end of a track can come while the open before waits in a box.
     std::vector<std::string> played{fx.app.state().MediaFilePath};
+    const Connection opens = f.lblOpenFile.changes.connect([&](Prop p, int) {
+        const std::string prefix = "Currently Open File: ";
+        const std::string& caption = f.lblOpenFile.caption();
+        if (p == Prop::Caption && caption.rfind(prefix, 0) == 0)
+            played.push_back(caption.substr(prefix.size()));
+    });
     Usage early;
+    bool measured = false;
     const bool done = fx.pumpUntil(
             [&] {
-                const std::string& now = fx.app.state().MediaFilePath;
-                if (now != played.back()) {
-                    played.push_back(now);
-                    if (played.size() == std::size_t(count / 10)) early = Measure();
+                if (!measured && played.size() >= std::size_t(count / 10)) {
+                    early = Measure();
+                    measured = true;
                 }
                 return played.size() > std::size_t(count) || !fx.dialogs.errorReports().empty();
             },

@@ -2,7 +2,7 @@
 // bar, the slider and the menu items, and measures what reached the output, captured raw.
 
 #include "context/EngineFollowers.h"
-#include "engine/gst/GstMediaEngine.h"
+#include "engine/PipelineEngine.h"
 #include "support/EngineSupport.h"
 
 #include <gst/gst.h>

@@ -76,7 +76,7 @@ TEST(SoundServer, LostWhilePlayingIsReportedAndPlayWorksWhenItIsBack) {
 
     ASSERT_TRUE(EncodeTone(20.0, "wavenc", dir.file("tone.wav")));
     UiQueue queue;
-    GstMediaEngine engine(queue.poster(), {},
+    PipelineEngine engine(queue.poster(), {},
                           gst::PlaybinPipeline::Maker());  // the system's sound output
     std::vector<std::string> errors;
     const Connection failures = engine.onError.connect([&](const AppError& e) {

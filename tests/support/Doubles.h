@@ -45,6 +45,9 @@ public:
         setState(autoStart_ ? kPlaying : kStopped);
     }
     std::string fileName() const override { return file_; }
+    // The files named to follow.
+    void setNextFileNames(const std::vector<std::string>& files) override { nextFiles = files; }
+    std::vector<std::string> nextFiles;
     MediaTags tags() const override { return file_.empty() ? MediaTags{} : fileTags; }
     double duration() const override { return file_.empty() ? 0 : durationSeconds; }
     double currentPosition() const override { return position_; }

@@ -4,7 +4,7 @@
 // make, and the whole application on the engine (output to a fakesink that keeps real time)
 // with scripted dialogs.
 
-#include "engine/gst/GstMediaEngine.h"
+#include "engine/PipelineEngine.h"
 #include "engine/gst/PlaybinPipeline.h"
 #include "support/Doubles.h"
 
@@ -213,7 +213,7 @@ public:
 
     UiQueue queue;
     TempDir folder;
-    GstMediaEngine engine;
+    PipelineEngine engine;
     ScriptedDialogs dialogs;
     FakePrinter printer;
     FakeShell shell;

@@ -1,8 +1,8 @@
 #include "engine/gst/PlaybinPipeline.h"
 
+#include "engine/EngineErrors.h"
 #include "engine/gst/BalanceSwitch.h"
 #include "engine/gst/GstErrorReport.h"
-#include "engine/gst/GstErrors.h"
 #include "media/MediaProbe.h"
 
 #include <gst/base/gstbasesink.h>
@@ -13,6 +13,15 @@
 #include <mutex>
 
 namespace quavero::gst {
+
+// The numbers of the engine's own errors are GStreamer's.
+static_assert(gst_error_code::kCoreFailed == GST_CORE_ERROR_FAILED);
+static_assert(gst_error_code::kCoreMissingPlugin == GST_CORE_ERROR_MISSING_PLUGIN);
+static_assert(gst_error_code::kCoreStateChange == GST_CORE_ERROR_STATE_CHANGE);
+static_assert(gst_error_code::kResourceNotFound == GST_RESOURCE_ERROR_NOT_FOUND);
+static_assert(gst_error_code::kResourceOpenRead == GST_RESOURCE_ERROR_OPEN_READ);
+static_assert(gst_error_code::kResourceOpenWrite == GST_RESOURCE_ERROR_OPEN_WRITE);
+static_assert(gst_error_code::kStreamDemux == GST_STREAM_ERROR_DEMUX);
 
 namespace {
 
@@ -105,7 +114,7 @@ GstBusSyncReply OnBusSync(GstBus*, GstMessage* msg, gpointer data) {
         const std::uint64_t generation = ctx->generation.load();
         std::weak_ptr<BusContext> weak = ctx;
         ctx->post([weak, ref, generation] {
-            if (auto c = weak.lock(); c && c->receive) c->receive(ref.get(), generation);
+            if (auto c = weak.lock(); c && c->owner) c->owner->deliver(ref.get(), generation);
         });
     }
     switch (type) {
@@ -121,14 +130,137 @@ GstBusSyncReply OnBusSync(GstBus*, GstMessage* msg, gpointer data) {
     }
 }
 
+// playbin asks for the next file on a streaming thread when the current one is about to
+// finish: the answer is what the user-interface thread named, never a wait on it.
+void OnAboutToFinish(GstElement* playbin, gpointer data) {
+    auto& ctx = *static_cast<std::shared_ptr<BusContext>*>(data);
+    gchar* uri = nullptr;
+    {
+        JoinState& j = ctx->join;
+        std::lock_guard<std::mutex> lock(j.mutex);
+        const std::size_t at = std::size_t(j.unseen) + j.taken.size();
+        if (j.blocking || at >= j.chain.size()) return;
+        const std::string& file = j.chain[at];
+        uri = gst_filename_to_uri(file.c_str(), nullptr);
+        if (uri) j.taken.push_back(file);
+    }
+    if (!uri) return;
+    g_object_set(playbin, "uri", uri, nullptr);
+    g_free(uri);
+    const std::uint64_t generation = ctx->generation.load();
+    std::weak_ptr<BusContext> weak = ctx;
+    ctx->post([weak, generation] {
+        if (auto c = weak.lock(); c && c->owner) c->owner->endPlayingStreamOnTime(generation);
+    });
+}
+
+struct JoinAnnouncement {
+    std::weak_ptr<BusContext> ctx;
+    PipelineEvent event;
+};
+
+gboolean OnJoinHeard(GstClock*, GstClockTime, GstClockID, gpointer data) {
+    auto* a = static_cast<JoinAnnouncement*>(data);
+    if (auto ctx = a->ctx.lock()) ctx->postEvent(a->event);
+    return TRUE;
+}
+
+// Posts the announcement when the element's running time reaches `running` (now if it has),
+// or after `delay` without an element; takes it over. The wait is on the system clock: the pipeline's own (the sound server's)
+// may be gone by the time it fires.
+void PostAtRunningTime(GstElement* element, GstClockTime running, JoinAnnouncement* a,
+                       GstClockTime delay = 0) {
+    GstClock* clock = element ? gst_element_get_clock(element) : nullptr;
+    if (clock) {
+        const GstClockTime now = gst_clock_get_time(clock) - gst_element_get_base_time(element);
+        if (GST_CLOCK_TIME_IS_VALID(running) && running > now) delay = running - now;
+        gst_object_unref(clock);
+    }
+    bool waiting = false;
+    if (delay > 0) {
+        GstClock* system = gst_system_clock_obtain();
+        GstClockID id = gst_clock_new_single_shot_id(system, gst_clock_get_time(system) + delay);
+        waiting = gst_clock_id_wait_async(id, &OnJoinHeard, a, [](gpointer p) {
+                      delete static_cast<JoinAnnouncement*>(p);
+                  }) == GST_CLOCK_OK;
+        gst_clock_id_unref(id);
+        gst_object_unref(system);
+    }
+    if (!waiting) {
+        if (auto ctx = a->ctx.lock()) ctx->postEvent(a->event);
+        delete a;
+    }
+}
+
+// At the output's entry: the queued file's stream passes only while it is still the one named;
+// otherwise the output ends where the file before ends, and the end is reported as at any
+// end. The first buffer of a stream that passed is announced when it is due to sound.
+GstPadProbeReturn OnOutputData(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    auto& ctx = *static_cast<std::shared_ptr<BusContext>*>(data);
+    JoinState& j = ctx->join;
+    std::unique_lock<std::mutex> lock(j.mutex);
+    if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+        if (j.blocking) return GST_PAD_PROBE_DROP;
+        j.lastData = g_get_monotonic_time();
+        if (!j.announce) return GST_PAD_PROBE_OK;
+        j.announce = false;
+        PipelineEvent entered;
+        entered.kind = PipelineEvent::Kind::NextEntered;
+        entered.generation = ctx->generation.load();
+        entered.path = j.started;
+        const GstClockTime running = gst_segment_to_running_time(
+                &j.segment, GST_FORMAT_TIME, GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info)));
+        entered.seconds = GST_CLOCK_TIME_IS_VALID(running) ? double(running) / GST_SECOND : -1.0;
+        lock.unlock();
+        // The pipeline's clock is read on the user-interface thread, which alone takes the
+        // pipeline down: the sound server's clock is only valid while its sink is up.
+        ctx->postEvent(entered);
+        return GST_PAD_PROBE_OK;
+    }
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    switch (GST_EVENT_TYPE(event)) {
+    case GST_EVENT_STREAM_START:
+        if (j.taken.empty()) return GST_PAD_PROBE_OK;
+        if (j.unseen < int(j.chain.size()) && j.chain[std::size_t(j.unseen)] == j.taken.front()) {
+            ++j.unseen;
+            j.started = j.taken.front();
+            j.announce = true;
+            j.taken.pop_front();
+            return GST_PAD_PROBE_OK;
+        }
+        j.taken.clear();
+        j.blocking = true;
+        gst_event_unref(event);
+        GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_eos();
+        return GST_PAD_PROBE_OK;
+    case GST_EVENT_FLUSH_STOP: j.blocking = false; return GST_PAD_PROBE_OK;
+    case GST_EVENT_SEGMENT:
+        if (j.blocking) return GST_PAD_PROBE_DROP;
+        gst_event_copy_segment(event, &j.segment);
+        return GST_PAD_PROBE_OK;
+    default: return j.blocking ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+    }
+}
+
 }  // namespace
+
+void BusContext::postEvent(PipelineEvent event) {
+    std::weak_ptr<BusContext> weak = shared_from_this();
+    post([weak, event] {
+        if (auto c = weak.lock(); c && c->owner) c->owner->receive(event);
+    });
+}
 
 PlaybinPipeline::PlaybinPipeline(PostToUiThread post, std::string audioSink) :
     post_(std::move(post)), audioSink_(std::move(audioSink)) {
     busContext_->post = post_;
+    busContext_->owner = this;
 }
 
-PlaybinPipeline::~PlaybinPipeline() { shutdown(); }
+PlaybinPipeline::~PlaybinPipeline() {
+    busContext_->owner = nullptr;
+    shutdown();
+}
 
 PipelineMaker PlaybinPipeline::Maker() {
     return [](PostToUiThread post, std::string audioSink) -> std::unique_ptr<Pipeline> {
@@ -136,12 +268,43 @@ PipelineMaker PlaybinPipeline::Maker() {
     };
 }
 
-AppError PlaybinPipeline::errorOf(GstMessage* msg, const std::string& path) const {
-    return ErrorFromMessage(msg, path);
+void PlaybinPipeline::setReceiver(std::function<void(const PipelineEvent&)> receive) {
+    receive_ = std::move(receive);
 }
 
-void PlaybinPipeline::setReceiver(std::function<void(GstMessage*, std::uint64_t)> receive) {
-    busContext_->receive = std::move(receive);
+void PlaybinPipeline::deliver(GstMessage* msg, std::uint64_t generation) {
+    if (!receive_) return;
+    PipelineEvent event;
+    event.generation = generation;
+    switch (GST_MESSAGE_TYPE(msg)) {
+    case GST_MESSAGE_EOS: event.kind = PipelineEvent::Kind::EndOfStream; break;
+    case GST_MESSAGE_DURATION_CHANGED:
+        event.kind = PipelineEvent::Kind::DurationChanged;
+        // Of the current media only: an earlier one's pipeline is gone.
+        if (generation == busContext_->generation) event.seconds = reportedDuration().value_or(0.0);
+        break;
+    case GST_MESSAGE_ERROR: {
+        // A load or Play that waited for this one has raised it already.
+        if (gst_message_get_seqnum(msg) == raisedError_) return;
+        // A file queued to follow that fails before its stream begins: the file before plays
+        // to its end, and the open of the failed one at that end reports it in its own words.
+        if (generation == busContext_->generation && output_ && !fromOutput(msg)) {
+            JoinState& j = busContext_->join;
+            std::lock_guard<std::mutex> lock(j.mutex);
+            if (!j.taken.empty()) {
+                // playbin now waits for that stream and never ends the one before; the watch
+                // set when the file was taken reports that end when its last sample is due.
+                j.chain.clear();
+                return;
+            }
+        }
+        event.kind = PipelineEvent::Kind::Failure;
+        event.error = ErrorFromMessage(msg, path_);
+        break;
+    }
+    default: return;
+    }
+    receive_(event);
 }
 
 void PlaybinPipeline::build() {
@@ -172,6 +335,31 @@ void PlaybinPipeline::build() {
     g_signal_connect(playbin_, "element-setup", G_CALLBACK(OnElementSetup), nullptr);
 
     balanceSwitch_ = BalanceSwitch::AttachTo(panorama_);
+
+    bool syncs = true;
+    GstIterator* sinks = gst_bin_iterate_sinks(GST_BIN(output_));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(sinks, &item) == GST_ITERATOR_OK) {
+        GstElement* e = GST_ELEMENT(g_value_get_object(&item));
+        if (GST_IS_BASE_SINK(e) && !gst_base_sink_get_sync(GST_BASE_SINK(e))) syncs = false;
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(sinks);
+    busContext_->outputSyncs = syncs;
+    g_signal_connect_data(
+            playbin_, "about-to-finish", G_CALLBACK(OnAboutToFinish),
+            new std::shared_ptr<BusContext>(busContext_),
+            [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<BusContext>*>(p); },
+            GConnectFlags(0));
+    GstPad* entry = gst_element_get_static_pad(output_, "sink");
+    joinProbe_ = gst_pad_add_probe(
+            entry,
+            GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                            GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+            &OnOutputData, new std::shared_ptr<BusContext>(busContext_),
+            [](gpointer p) { delete static_cast<std::shared_ptr<BusContext>*>(p); });
+    gst_object_unref(entry);
 
     bus_ = gst_element_get_bus(playbin_);
     gst_bus_set_sync_handler(
@@ -212,12 +400,94 @@ void PlaybinPipeline::drop() {
         gst_bus_set_flushing(bus_, FALSE);
     }
     ++busContext_->generation;
+    JoinState& j = busContext_->join;
+    std::lock_guard<std::mutex> lock(j.mutex);
+    j.chain.clear();
+    j.unseen = 0;
+    j.taken.clear();
+    j.started.clear();
+    j.blocking = false;
+    j.announce = false;
 }
 
-bool PlaybinPipeline::isCurrent(GstMessage* msg, std::uint64_t generation) const {
-    if (generation != busContext_->generation) return false;
-    return GST_MESSAGE_TYPE(msg) != GST_MESSAGE_ERROR ||
-           gst_message_get_seqnum(msg) != raisedError_;
+bool PlaybinPipeline::movedOn() const {
+    JoinState& j = busContext_->join;
+    std::lock_guard<std::mutex> lock(j.mutex);
+    return !j.taken.empty() || j.blocking;
+}
+
+void PlaybinPipeline::setNext(const std::vector<std::string>& files) {
+    JoinState& j = busContext_->join;
+    std::lock_guard<std::mutex> lock(j.mutex);
+    j.chain = files;
+}
+
+void PlaybinPipeline::receive(PipelineEvent event) {
+    JoinState& j = busContext_->join;
+    if (event.kind == PipelineEvent::Kind::NextStarted &&
+        event.generation == busContext_->generation) {
+        path_ = event.path;  // the joined file's failures name it
+        std::lock_guard<std::mutex> lock(j.mutex);
+        if (j.unseen > 0) --j.unseen;
+        // What follows is named after the joined file now.
+        if (!j.chain.empty() && j.chain.front() == event.path) j.chain.erase(j.chain.begin());
+        else j.chain.clear();
+    }
+    if (event.kind == PipelineEvent::Kind::Overdue) return endPlayingStreamOnTime(event.generation);
+    if (event.kind == PipelineEvent::Kind::NextEntered) {
+        if (event.generation != busContext_->generation || !playbin_) return;
+        event.kind = PipelineEvent::Kind::NextStarted;
+        GstState current = GST_STATE_NULL;
+        gst_element_get_state(playbin_, &current, nullptr, 0);
+        if (event.seconds >= 0 && busContext_->outputSyncs && current == GST_STATE_PLAYING) {
+            auto* a = new JoinAnnouncement{busContext_, event};
+            return PostAtRunningTime(playbin_, GstClockTime(event.seconds * GST_SECOND), a);
+        }
+    }
+    if (receive_) receive_(event);
+}
+
+// A file taken to follow that has not begun when the one before is due to end (it failed, or
+// its decoder never found a stream) would leave playbin waiting for it: its stream is refused,
+// and the end is reported as at any end, where the open of that file reports what fails.
+void PlaybinPipeline::endPlayingStreamOnTime(std::uint64_t generation) {
+    if (generation != busContext_->generation || !playbin_) return;
+    // The output has had nothing for this long: the track before has been played whole.
+    constexpr gint64 kStarvedUs = 500'000;
+    JoinState& j = busContext_->join;
+    gint64 quiet = 0;
+    {
+        std::lock_guard<std::mutex> lock(j.mutex);
+        if (j.taken.empty()) return;  // it began, or was refused and the output ended
+        quiet = g_get_monotonic_time() - j.lastData;
+        if (quiet >= kStarvedUs) {
+            j.taken.clear();
+            j.chain.clear();
+            j.blocking = true;
+        }
+    }
+    if (quiet < kStarvedUs)
+        return watchAfter(GstClockTime(kStarvedUs - quiet) * GST_USECOND, generation);
+    PipelineEvent event;
+    event.kind = PipelineEvent::Kind::EndOfStream;
+    event.generation = generation;
+    receive(event);
+}
+
+void PlaybinPipeline::watchAfter(GstClockTime delay, std::uint64_t generation) {
+    auto* a = new JoinAnnouncement{busContext_, {}};
+    a->event.kind = PipelineEvent::Kind::Overdue;
+    a->event.generation = generation;
+    PostAtRunningTime(nullptr, GST_CLOCK_TIME_NONE, a, delay);
+}
+
+// Whether a message comes from the output (the levels and the sound sink) rather than from
+// the files' sources and decoders.
+bool PlaybinPipeline::fromOutput(GstMessage* msg) const {
+    for (GstObject* o = GST_MESSAGE_SRC(msg); o; o = GST_OBJECT_PARENT(o)) {
+        if (o == GST_OBJECT(output_)) return true;
+    }
+    return false;
 }
 
 void PlaybinPipeline::setUri(const std::string& path) {
@@ -230,6 +500,7 @@ void PlaybinPipeline::setUri(const std::string& path) {
     }
     g_object_set(playbin_, "uri", uri, nullptr);
     g_free(uri);
+    path_ = path;
 }
 
 void PlaybinPipeline::useFilterFor(double rate) {
@@ -310,7 +581,7 @@ void PlaybinPipeline::preroll(const std::string& path) {
     if (!done) {
         if (ret == GST_STATE_CHANGE_FAILURE)
             throw StateChangeError("The file could not be opened: " + path);
-        throw PrerollTimeoutError(limit, path);
+        throw PrerollTimeoutError(std::int64_t(limit / GST_MSECOND), path);
     }
     checkSoundOutput(warnings, path);
 }

@@ -2,31 +2,60 @@
 
 #include "core/AppError.h"
 #include "engine/MediaEngine.h"
-#include "engine/gst/Pipeline.h"
+#include "engine/Pipeline.h"
 
 #include <gst/gst.h>
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace quavero::gst {
 
-// What the bus handler needs on GStreamer's threads. It outlives the pipeline when a message
-// is in flight; the receiver it posts to holds the engine only weakly.
-struct BusContext {
-    PostToUiThread post;
-    // Runs on the user-interface thread with a message and the generation it was posted in.
-    std::function<void(GstMessage* msg, std::uint64_t generation)> receive;
-    // Counts pipeline resets; a message posted for an earlier media is dropped.
-    std::atomic<std::uint64_t> generation{0};
+class BalanceSwitch;
+class PlaybinPipeline;
+
+// The files that follow without a gap, shared by the user-interface thread (which names it),
+// playbin's about-to-finish (which takes it) and the output's probe (which lets its stream
+// through only while it is still the one named).
+struct JoinState {
+    std::mutex mutex;
+    // Named by setNext, after the last stream whose start the user-interface thread heard of.
+    std::vector<std::string> chain;
+    int unseen = 0;  // streams let through whose start has not reached that thread yet
+    // Given to playbin, in order; their streams have not begun. A short file may be read to
+    // its end, and the next taken, before its own stream reaches the output.
+    std::deque<std::string> taken;
+    std::string started;    // the stream let through last
+    bool blocking = false;  // a taken stream no longer named: the output ended before it
+    bool announce = false;  // the started stream's first buffer is still to come
+    GstSegment segment{};
+    // When the last buffer went into the output (g_get_monotonic_time).
+    gint64 lastData = 0;
 };
 
-class BalanceSwitch;
+// What the bus handler needs on GStreamer's threads. It outlives the pipeline when a message
+// is in flight; a message reaches the pipeline only while owner is set.
+struct BusContext : std::enable_shared_from_this<BusContext> {
+    PostToUiThread post;
+    // Read and written on the user-interface thread only.
+    PlaybinPipeline* owner = nullptr;
+    // Counts pipeline resets; the events of a message carry the count it was posted in.
+    std::atomic<std::uint64_t> generation{0};
+    JoinState join;
+    // Whether the output keeps to the clock; one that does not (a capture to a file) has
+    // written a stream's samples long before their time, and its joins are announced at once.
+    std::atomic<bool> outputSyncs{true};
+
+    // Posts an event to the pipeline's receiver on the user-interface thread.
+    void postEvent(PipelineEvent event);
+};
 
 // Pipeline on playbin.
 class PlaybinPipeline final : public Pipeline {
@@ -41,18 +70,22 @@ public:
     // Makes these pipelines, for a program that links this code.
     static PipelineMaker Maker();
 
-    void setReceiver(std::function<void(GstMessage*, std::uint64_t)> receive) override;
+    void setReceiver(std::function<void(const PipelineEvent&)> receive) override;
 
     bool built() const override { return playbin_ != nullptr; }
     void build() override;
     void shutdown() override;
     void drop() override;
 
-    bool isCurrent(GstMessage* msg, std::uint64_t generation) const override;
     std::uint64_t generation() const override { return busContext_->generation; }
-    AppError errorOf(GstMessage* msg, const std::string& path) const override;
+
+    // A message the bus handler posted, on the user-interface thread, as the program's event.
+    void deliver(GstMessage* msg, std::uint64_t generation);
+    void receive(PipelineEvent event);
 
     void setUri(const std::string& path) override;
+    void setNext(const std::vector<std::string>& files) override;
+    bool movedOn() const override;
     void useFilterFor(double rate) override;
     bool filterInPath() const override { return filterInPath_; }
 
@@ -75,10 +108,22 @@ public:
 private:
     void waitSettled() const;
     void forgetPositionSink();
+    bool fromOutput(GstMessage* msg) const;
+
+public:
+    // Reports the end of the stream that plays when its last sample is due, unless the file
+    // taken to follow it has begun by then.
+    void endPlayingStreamOnTime(std::uint64_t generation);
+    // Looks again after `delay`.
+    void watchAfter(GstClockTime delay, std::uint64_t generation);
+
+private:
     void checkSoundOutput(const std::vector<std::string>& warnings, const std::string& path);
 
     PostToUiThread post_;
     std::string audioSink_;
+    std::function<void(const PipelineEvent&)> receive_;
+    std::string path_;  // the file of the uri set last, named in the failures of its stream
     std::shared_ptr<BusContext> busContext_ = std::make_shared<BusContext>();
     std::shared_ptr<BalanceSwitch> balanceSwitch_;
 
@@ -91,6 +136,7 @@ private:
     // preroll: autoaudiosink makes its device sink anew each time it leaves NULL.
     mutable GstElement* positionSink_ = nullptr;
     GstBus* bus_ = nullptr;
+    gulong joinProbe_ = 0;
     bool filterInPath_ = false;  // scaletempo is playbin's audio filter
     double segmentRate_ = 1.0;   // the rate of the pipeline's current segment
     // The ERROR that a load or Play waited for and raised itself; its posted copy is not

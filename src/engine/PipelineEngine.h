@@ -1,29 +1,31 @@
 #pragma once
 
 #include "engine/MediaEngine.h"
-#include "engine/gst/Pipeline.h"
+#include "engine/Pipeline.h"
 
 #include <memory>
 #include <string>
 
 namespace quavero {
 
-// MediaEngine on GStreamer's playbin, audio only. All members are called on the user-interface
-// thread; GStreamer's own threads only ever reach the program through the post function.
-class GstMediaEngine final : public MediaEngine {
+// MediaEngine on a Pipeline (GStreamer's playbin in the playback module), audio only: the
+// engine's state machine. All members are called on the user-interface thread; the pipeline's
+// own threads only ever reach the program through the post function.
+class PipelineEngine final : public MediaEngine {
 public:
     // audioSink: a gst-launch description of the output, e.g. "fakesink sync=true" so that
     // tests play in real time without a sound device. Empty picks the system's sound output.
     // make: where the pipeline comes from when the first file is loaded (the playback module,
-    // PipelineModule.h, or PlaybinPipeline::Maker linked in).
-    GstMediaEngine(PostToUiThread post, std::string audioSink, gst::PipelineMaker make);
-    ~GstMediaEngine() override;
+    // PipelineModule.h, or gst::PlaybinPipeline::Maker linked in).
+    PipelineEngine(PostToUiThread post, std::string audioSink, PipelineMaker make);
+    ~PipelineEngine() override;
 
-    GstMediaEngine(const GstMediaEngine&) = delete;
-    GstMediaEngine& operator=(const GstMediaEngine&) = delete;
+    PipelineEngine(const PipelineEngine&) = delete;
+    PipelineEngine& operator=(const PipelineEngine&) = delete;
 
     void setFileName(const std::string& path) override;
     std::string fileName() const override;
+    void setNextFileNames(const std::vector<std::string>& files) override;
 
     double duration() const override;
     double currentPosition() const override;

@@ -1,11 +1,11 @@
-#include "engine/gst/PipelineModule.h"
+#include "engine/PipelineModule.h"
 
 #include "core/Modules.h"
-#include "engine/gst/GstErrors.h"
+#include "engine/EngineErrors.h"
 
 #include <stdexcept>
 
-namespace quavero::gst {
+namespace quavero {
 
 PipelineMaker ModulePipelines(std::string modulePath) {
     auto found = std::make_shared<MakePipelineFunction>(nullptr);
@@ -24,4 +24,4 @@ PipelineMaker ModulePipelines(std::string modulePath) {
     };
 }
 
-}  // namespace quavero::gst
+}  // namespace quavero

@@ -1,16 +1,14 @@
 // The engine's state machine and the properties of MediaEngine, on a Pipeline. No GStreamer
 // code runs here: the pipeline is made, by the maker given, when the first file is loaded.
 
-#include "engine/gst/GstMediaEngine.h"
+#include "engine/PipelineEngine.h"
 
 #include "core/AppError.h"
-#include "engine/gst/GstErrors.h"
-#include "engine/gst/Pipeline.h"
+#include "engine/EngineErrors.h"
+#include "engine/Pipeline.h"
 #include "media/Decibels.h"
 #include "media/MediaProbe.h"
 #include "media/MpegFrames.h"
-
-#include <gst/gst.h>
 
 #include <sys/stat.h>
 
@@ -28,17 +26,17 @@ constexpr double kMaxRate = 16.0;
 
 }  // namespace
 
-struct GstMediaEngine::Impl : std::enable_shared_from_this<Impl> {
-    Impl(PostToUiThread postToUi, std::string sink, gst::PipelineMaker maker) :
+struct PipelineEngine::Impl : std::enable_shared_from_this<Impl> {
+    Impl(PostToUiThread postToUi, std::string sink, PipelineMaker maker) :
         post(std::move(postToUi)), audioSink(std::move(sink)), make(std::move(maker)) {}
 
-    GstMediaEngine* q = nullptr;
+    PipelineEngine* q = nullptr;
     PostToUiThread post;
     std::string audioSink;
-    gst::PipelineMaker make;
+    PipelineMaker make;
     // Made with the first load; while there is none, no file was ever loaded, so nothing of
     // it is in flight and nothing plays.
-    std::unique_ptr<gst::Pipeline> pipeline;
+    std::unique_ptr<Pipeline> pipeline;
 
     std::string fileName;
     MediaTags tags;
@@ -54,6 +52,15 @@ struct GstMediaEngine::Impl : std::enable_shared_from_this<Impl> {
     // holds no stream; and after a failure while playing the output must be found afresh.
     bool idle = false;
     bool rebuild = false;
+    // What the program named to play next, and what of it the pipeline holds: the files up to
+    // the first that fails the checks of a load, while the speed is 1 (at another speed
+    // playbin would start them at 1).
+    std::vector<std::string> next;
+    std::vector<std::string> queued;
+    // The file whose join is being reported: from its NextStarted until the end's handlers
+    // have loaded it (or done otherwise), a stop leaves the pipeline playing and a load of
+    // this file adopts the stream that plays.
+    std::string joining;
 
     bool autoStart = false;  // matches the options file a first start creates
     double rate = 1.0;
@@ -79,8 +86,10 @@ struct GstMediaEngine::Impl : std::enable_shared_from_this<Impl> {
     void report(std::int32_t newState);
     void reportPositionMoved();
 
-    void deliver(GstMessage* msg, std::uint64_t generation);
-    void handleMessage(GstMessage* msg);
+    void deliver(const PipelineEvent& event);
+    void queueNext(bool loading = false);
+    void handleJoin(const std::string& path);
+    void adopt(const std::string& path);
     void handleEndOfStream();
     void breakDown();
     void dropPipeline();
@@ -88,16 +97,16 @@ struct GstMediaEngine::Impl : std::enable_shared_from_this<Impl> {
     void revive();
 };
 
-// The bus's messages outlive the engine when in flight: they reach it only through a weak
+// The pipeline's events outlive the engine when in flight: they reach it only through a weak
 // reference, on the UI thread.
-void GstMediaEngine::Impl::connectBus() {
+void PipelineEngine::Impl::connectBus() {
     std::weak_ptr<Impl> owner = weak_from_this();
-    pipeline->setReceiver([owner](GstMessage* msg, std::uint64_t generation) {
-        if (auto self = owner.lock()) self->deliver(msg, generation);
+    pipeline->setReceiver([owner](const PipelineEvent& event) {
+        if (auto self = owner.lock()) self->deliver(event);
     });
 }
 
-void GstMediaEngine::Impl::ensurePipeline() {
+void PipelineEngine::Impl::ensurePipeline() {
     if (!pipeline) {
         pipeline = make(post, audioSink);
         connectBus();
@@ -108,15 +117,17 @@ void GstMediaEngine::Impl::ensurePipeline() {
     applyBalance();
 }
 
-void GstMediaEngine::Impl::shutdown() {
+void PipelineEngine::Impl::shutdown() {
     if (pipeline) pipeline->shutdown();
+    queued.clear();
 }
 
-void GstMediaEngine::Impl::dropPipeline() {
+void PipelineEngine::Impl::dropPipeline() {
     if (pipeline) pipeline->drop();
+    queued.clear();  // a reset pipeline holds no next file
 }
 
-void GstMediaEngine::Impl::resetPipeline() {
+void PipelineEngine::Impl::resetPipeline() {
     dropPipeline();
     fileName.clear();
     tags = {};
@@ -129,22 +140,30 @@ void GstMediaEngine::Impl::resetPipeline() {
     report(kClosed);
 }
 
-void GstMediaEngine::Impl::load(const std::string& path) {
-    resetPipeline();
-    if (path.empty()) return;
-
+// What a load checks before any pipeline sees the file; throws the load's own words.
+static void CheckLoadable(const std::string& path) {
     // The file system's own words are clearer than a source element's for these.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) throw FileSystemError(errno, path);
     if (S_ISDIR(st.st_mode)) throw FileSystemError(EISDIR, path);
     // A pipe's open blocks until a writer comes, and a device never ends: the load would
     // hang the program in the preroll or fill the memory.
-    if (!S_ISREG(st.st_mode)) throw gst::NotARegularFileError(path);
+    if (!S_ISREG(st.st_mode)) throw NotARegularFileError(path);
     if (const auto chunk = FindOverlongMidiChunk(path, std::uint64_t(st.st_size)))
-        throw gst::DamagedMidiError(*chunk, path);
+        throw DamagedMidiError(*chunk, path);
+}
+
+void PipelineEngine::Impl::load(const std::string& path) {
+    if (!joining.empty() && path == joining) return adopt(path);
+    joining.clear();
+    resetPipeline();
+    if (path.empty()) return;
+    CheckLoadable(path);
 
     ensurePipeline();
     pipeline->setUri(path);
+    // Named before the preroll: a short file may be read to its end while it prerolls.
+    queueNext(true);
 
     try {
         pipeline->useFilterFor(rate);
@@ -167,7 +186,7 @@ void GstMediaEngine::Impl::load(const std::string& path) {
     }
 }
 
-void GstMediaEngine::Impl::readDuration(const std::string& path) {
+void PipelineEngine::Impl::readDuration(const std::string& path) {
     if (const auto reported = pipeline->reportedDuration()) {
         duration = *reported;
         durationSource = DurationSource::Reported;
@@ -192,19 +211,29 @@ void GstMediaEngine::Impl::readDuration(const std::string& path) {
     durationSource = DurationSource::Estimated;
 }
 
-void GstMediaEngine::Impl::seekTo(double seconds) {
+void PipelineEngine::Impl::seekTo(double seconds) {
+    if (pipeline->movedOn()) {
+        // playbin has gone on to a file that was to follow: the track is loaded again.
+        const bool playing = state == kPlaying;
+        goIdle();
+        lastPosition = seconds;
+        revive();  // seeks there itself
+        if (playing && !pipeline->setPlaying())
+            throw takeBusError("The file could not be played: " + fileName);
+        return;
+    }
     pipeline->seek(rate, seconds);
     lastPosition = seconds;
     atEnd = false;
 }
 
-AppError GstMediaEngine::Impl::takeBusError(const std::string& fallback) {
+AppError PipelineEngine::Impl::takeBusError(const std::string& fallback) {
     return pipeline->takeBusError(fallback, fileName);
 }
 
 // A rate that takes scaletempo into the path or out of it: the pipeline goes down and
 // comes back at the same position and state with the new path, as a Play after Stop does.
-void GstMediaEngine::Impl::rebuildPathFor(double factor) {
+void PipelineEngine::Impl::rebuildPathFor(double factor) {
     const double at = q->currentPosition();
     const bool playing = state == kPlaying && !atEnd;
     goIdle();
@@ -220,15 +249,15 @@ void GstMediaEngine::Impl::rebuildPathFor(double factor) {
     }
 }
 
-void GstMediaEngine::Impl::applyVolume() {
+void PipelineEngine::Impl::applyVolume() {
     if (pipeline) pipeline->setVolume(AmplitudeOfHundredthsOfDb(volume), mute);
 }
 
-void GstMediaEngine::Impl::applyBalance() {
+void PipelineEngine::Impl::applyBalance() {
     if (pipeline) pipeline->setPanorama(PanoramaOfBalance(balance));
 }
 
-void GstMediaEngine::Impl::report(std::int32_t newState) {
+void PipelineEngine::Impl::report(std::int32_t newState) {
     if (newState == state) return;
     const std::int32_t oldState = state;
     state = newState;
@@ -240,7 +269,7 @@ void GstMediaEngine::Impl::report(std::int32_t newState) {
     });
 }
 
-void GstMediaEngine::Impl::reportPositionMoved() {
+void PipelineEngine::Impl::reportPositionMoved() {
     std::weak_ptr<Impl> self = weak_from_this();
     post([self] {
         auto d = self.lock();
@@ -249,56 +278,118 @@ void GstMediaEngine::Impl::reportPositionMoved() {
     });
 }
 
-void GstMediaEngine::Impl::deliver(GstMessage* msg, std::uint64_t generation) {
-    if (!q || !pipeline->isCurrent(msg, generation)) return;
-    handleMessage(msg);
-}
-
-void GstMediaEngine::Impl::handleMessage(GstMessage* msg) {
-    switch (GST_MESSAGE_TYPE(msg)) {
-    case GST_MESSAGE_EOS: handleEndOfStream(); break;
-    case GST_MESSAGE_DURATION_CHANGED: {
+void PipelineEngine::Impl::deliver(const PipelineEvent& event) {
+    // An event of an earlier media (a load, stop or failure has reset the pipeline since) is
+    // no longer true.
+    if (!q || event.generation != pipeline->generation()) return;
+    switch (event.kind) {
+    case PipelineEvent::Kind::EndOfStream: handleEndOfStream(); break;
+    case PipelineEvent::Kind::DurationChanged:
         // GStreamer's later figure for an MP3 is itself an estimate; a frame count is better.
-        if (loaded() && durationSource != DurationSource::Counted) {
-            if (const auto reported = pipeline->reportedDuration()) duration = *reported;
-        }
+        if (loaded() && durationSource != DurationSource::Counted && event.seconds > 0.0)
+            duration = event.seconds;
         break;
-    }
-    case GST_MESSAGE_ERROR: {
+    case PipelineEvent::Kind::Failure: {
         // A failure during playback (a vanished sound server, a damaged frame further in)
         // stops the track and is reported; the handler may wait in a modal box.
-        const AppError e = pipeline->errorOf(msg, fileName);
+        const AppError e = event.error;
         breakDown();
         if (q) q->onError.notify(e);
         break;
     }
-    default: break;
+    case PipelineEvent::Kind::NextStarted: handleJoin(event.path); break;
+    case PipelineEvent::Kind::Overdue:
+    case PipelineEvent::Kind::NextEntered: break;
     }
 }
 
-void GstMediaEngine::Impl::goIdle() {
+// The pipeline holds the files named next while a load would take them and the join keeps
+// the speed; otherwise the end comes as at any end, and its handler's load reports what fails.
+void PipelineEngine::Impl::queueNext(bool loading) {
+    // While a join is reported, the pipeline keeps what it holds for the joined file; its
+    // handler's naming is sent once it is done.
+    if (!joining.empty()) return;
+    std::vector<std::string> wanted;
+    if ((loaded() || loading) && pipeline && pipeline->built() && rate == 1.0) {
+        for (const std::string& file : next) {
+            try {
+                CheckLoadable(file);
+            } catch (const AppError&) {
+                break;
+            }
+            wanted.push_back(file);
+        }
+    }
+    if (wanted == queued || !pipeline) return;
+    pipeline->setNext(wanted);
+    queued = wanted;
+}
+
+// The queued file sounds: the end is reported now, as at the end of the media, and the
+// handler's open of the same file takes over the stream that plays.
+void PipelineEngine::Impl::handleJoin(const std::string& path) {
+    // The pipeline has dropped the first it held; the rest follow the joined file.
+    for (std::vector<std::string>* files : {&queued, &next}) {
+        if (!files->empty() && files->front() == path) files->erase(files->begin());
+        else files->clear();
+    }
+    if (!live() || path.empty()) return;
+    const std::uint64_t generation = pipeline->generation();
+    joining = path;
+    atEnd = false;
+    if (q) q->onEndOfStream.notify(0);
+    joining.clear();
+    if (!q || generation != pipeline->generation()) return;  // another file was loaded
+    if (fileName == path && state == kPlaying) {
+        // Adopted (or the same file again): plays on; what follows is named afresh.
+        queueNext();
+        return;
+    }
+    // The handler chose no file, or left it stopped: the join is not heard further.
+    goIdle();
+    report(kStopped);
+}
+
+// The open of the file that joined: as a load's reports, without unloading or prerolling.
+void PipelineEngine::Impl::adopt(const std::string& path) {
+    joining.clear();
+    report(kClosed);
+    fileName = path;
+    tags = pipeline->tags();
+    readDuration(path);
+    atEnd = false;
+    if (autoStart) report(kPlaying);
+    else report(kStopped);  // the open's Play follows; the stream plays meanwhile
+}
+
+void PipelineEngine::Impl::goIdle() {
     dropPipeline();
     idle = true;
     atEnd = false;
     lastPosition = 0.0;
 }
 
-void GstMediaEngine::Impl::breakDown() {
+void PipelineEngine::Impl::breakDown() {
     goIdle();
     rebuild = true;
     report(kStopped);
 }
 
-void GstMediaEngine::Impl::revive() {
+void PipelineEngine::Impl::revive() {
     // After a failure, a fresh pipeline: the sound output chose its device (or its silent
     // stand-in) when the old one started, and the server may have come back since.
     if (rebuild) {
         shutdown();
         ensurePipeline();
-        pipeline->setUri(fileName);
     }
+    // Always: playbin holds the uri of the file it last took to follow.
+    pipeline->setUri(fileName);
     try {
         pipeline->useFilterFor(rate);
+        // Named before the preroll, where a short file may be read to its end; but after a
+        // seek, which must find the file itself in playbin.
+        const bool seeking = lastPosition > 0.0 || rate != 1.0;
+        if (!seeking) queueNext();
         pipeline->preroll(fileName);
     } catch (...) {
         dropPipeline();  // still stopped, still chosen
@@ -307,10 +398,14 @@ void GstMediaEngine::Impl::revive() {
     idle = false;
     rebuild = false;
     const double from = lastPosition;
-    if (from > 0.0 || rate != 1.0) seekTo(from);
+    if (from > 0.0 || rate != 1.0) {
+        pipeline->seek(rate, from);
+        atEnd = false;
+        queueNext();
+    }
 }
 
-void GstMediaEngine::Impl::handleEndOfStream() {
+void PipelineEngine::Impl::handleEndOfStream() {
     // An EOS that a pause, stop or seek has overtaken is no longer true.
     if (state != kPlaying || atEnd) return;
     atEnd = true;
@@ -326,26 +421,30 @@ void GstMediaEngine::Impl::handleEndOfStream() {
     report(kStopped);
 }
 
-GstMediaEngine::GstMediaEngine(PostToUiThread post, std::string audioSink,
-                               gst::PipelineMaker make) :
+PipelineEngine::PipelineEngine(PostToUiThread post, std::string audioSink, PipelineMaker make) :
     d(std::make_shared<Impl>(std::move(post), std::move(audioSink), std::move(make))) {
     d->q = this;
 }
 
-GstMediaEngine::~GstMediaEngine() {
+PipelineEngine::~PipelineEngine() {
     d->q = nullptr;
     d->shutdown();
 }
 
-void GstMediaEngine::setFileName(const std::string& path) { d->load(path); }
+void PipelineEngine::setFileName(const std::string& path) { d->load(path); }
 
-std::string GstMediaEngine::fileName() const { return d->fileName; }
+std::string PipelineEngine::fileName() const { return d->fileName; }
 
-MediaTags GstMediaEngine::tags() const { return d->tags; }
+void PipelineEngine::setNextFileNames(const std::vector<std::string>& files) {
+    d->next = files;
+    d->queueNext();
+}
 
-double GstMediaEngine::duration() const { return d->duration; }
+MediaTags PipelineEngine::tags() const { return d->tags; }
 
-double GstMediaEngine::currentPosition() const {
+double PipelineEngine::duration() const { return d->duration; }
+
+double PipelineEngine::currentPosition() const {
     // Only a playing pipeline moves: a paused one keeps the position it settled at, and the
     // query would travel down to the sound sink for the same answer.
     if (!d->live() || d->state != kPlaying) return d->loaded() ? d->lastPosition : 0.0;
@@ -353,27 +452,27 @@ double GstMediaEngine::currentPosition() const {
     return d->lastPosition;
 }
 
-void GstMediaEngine::setCurrentPosition(double seconds) {
+void PipelineEngine::setCurrentPosition(double seconds) {
     if (!d->loaded() || std::isnan(seconds)) return;
     seconds = std::max(seconds, 0.0);
     if (d->duration > 0.0) seconds = std::min(seconds, d->duration);
-    if (d->idle) d->lastPosition = seconds;  // the next Play starts there
+    if (d->idle || !d->joining.empty()) d->lastPosition = seconds;  // the next Play starts there
     else d->seekTo(seconds);
     d->reportPositionMoved();
 }
 
-std::int32_t GstMediaEngine::playState() const { return d->state; }
+std::int32_t PipelineEngine::playState() const { return d->state; }
 
-bool GstMediaEngine::autoStart() const { return d->autoStart; }
+bool PipelineEngine::autoStart() const { return d->autoStart; }
 
-void GstMediaEngine::setAutoStart(bool on) { d->autoStart = on; }
+void PipelineEngine::setAutoStart(bool on) { d->autoStart = on; }
 
-double GstMediaEngine::rate() const { return d->rate; }
+double PipelineEngine::rate() const { return d->rate; }
 
-void GstMediaEngine::setRate(double factor) {
+void PipelineEngine::setRate(double factor) {
     if (!(factor >= kMinRate && factor <= kMaxRate)) {
-        throw gst::InvalidValueError("Rate must be between " + std::to_string(kMinRate) + " and " +
-                                     std::to_string(kMaxRate) + ", not " + std::to_string(factor));
+        throw InvalidValueError("Rate must be between " + std::to_string(kMinRate) + " and " +
+                                std::to_string(kMaxRate) + ", not " + std::to_string(factor));
     }
     if (factor == d->rate) return;
     if (d->live() && (factor != 1.0) != d->pipeline->filterInPath()) {
@@ -382,60 +481,63 @@ void GstMediaEngine::setRate(double factor) {
         d->rate = factor;  // an idle pipeline takes the path it needs at its next preroll
         if (d->live()) d->seekTo(currentPosition());
     }
+    d->queueNext();
     d->reportPositionMoved();
 }
 
-std::int32_t GstMediaEngine::volume() const { return d->volume; }
+std::int32_t PipelineEngine::volume() const { return d->volume; }
 
-void GstMediaEngine::setVolume(std::int32_t hundredthsOfDb) {
+void PipelineEngine::setVolume(std::int32_t hundredthsOfDb) {
     if (hundredthsOfDb < kMinVolume || hundredthsOfDb > kMaxVolume) {
-        throw gst::InvalidValueError("Volume must be between " + std::to_string(kMinVolume) +
-                                     " and " + std::to_string(kMaxVolume) + ", not " +
-                                     std::to_string(hundredthsOfDb));
+        throw InvalidValueError("Volume must be between " + std::to_string(kMinVolume) + " and " +
+                                std::to_string(kMaxVolume) + ", not " +
+                                std::to_string(hundredthsOfDb));
     }
     d->volume = hundredthsOfDb;
     d->applyVolume();
 }
 
-std::int32_t GstMediaEngine::balance() const { return d->balance; }
+std::int32_t PipelineEngine::balance() const { return d->balance; }
 
-void GstMediaEngine::setBalance(std::int32_t hundredthsOfDb) {
+void PipelineEngine::setBalance(std::int32_t hundredthsOfDb) {
     if (hundredthsOfDb < -kMaxBalance || hundredthsOfDb > kMaxBalance) {
-        throw gst::InvalidValueError("Balance must be between " + std::to_string(-kMaxBalance) +
-                                     " and " + std::to_string(kMaxBalance) + ", not " +
-                                     std::to_string(hundredthsOfDb));
+        throw InvalidValueError("Balance must be between " + std::to_string(-kMaxBalance) +
+                                " and " + std::to_string(kMaxBalance) + ", not " +
+                                std::to_string(hundredthsOfDb));
     }
     d->balance = hundredthsOfDb;
     d->applyBalance();
 }
 
-bool GstMediaEngine::mute() const { return d->mute; }
+bool PipelineEngine::mute() const { return d->mute; }
 
-void GstMediaEngine::setMute(bool on) {
+void PipelineEngine::setMute(bool on) {
     d->mute = on;
     d->applyVolume();
 }
 
-void GstMediaEngine::play() {
+void PipelineEngine::play() {
     if (!d->loaded() || (d->state == kPlaying && !d->atEnd)) return;
     if (d->idle) d->revive();
     if (d->atEnd) d->seekTo(0.0);
     if (!d->pipeline->setPlaying())
         throw d->takeBusError("The file could not be played: " + d->fileName);
     d->report(kPlaying);
+    d->queueNext();
 }
 
-void GstMediaEngine::pause() {
+void PipelineEngine::pause() {
     if (!d->live()) return;
     d->pipeline->setPausedAndSettle();
     if (const auto at = d->pipeline->position()) d->lastPosition = *at;
     d->report(kPaused);
 }
 
-void GstMediaEngine::stop() {
+void PipelineEngine::stop() {
     if (!d->loaded()) return;
     const bool moved = d->lastPosition != 0.0 || !d->idle;
-    if (!d->idle) d->goIdle();
+    // The open that follows a join stops first; the joined file plays on meanwhile.
+    if (!d->idle && d->joining.empty()) d->goIdle();
     d->lastPosition = 0.0;
     d->report(kStopped);
     if (moved) d->reportPositionMoved();

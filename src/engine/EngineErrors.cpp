@@ -1,31 +1,33 @@
-#include "engine/gst/GstErrors.h"
+#include "engine/EngineErrors.h"
 
-namespace quavero::gst {
+namespace quavero {
+
+using namespace gst_error_code;
 
 AppError InitFailedError(const std::string& words) {
-    return AppError("GStreamer (core)", GST_CORE_ERROR_FAILED, words);
+    return AppError("GStreamer (core)", kCoreFailed, words);
 }
 
 AppError NoPlaybinError() {
-    return AppError("GStreamer (core)", GST_CORE_ERROR_MISSING_PLUGIN,
+    return AppError("GStreamer (core)", kCoreMissingPlugin,
                     "GStreamer's playbin element is missing (gstreamer1.0-plugins-base)");
 }
 
 AppError NotARegularFileError(const std::string& path) {
-    return AppError("GStreamer (resource)", GST_RESOURCE_ERROR_OPEN_READ,
+    return AppError("GStreamer (resource)", kResourceOpenRead,
                     "Could not open resource for reading: not a regular file (a pipe, "
                     "device or socket): " +
                             path);
 }
 
 AppError DamagedMidiError(std::uint64_t chunkOffset, const std::string& path) {
-    return AppError("GStreamer (stream)", GST_STREAM_ERROR_DEMUX,
+    return AppError("GStreamer (stream)", kStreamDemux,
                     "The MIDI file is damaged: its chunk at byte " + std::to_string(chunkOffset) +
                             " is longer than the rest of the file: " + path);
 }
 
 AppError NoSoundfontError(const std::string& path) {
-    return AppError("GStreamer (resource)", GST_RESOURCE_ERROR_NOT_FOUND,
+    return AppError("GStreamer (resource)", kResourceNotFound,
                     "MIDI needs a General MIDI soundfont (.sf2 in /usr/share/sounds/sf2) and "
                     "none is installed (Debian package fluid-soundfont-gm): " +
                             path);
@@ -34,22 +36,22 @@ AppError NoSoundfontError(const std::string& path) {
 AppError MissingPluginError(const std::vector<std::string>& missing, const std::string& path) {
     std::string words = "A GStreamer plug-in this file needs is not installed: ";
     for (size_t i = 0; i < missing.size(); ++i) words += (i ? ", " : "") + missing[i];
-    return AppError("GStreamer (core)", GST_CORE_ERROR_MISSING_PLUGIN, words + ": " + path);
+    return AppError("GStreamer (core)", kCoreMissingPlugin, words + ": " + path);
 }
 
 AppError StateChangeError(const std::string& words) {
-    return AppError("GStreamer (core)", GST_CORE_ERROR_STATE_CHANGE, words);
+    return AppError("GStreamer (core)", kCoreStateChange, words);
 }
 
-AppError PrerollTimeoutError(GstClockTime limit, const std::string& path) {
-    return StateChangeError("The file did not open within " + std::to_string(limit / GST_MSECOND) +
+AppError PrerollTimeoutError(std::int64_t limitMs, const std::string& path) {
+    return StateChangeError("The file did not open within " + std::to_string(limitMs) +
                             " ms: " + path);
 }
 
 AppError NoSoundOutputError(const std::vector<std::string>& warnings, const std::string& path) {
     std::string words = "No sound output is available: no sound server or audio device answered";
     if (!warnings.empty()) words += " (" + warnings.front() + ")";
-    return AppError("GStreamer (resource)", GST_RESOURCE_ERROR_OPEN_WRITE, words + ": " + path);
+    return AppError("GStreamer (resource)", kResourceOpenWrite, words + ": " + path);
 }
 
 AppError InvalidValueError(const std::string& words) {
@@ -57,4 +59,4 @@ AppError InvalidValueError(const std::string& words) {
                     "Invalid property value: " + words);
 }
 
-}  // namespace quavero::gst
+}  // namespace quavero

@@ -1,0 +1,214 @@
+// Track changes without a gap on the real pipeline: a continuous signal cut into files at
+// sample positions no codec frame falls on plays back, file after file, as the signal itself,
+// sample for sample, through the engine's join; what may not join ends as at any end.
+
+#include "engine/PipelineEngine.h"
+#include "engine/gst/PlaybinPipeline.h"
+#include "support/EngineSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace quavero::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kRate = 44100;
+
+// Interleaved stereo S16: a 997 Hz sine on the left, 1499 Hz on the right.
+std::vector<std::int16_t> Signal(std::size_t frames) {
+    std::vector<std::int16_t> s(frames * 2);
+    for (std::size_t i = 0; i < frames; ++i) {
+        s[2 * i] =
+                std::int16_t(std::lround(12000 * std::sin(2 * M_PI * 997.0 * double(i) / kRate)));
+        s[2 * i + 1] =
+                std::int16_t(std::lround(9000 * std::sin(2 * M_PI * 1499.0 * double(i) / kRate)));
+    }
+    return s;
+}
+
+std::string Le(std::uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += char(v >> (8 * i) & 0xFF);
+    return out;
+}
+
+std::string WavBytes(const std::int16_t* samples, std::size_t frames) {
+    const std::uint32_t data = std::uint32_t(frames * 4);
+    return "RIFF" + Le(36 + data, 4) + "WAVEfmt " + Le(16, 4) + Le(1, 2) + Le(2, 2) + Le(kRate, 4) +
+           Le(kRate * 4, 4) + Le(4, 2) + Le(16, 2) + "data" + Le(data, 4) +
+           std::string(reinterpret_cast<const char*>(samples), data);
+}
+
+class GaplessJoinTest : public ::testing::TestWithParam<std::string> {
+protected:
+    // The signal cut at the given frame counts into files of the parameter's format.
+    std::vector<std::string> cut(const std::vector<std::size_t>& lengths) {
+        std::size_t total = 0;
+        for (std::size_t n : lengths) total += n;
+        signal = Signal(total);
+        std::vector<std::string> files;
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < lengths.size(); ++i) {
+            const std::string wav = dir.file("part" + std::to_string(i) + ".wav");
+            WriteBytes(wav, WavBytes(signal.data() + 2 * at, lengths[i]));
+            at += lengths[i];
+            if (GetParam() == "wav") {
+                files.push_back(wav);
+                continue;
+            }
+            const std::string flac = dir.file("part" + std::to_string(i) + ".flac");
+            Encode("filesrc location=\"" + wav +
+                   "\" ! wavparse ! audioconvert ! flacenc ! "
+                   "filesink location=\"" +
+                   flac + "\"");
+            files.push_back(flac);
+        }
+        return files;
+    }
+
+    // An engine whose output is a raw file of what would be heard, at full level, written in
+    // real time as a sound card takes it, so that each join is named and taken in its time.
+    void makeEngine() {
+        engine = std::make_unique<PipelineEngine>(
+                queue.poster(),
+                "audioconvert ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! "
+                "filesink sync=true buffer-mode=unbuffered location=\"" +
+                        capture + "\"",
+                gst::PlaybinPipeline::Maker());
+        engine->setVolume(0);
+        watching.push_back(engine->onEndOfStream.connect([this](std::int32_t) { onEnd(); }));
+        watching.push_back(engine->onPlayStateChange.connect(
+                [this](std::int32_t, std::int32_t to) { states.push_back(to); }));
+    }
+
+    // What the program's end of track does for a list played through: open the next file as
+    // any open does (stop, load, play), then name the one after it.
+    void onEnd() {
+        ++ends;
+        atLastEnd = heard();  // a load that fails reopens the capture
+        if (++current >= playlist.size()) return;
+        engine->stop();
+        engine->setCurrentPosition(-1.0);
+        try {
+            nameNext();  // as the open does, before its load
+            engine->setFileName(playlist[current]);
+        } catch (const AppError& e) {
+            failures.push_back(e.description());
+            return;
+        }
+        opened.push_back(engine->fileName());
+        engine->play();
+    }
+    void nameNext() {
+        engine->setNextFileNames(
+                {playlist.begin() + long(std::min(current + 1, playlist.size())), playlist.end()});
+    }
+
+    void playThrough() {
+        current = 0;
+        nameNext();
+        engine->setFileName(playlist[0]);
+        opened.push_back(engine->fileName());
+        engine->play();
+        ASSERT_TRUE(queue.pumpUntil(
+                [this] {
+                    return ends == int(playlist.size()) || !failures.empty() ||
+                           (current + 1 >= playlist.size() &&
+                            engine->playState() == MediaEngine::kStopped);
+                },
+                20s));
+        queue.pumpFor(50ms);
+    }
+
+    std::vector<std::int16_t> heard() const {
+        const std::string raw = ReadBytes(capture);
+        std::vector<std::int16_t> s(raw.size() / 2);
+        std::memcpy(s.data(), raw.data(), s.size() * 2);
+        return s;
+    }
+
+    TempDir dir;
+    std::string capture = dir.file("heard.raw");
+    UiQueue queue;
+    std::unique_ptr<PipelineEngine> engine;
+    std::vector<Connection> watching;
+    std::vector<std::int16_t> signal;
+    std::vector<std::string> playlist;
+    std::vector<std::string> opened;
+    std::vector<std::string> failures;
+    std::vector<std::int32_t> states;
+    std::vector<std::int16_t> atLastEnd;
+    std::size_t current = 0;
+    int ends = 0;
+};
+
+// Two and three files, of lengths no frame of any codec divides, join into the signal: not a
+// sample lost, added or changed, and each open after a join names the file that sounds.
+TEST_P(GaplessJoinTest, FilesJoinSampleForSample) {
+    for (const std::vector<std::size_t>& lengths :
+         {std::vector<std::size_t>{57331, 39719}, std::vector<std::size_t>{48101, 97017, 34959},
+          // Shorter than what the pipeline reads ahead: 0.2 s first, 0.7 s last.
+          std::vector<std::size_t>{8821, 57331, 30871, 8821}}) {
+        SCOPED_TRACE(std::to_string(lengths.size()) + " files");
+        playlist = cut(lengths);
+        opened.clear();
+        ends = 0;
+        makeEngine();
+        playThrough();
+        EXPECT_EQ(opened, playlist);
+        EXPECT_TRUE(failures.empty());
+        const std::vector<std::int16_t> got = heard();
+        ASSERT_EQ(got.size(), signal.size());
+        std::size_t firstDiff = 0;
+        while (firstDiff < got.size() && got[firstDiff] == signal[firstDiff]) ++firstDiff;
+        EXPECT_EQ(firstDiff, got.size()) << "first differing sample at frame " << firstDiff / 2;
+        engine.reset();
+    }
+}
+
+// A next file that cannot be played (here damaged bytes under a media name) does not cut the
+// one before: it is heard to its last sample, and the open at its end fails as any open of
+// that file fails.
+TEST_P(GaplessJoinTest, ANextFileThatFailsLetsTheOneBeforeEnd) {
+    playlist = cut({57331});
+    signal.resize(57331 * 2);
+    const std::string damaged = dir.file("damaged." + GetParam());
+    WriteBytes(damaged, std::string(20000, '\x5A'));
+    playlist.push_back(damaged);
+    makeEngine();
+    playThrough();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(atLastEnd, signal);
+    EXPECT_EQ(engine->playState(), MediaEngine::kClosed);
+}
+
+// A speed change while the next file is queued: the join is given up (playbin would start
+// the next file at 1), and the end opens it as any end does, at the new speed.
+TEST_P(GaplessJoinTest, ASpeedChangeWhileQueuedEndsAsAnyEnd) {
+    playlist = cut({57331, 39719});
+    makeEngine();
+    current = 0;
+    nameNext();
+    engine->setFileName(playlist[0]);
+    opened.push_back(engine->fileName());
+    engine->play();
+    queue.pumpFor(300ms);
+    engine->setRate(2.0);
+    ASSERT_TRUE(queue.pumpUntil([this] { return ends == 2 || !failures.empty(); }, 20s));
+    EXPECT_EQ(opened, playlist);
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(engine->rate(), 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, GaplessJoinTest, ::testing::Values("wav", "flac"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace quavero::test
