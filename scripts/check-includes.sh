@@ -20,8 +20,8 @@ fi
 upward=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z]+/' \
            --include='*.cpp' --include='*.h' src | awk '
   BEGIN {
-    split("core:0 engine:1 media:1 formats:1 engine/gst:2 context:2 player:3 playlist:3 " \
-          "options:3 lyrics:3 appearance:3 app:4 ui:5 main:6", pairs, " ")
+    split("core:0 media:1 formats:1 engine:2 engine/gst:3 context:3 player:4 playlist:4 " \
+          "options:4 lyrics:4 appearance:4 app:5 ui:6 main:7", pairs, " ")
     for (i in pairs) { split(pairs[i], kv, ":"); rank[kv[1]] = kv[2] }
   }
   function folder(path) {
