@@ -336,7 +336,9 @@ void PipelineEngine::Impl::handleJoin(const std::string& path) {
     if (!live() || path.empty()) return;
     const std::uint64_t generation = pipeline->generation();
     joining = path;
-    atEnd = false;
+    // At its end as far as the handler goes: a Play (Repeat ticked after the follower passed
+    // the output's gate) plays this track again, loaded afresh, not what already sounds.
+    atEnd = true;
     if (q) q->onEndOfStream.notify(0);
     joining.clear();
     if (!q || generation != pipeline->generation()) return;  // another file was loaded

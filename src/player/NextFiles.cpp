@@ -5,10 +5,10 @@
 namespace quavero {
 
 namespace {
-// Three ahead: playbin reads about a second ahead, so a track shorter than that has asked for
-// its follower before it sounds. Nothing is named while Repeat is ticked, so no rename of
-// Repeat can leave the pipeline holding files taken against the old names.
-constexpr int kNamedAhead = 3;
+// The file after the next is named once the join to the next is heard: named ahead of it, a
+// rename in between (Repeat unticked as it plays once more) could leave the pipeline holding
+// files taken against the old names.
+constexpr int kNamedAhead = 1;
 }  // namespace
 
 std::vector<std::string> NextFilesAtEnd(const FrmMain& f, const std::string& current, int count) {

@@ -26,7 +26,11 @@ The recording of the null sink is placed against the original parts by cross-cor
 - the label and the selection: the entry before the join still shown LABEL_MARGIN (0.1 s) before
   its first sample is heard, the next entry shown LABEL_MARGIN after.
 
-python3 test_gapless.py --binary PATH --assets DIR   (under ./test's services)
+Run by hand, not yet by ./test: with one file named ahead, the join into or after a track
+shorter than what playbin reads ahead (the wrap onto the 0.2 s entry here) still has a gap
+of about 25 ms, and it fails those checks:
+scripts/with-test-services.sh /usr/bin/python3 tests/e2e/gapless_journey.py \
+    --binary build-test/quavero --assets assets
 """
 
 import tempfile
