@@ -212,8 +212,9 @@ void PipelineEngine::Impl::readDuration(const std::string& path) {
 }
 
 void PipelineEngine::Impl::seekTo(double seconds) {
-    if (pipeline->movedOn()) {
-        // playbin has gone on to a file that was to follow: the track is loaded again.
+    if (pipeline->movedOn() || !joining.empty()) {
+        // playbin has gone on to a file that was to follow (while a join is reported, it plays
+        // that file already): the track is loaded again.
         const bool playing = state == kPlaying;
         goIdle();
         lastPosition = seconds;
