@@ -212,9 +212,8 @@ void PipelineEngine::Impl::readDuration(const std::string& path) {
 }
 
 void PipelineEngine::Impl::seekTo(double seconds) {
-    if (pipeline->movedOn() || !joining.empty()) {
-        // playbin has gone on to a file that was to follow (while a join is reported, it plays
-        // that file already): the track is loaded again.
+    if (pipeline->movedOn()) {
+        // playbin has gone on to a file that was to follow: the track is loaded again.
         const bool playing = state == kPlaying;
         goIdle();
         lastPosition = seconds;
@@ -337,9 +336,7 @@ void PipelineEngine::Impl::handleJoin(const std::string& path) {
     if (!live() || path.empty()) return;
     const std::uint64_t generation = pipeline->generation();
     joining = path;
-    // At its end as far as the handler goes: a Play (Repeat ticked after the follower passed
-    // the output's gate) plays this track again, loaded afresh, not what already sounds.
-    atEnd = true;
+    atEnd = false;
     if (q) q->onEndOfStream.notify(0);
     joining.clear();
     if (!q || generation != pipeline->generation()) return;  // another file was loaded
