@@ -61,6 +61,8 @@ struct PipelineEngine::Impl : std::enable_shared_from_this<Impl> {
     // have loaded it (or done otherwise), a stop leaves the pipeline playing and a load of
     // this file adopts the stream that plays.
     std::string joining;
+    // The handler took the join: it opened the joined file, or played the same file again.
+    bool joinTaken = false;
 
     bool autoStart = false;  // matches the options file a first start creates
     double rate = 1.0;
@@ -212,8 +214,9 @@ void PipelineEngine::Impl::readDuration(const std::string& path) {
 }
 
 void PipelineEngine::Impl::seekTo(double seconds) {
-    if (pipeline->movedOn()) {
-        // playbin has gone on to a file that was to follow: the track is loaded again.
+    if (pipeline->movedOn() || !joining.empty()) {
+        // playbin has gone on to a file that was to follow (while a join is reported, that
+        // file sounds already): the track is loaded again.
         const bool playing = state == kPlaying;
         goIdle();
         lastPosition = seconds;
@@ -336,12 +339,21 @@ void PipelineEngine::Impl::handleJoin(const std::string& path) {
     if (!live() || path.empty()) return;
     const std::uint64_t generation = pipeline->generation();
     joining = path;
-    atEnd = false;
+    joinTaken = false;
+    // At its end as far as the handler goes: a Play of another track than the one that joined
+    // (Repeat ticked after the join was let through) loads that track afresh.
+    atEnd = true;
     if (q) q->onEndOfStream.notify(0);
     joining.clear();
-    if (!q || generation != pipeline->generation()) return;  // another file was loaded
-    if (fileName == path && state == kPlaying) {
-        // Adopted (or the same file again): plays on; what follows is named afresh.
+    if (!q) return;
+    if (generation != pipeline->generation()) {
+        // Another file was loaded, or this one again: it is named what follows it now.
+        queueNext();
+        return;
+    }
+    atEnd = false;
+    if (joinTaken && fileName == path && state == kPlaying) {
+        // Adopted, or the same file again: plays on; what follows is named afresh.
         queueNext();
         return;
     }
@@ -353,6 +365,7 @@ void PipelineEngine::Impl::handleJoin(const std::string& path) {
 // The open of the file that joined: as a load's reports, without unloading or prerolling.
 void PipelineEngine::Impl::adopt(const std::string& path) {
     joining.clear();
+    joinTaken = true;
     report(kClosed);
     fileName = path;
     tags = pipeline->tags();
@@ -518,6 +531,12 @@ void PipelineEngine::setMute(bool on) {
 
 void PipelineEngine::play() {
     if (!d->loaded() || (d->state == kPlaying && !d->atEnd)) return;
+    if (d->atEnd && !d->joining.empty() && d->joining == d->fileName) {
+        // The track joined itself (Repeat): it sounds again from its start already.
+        d->joinTaken = true;
+        d->atEnd = false;
+        return;
+    }
     if (d->idle) d->revive();
     if (d->atEnd) d->seekTo(0.0);
     if (!d->pipeline->setPlaying())

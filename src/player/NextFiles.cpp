@@ -2,34 +2,31 @@
 
 #include "player/PositionRules.h"
 
+#include <utility>
+
 namespace quavero {
 
 namespace {
-// The file after the next is named once the join to the next is heard: named ahead of it, a
-// rename in between (Repeat unticked as it plays once more) could leave the pipeline holding
-// files taken against the old names.
-constexpr int kNamedAhead = 1;
+// playbin reads about a second ahead: a track shorter than that asks for its follower before
+// it sounds, so a few are named past the next. The pipeline lets a taken file through only
+// while it is still named, so a rename in between costs a gap, never the wrong track.
+constexpr int kNamedAhead = 3;
 }  // namespace
 
 std::vector<std::string> NextFilesAtEnd(const FrmMain& f, const std::string& current, int count) {
     std::vector<std::string> files;
-    // Repeat plays the file once more from its start in the same pipeline, as a Play after its
-    // end does; nothing is named past it.
-    if (current.empty() || f.mnuPlayRepeat.checked()) return files;
-    bool repeat = false;
+    if (current.empty()) return files;
+    // Repeat plays the file once more; its end's handler unticks Repeat, and what follows
+    // that play is named then.
+    if (f.mnuPlayRepeat.checked()) return {current};
     int selected = f.lstPlaylist.listIndex();
-    std::string playing = current;
     while (int(files.size()) < count) {
-        const NextAtEnd next = NextAtEndOfTrack(repeat, f.lstPlaylist.count(), selected);
-        if (next.kind == NextAtEnd::Kind::Nothing) break;
-        if (next.kind == NextAtEnd::Kind::Again) {
-            repeat = false;
-        } else {
-            selected = next.entry;
-            playing = f.lstPlaylist.item(next.entry);
-            if (playing.empty()) break;
-        }
-        files.push_back(playing);
+        const NextAtEnd next = NextAtEndOfTrack(false, f.lstPlaylist.count(), selected);
+        if (next.kind != NextAtEnd::Kind::Entry) break;
+        selected = next.entry;
+        std::string playing = f.lstPlaylist.item(next.entry);
+        if (playing.empty()) break;
+        files.push_back(std::move(playing));
     }
     return files;
 }

@@ -10,7 +10,7 @@ namespace quavero {
 // The files that the end of the track playing (current) and the ends after it will play, by
 // the end's own rule (PositionRules.h NextAtEndOfTrack), as the window stands now; an advance
 // selects the entry it plays. At most `count`; an empty entry ends them (its open fails).
-// None while Repeat is ticked: that end plays the file again by a seek, not a join.
+// While Repeat is ticked, the current file alone: that end plays it once more.
 std::vector<std::string> NextFilesAtEnd(const FrmMain& f, const std::string& current, int count);
 
 // Names them to the engine so that they join without a gap; kept current as the list, its

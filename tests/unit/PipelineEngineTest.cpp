@@ -326,6 +326,34 @@ TEST_F(PipelineEngineTest, AJoinTheHandlerDoesNotTakeEndsAsAnyEnd) {
     EXPECT_EQ(engine.fileName(), a());
 }
 
+// Repeat names the track itself: its join is the end, and the handler's Play finds it
+// sounding from its start already. A Play of the track when another file joined (Repeat
+// ticked after that file was let through) loads the track again and names what follows it.
+TEST_F(PipelineEngineTest, AJoinOfTheTrackItselfPlaysOnAndAPlayOfAnotherLoadsIt) {
+    loadPlaying(a());
+    engine.setNextFileNames({a()});
+    Connection again = engine.onEndOfStream.connect([&](std::int32_t) {
+        engine.play();
+        engine.setNextFileNames({b()});
+    });
+    calls();
+    raise(PipelineEvent::Kind::NextStarted, script->generation, a());
+    queue.run();
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(calls(), (Calls{"next " + b()}));
+    EXPECT_EQ(engine.fileName(), a());
+    EXPECT_EQ(engine.playState(), MediaEngine::kPlaying);
+    EXPECT_TRUE(states.empty());
+
+    raise(PipelineEvent::Kind::NextStarted, script->generation, b());
+    queue.run();
+    EXPECT_EQ(ends, 2);
+    EXPECT_EQ(calls(),
+              (Calls{"drop", "uri " + a(), "preroll", "playing", "playing", "next " + b()}));
+    EXPECT_EQ(engine.fileName(), a());
+    EXPECT_EQ(engine.playState(), MediaEngine::kPlaying);
+}
+
 // Once playbin has taken a file to follow, it has moved on from the track: a seek in the track
 // (or its play once more after its end) loads it again, and names what follows after the seek.
 TEST_F(PipelineEngineTest, ASeekAfterPlaybinMovedOnLoadsTheTrackAgain) {
