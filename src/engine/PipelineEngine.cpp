@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <utility>
 
 namespace quavero {
 namespace {
@@ -63,6 +64,9 @@ struct PipelineEngine::Impl : std::enable_shared_from_this<Impl> {
     std::string joining;
     // The handler took the join: it opened the joined file, or played the same file again.
     bool joinTaken = false;
+    // An end's handler runs: what it changes (Repeat, the list) decides what follows, so only
+    // its open of a file names anything until it returns.
+    bool inEndHandler = false;
 
     bool autoStart = false;  // matches the options file a first start creates
     double rate = 1.0;
@@ -311,7 +315,7 @@ void PipelineEngine::Impl::deliver(const PipelineEvent& event) {
 void PipelineEngine::Impl::queueNext(bool loading) {
     // While a join is reported, the pipeline keeps what it holds for the joined file; its
     // handler's naming is sent once it is done.
-    if (!joining.empty()) return;
+    if (!joining.empty() || (inEndHandler && !loading)) return;
     std::vector<std::string> wanted;
     if ((loaded() || loading) && pipeline && pipeline->built() && rate == 1.0) {
         for (const std::string& file : next) {
@@ -343,7 +347,9 @@ void PipelineEngine::Impl::handleJoin(const std::string& path) {
     // At its end as far as the handler goes: a Play of another track than the one that joined
     // (Repeat ticked after the join was let through) loads that track afresh.
     atEnd = true;
+    const bool outer = std::exchange(inEndHandler, true);
     if (q) q->onEndOfStream.notify(0);
+    inEndHandler = outer;
     joining.clear();
     if (!q) return;
     if (generation != pipeline->generation()) {
@@ -427,9 +433,15 @@ void PipelineEngine::Impl::handleEndOfStream() {
         durationSource = DurationSource::Counted;
     }
     const std::uint64_t generation = pipeline->generation();
+    const bool outer = std::exchange(inEndHandler, true);
     if (q) q->onEndOfStream.notify(0);
+    inEndHandler = outer;
+    if (!q) return;
     // The handler may have loaded the next track, restarted or stopped this one.
-    if (!q || generation != pipeline->generation() || !atEnd || state != kPlaying) return;
+    if (generation != pipeline->generation() || !atEnd || state != kPlaying) {
+        queueNext();
+        return;
+    }
     goIdle();
     report(kStopped);
 }
@@ -549,6 +561,13 @@ void PipelineEngine::pause() {
     if (!d->live()) return;
     d->pipeline->setPausedAndSettle();
     if (const auto at = d->pipeline->position()) d->lastPosition = *at;
+    if (d->pipeline->movedOn()) {
+        // playbin has taken the file that follows, and resumed it may leave the track's
+        // last part unplayed (seen with FLAC): the next Play loads the track where it stands.
+        const double at = d->lastPosition;
+        d->goIdle();
+        d->lastPosition = at;
+    }
     d->report(kPaused);
 }
 

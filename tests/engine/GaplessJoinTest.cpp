@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -93,6 +94,7 @@ protected:
     void onEnd() {
         ++ends;
         atLastEnd = heard();  // a load that fails reopens the capture
+        if (ends == 1) atFirstEnd = atLastEnd;
         if (++current >= playlist.size()) return;
         engine->stop();
         engine->setCurrentPosition(-1.0);
@@ -145,6 +147,7 @@ protected:
     std::vector<std::string> failures;
     std::vector<std::int32_t> states;
     std::vector<std::int16_t> atLastEnd;
+    std::vector<std::int16_t> atFirstEnd;
     std::size_t current = 0;
     int ends = 0;
 };
@@ -187,6 +190,31 @@ TEST_P(GaplessJoinTest, ANextFileThatFailsLetsTheOneBeforeEnd) {
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(atLastEnd, signal);
     EXPECT_EQ(engine->playState(), MediaEngine::kClosed);
+}
+
+// A pause while the next file is queued and its stream waits is no failure of that file:
+// after the pause the track plays on, from where it stood, to its last sample, and the next
+// one follows.
+TEST_P(GaplessJoinTest, APauseWhileQueuedKeepsTheJoin) {
+    playlist = cut({57331, 39719});
+    makeEngine();
+    current = 0;
+    nameNext();
+    engine->setFileName(playlist[0]);
+    opened.push_back(engine->fileName());
+    engine->play();
+    queue.pumpFor(400ms);
+    engine->pause();
+    queue.pumpFor(1200ms);
+    engine->play();
+    ASSERT_TRUE(queue.pumpUntil([this] { return ends == 2 || !failures.empty(); }, 20s));
+    queue.pumpFor(50ms);
+    EXPECT_EQ(opened, playlist);
+    EXPECT_TRUE(failures.empty());
+    // The last half second of the first file, as the capture held it at its end.
+    const auto end = signal.begin() + 57331 * 2;
+    const auto tail = end - kRate;
+    EXPECT_NE(std::search(atFirstEnd.begin(), atFirstEnd.end(), tail, end), atFirstEnd.end());
 }
 
 // A speed change while the next file is queued: the join is given up (playbin would start

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace quavero::gst {
 
@@ -33,6 +34,8 @@ constexpr GstClockTime kMidiPrerollTimeout = 6 * GST_SECOND;
 // How long a failed state change may take to put its ERROR message on the bus.
 constexpr GstClockTime kErrorTimeout = 500 * GST_MSECOND;
 constexpr GstClockTime kSettleTimeout = 2 * GST_SECOND;
+// How often a join let through while the pipeline does not play looks again.
+constexpr GstClockTime kNotPlayingPoll = 10 * GST_MSECOND;
 
 // GstPlayFlags lives in playbin's private headers; these values are part of its ABI.
 // Native audio: playsink adds no converters of its own, the output below has them.
@@ -220,7 +223,9 @@ GstPadProbeReturn OnOutputData(GstPad*, GstPadProbeInfo* info, gpointer data) {
     GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
     switch (GST_EVENT_TYPE(event)) {
     case GST_EVENT_STREAM_START:
-        if (j.taken.empty()) return GST_PAD_PROBE_OK;
+        // The loaded file's own stream comes first, though a short file may have been read to
+        // its end, and its follower taken, before that stream reached the output.
+        if (!std::exchange(j.ownStreamSeen, true) || j.taken.empty()) return GST_PAD_PROBE_OK;
         if (j.unseen < int(j.chain.size()) && j.chain[std::size_t(j.unseen)] == j.taken.front()) {
             ++j.unseen;
             j.started = j.taken.front();
@@ -408,6 +413,7 @@ void PlaybinPipeline::drop() {
     j.started.clear();
     j.blocking = false;
     j.announce = false;
+    j.ownStreamSeen = false;
 }
 
 bool PlaybinPipeline::movedOn() const {
@@ -436,13 +442,21 @@ void PlaybinPipeline::receive(PipelineEvent event) {
     if (event.kind == PipelineEvent::Kind::Overdue) return endPlayingStreamOnTime(event.generation);
     if (event.kind == PipelineEvent::Kind::NextEntered) {
         if (event.generation != busContext_->generation || !playbin_) return;
-        event.kind = PipelineEvent::Kind::NextStarted;
-        GstState current = GST_STATE_NULL;
-        gst_element_get_state(playbin_, &current, nullptr, 0);
-        if (event.seconds >= 0 && busContext_->outputSyncs && current == GST_STATE_PLAYING) {
+        if (event.seconds >= 0 && busContext_->outputSyncs) {
+            GstState current = GST_STATE_NULL;
+            gst_element_get_state(playbin_, &current, nullptr, 0);
+            // Prerolled but not yet playing (or paused): the clock does not run, and the
+            // stream is heard only once it does.
+            if (current != GST_STATE_PLAYING) {
+                auto* a = new JoinAnnouncement{busContext_, event};
+                return PostAtRunningTime(nullptr, GST_CLOCK_TIME_NONE, a, kNotPlayingPoll);
+            }
+            event.kind = PipelineEvent::Kind::NextStarted;
             auto* a = new JoinAnnouncement{busContext_, event};
             return PostAtRunningTime(playbin_, GstClockTime(event.seconds * GST_SECOND), a);
         }
+        event.kind = PipelineEvent::Kind::NextStarted;
+        return receive(event);
     }
     if (receive_) receive_(event);
 }
@@ -455,10 +469,16 @@ void PlaybinPipeline::endPlayingStreamOnTime(std::uint64_t generation) {
     // The output has had nothing for this long: the track before has been played whole.
     constexpr gint64 kStarvedUs = 500'000;
     JoinState& j = busContext_->join;
+    // Paused (or still on the way to playing), the output takes nothing: the quiet counts
+    // from when it plays.
+    GstState current = GST_STATE_NULL;
+    gst_element_get_state(playbin_, &current, nullptr, 0);
+    const bool playing = current == GST_STATE_PLAYING;
     gint64 quiet = 0;
     {
         std::lock_guard<std::mutex> lock(j.mutex);
         if (j.taken.empty()) return;  // it began, or was refused and the output ended
+        if (!playing) j.lastData = g_get_monotonic_time();
         quiet = g_get_monotonic_time() - j.lastData;
         if (quiet >= kStarvedUs) {
             j.taken.clear();

@@ -32,9 +32,10 @@ struct JoinState {
     // Given to playbin, in order; their streams have not begun. A short file may be read to
     // its end, and the next taken, before its own stream reaches the output.
     std::deque<std::string> taken;
-    std::string started;    // the stream let through last
-    bool blocking = false;  // a taken stream no longer named: the output ended before it
-    bool announce = false;  // the started stream's first buffer is still to come
+    std::string started;         // the stream let through last
+    bool blocking = false;       // a taken stream no longer named: the output ended before it
+    bool announce = false;       // the started stream's first buffer is still to come
+    bool ownStreamSeen = false;  // the loaded file's own stream has reached the output
     GstSegment segment{};
     // When the last buffer went into the output (g_get_monotonic_time).
     gint64 lastData = 0;
