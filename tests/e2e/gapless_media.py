@@ -3,7 +3,7 @@ the measures of how the parts join again in a recording: where each part starts,
 or added at each join, the silence between the last sample of one part and the first of the
 next, and the largest step at the join against the signal's own largest step.
 
-Shared by tests/e2e/gapless_journey.py and bench/gapless.py. Needs numpy (python3-numpy), sox,
+Shared by tests/e2e/test_gapless.py and bench/gapless.py. Needs numpy (python3-numpy), sox,
 lame and gst-launch-1.0.
 """
 

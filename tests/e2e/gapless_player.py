@@ -2,7 +2,7 @@
 sink, and watches the window over AT-SPI while it plays: what the open-file label says and
 which entry is selected, each change with the moment it was seen.
 
-Used by tests/e2e/gapless_journey.py and bench/gapless.py; needs the X server and the sound
+Used by tests/e2e/test_gapless.py and bench/gapless.py; needs the X server and the sound
 server of ./test (or of bench/harness.py) and python3-pyatspi.
 """
 

@@ -26,10 +26,8 @@ The recording of the null sink is placed against the original parts by cross-cor
 - the label and the selection: the entry before the join still shown LABEL_MARGIN (0.1 s) before
   its first sample is heard, the next entry shown LABEL_MARGIN after.
 
-Run by hand, not yet by ./test: with one file named ahead, the join into or after a track
-shorter than what playbin reads ahead (the wrap onto the 0.2 s entry here) still has a gap
-of about 25 ms, and it fails those checks:
-scripts/with-test-services.sh /usr/bin/python3 tests/e2e/gapless_journey.py \
+Run by ./test; by hand:
+scripts/with-test-services.sh /usr/bin/python3 tests/e2e/test_gapless.py \
     --binary build-test/quavero --assets assets
 """
 
@@ -69,34 +67,6 @@ SLACK_SECONDS = 1.0
 # Lengths for the removal: the first long enough to click and open a menu while it plays.
 REMOVAL_PARTS = (70563, 8821, 30871)
 REMOVE_BEFORE_END = 0.35   # seconds before the end of the first entry that Remove Item lands
-
-
-# What the program does not do yet, reported on every run but not failing it: Repeat plays
-# the track again by a seek to its start, with the gap of a seek (3 to 5 ms), rather than
-# joining it to itself; and after a first file shorter than what playbin reads ahead while
-# it prerolls (0.2 s of WAV), the label and the selection move to the next entry as the
-# first starts, not as the next is heard. Each is said as "NOT YET:" where it fails.
-NOT_YET = (
-    "Repeat: join 1 (entry 1 to 1) adds",
-    "Repeat: the recording matches the original across the joins",
-    "WAV: the open-file label and the selection follow each join",
-)
-
-
-class NotYetChecks:
-    """The run's checks, with those of NOT_YET reported without failing the run."""
-
-    def __init__(self, ctx):
-        self._ctx = ctx
-
-    def __getattr__(self, name):
-        return getattr(self._ctx, name)
-
-    def check(self, condition, message):
-        if not condition and message.startswith(NOT_YET):
-            print(f"NOT YET: {message}", flush=True)
-            return condition
-        return self._ctx.check(condition, message)
 
 
 def play_seconds(parts, order):
@@ -282,7 +252,7 @@ def test(ctx):
                            ("removal", test_removal)):
             folder = media / name
             folder.mkdir()
-            part(NotYetChecks(ctx), folder)
+            part(ctx, folder)
 
 
 if __name__ == "__main__":
