@@ -165,16 +165,27 @@ def _pixels(wid):
                           timeout=10).stdout
 
 
-def wait_painted(wid, timeout=10):
+def wait_painted(wid, timeout=20):
     """Waits until the window has stopped repainting: two pictures taken a moment apart are
-    the same."""
+    the same. A playing track repaints its position once a second, so on a loaded machine
+    this may take a few tries."""
     last = [None]
+    seen = {"pictures": 0, "failed": 0, "different": set()}
     def still():
         now = _pixels(wid)
+        seen["pictures"] += 1
+        if not now:
+            seen["failed"] += 1
+        else:
+            seen["different"].add(hash(now))
         same = now and now == last[0]
         last[0] = now
         return same
-    wait_until(still, timeout, 0.1, f"window {wid} to finish painting")
+    try:
+        wait_until(still, timeout, 0.1, f"window {wid} to finish painting")
+    except HarnessError as e:
+        raise HarnessError(f"{e}: {seen['pictures']} pictures, {seen['failed']} not taken, "
+                           f"{len(seen['different'])} different") from None
 
 
 def wait_shows(wid, picture_holds, name, folder=None, timeout=10):
