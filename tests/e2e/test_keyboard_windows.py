@@ -34,22 +34,17 @@ def display_with(manager):
         raise harness.Skip(f"{manager} is not installed")
     procs = []
     try:
-        for n in range(161, 200):
-            if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
-                continue
-            xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24",
-                                     "-nolisten", "tcp", "-noreset"],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            procs.append(xvfb)
-            try:
-                harness.wait_until(lambda: subprocess.run(
-                    ["xdpyinfo", "-display", f":{n}"], capture_output=True).returncode == 0,
-                    15, 0.2, "the X server")
-            except harness.HarnessError:
-                continue
-            if xvfb.poll() is None:
-                break
-        else:
+        # The server takes the first free number itself (and clears a lock its owner left).
+        read_fd, write_fd = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                                 "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+                                pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        procs.append(xvfb)
+        with os.fdopen(read_fd) as f:
+            n = f.readline().strip()
+        if not n:
             raise harness.HarnessError("no X server could be started")
         with harness.on_display(f":{n}"):
             if manager:
@@ -60,9 +55,14 @@ def display_with(manager):
                     f"{manager} to run")
             yield
     finally:
+        # Terminated, the server removes its lock and socket.
         for p in reversed(procs):
-            p.kill()
-            p.wait(timeout=10)
+            p.terminate()
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait(timeout=10)
 
 
 def active_window():

@@ -8,10 +8,15 @@
 #include <gst/base/gstbasesink.h>
 #include <gst/pbutils/pbutils.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <utility>
+
+// GST_DEBUG=quavero-join:5 follows each file taken, let through, refused and announced.
+GST_DEBUG_CATEGORY_STATIC(join_debug);
+#define GST_CAT_DEFAULT join_debug
 
 namespace quavero::gst {
 
@@ -77,6 +82,7 @@ void InitGstreamer() {
             return;
         }
         gst_pb_utils_init();
+        GST_DEBUG_CATEGORY_INIT(join_debug, "quavero-join", 0, "Quavero's track joins");
     });
     if (!failure.empty()) throw InitFailedError(failure);
 }
@@ -120,6 +126,13 @@ GstBusSyncReply OnBusSync(GstBus*, GstMessage* msg, gpointer data) {
             if (auto c = weak.lock(); c && c->owner) c->owner->deliver(ref.get(), generation);
         });
     }
+    if (type == GST_MESSAGE_STREAM_START) {
+        // Posted once playbin has handled it: the stream's file is playbin's current one.
+        JoinState& j = ctx->join;
+        std::lock_guard<std::mutex> lock(j.mutex);
+        ++j.streamsStarted;
+        j.changed.notify_all();
+    }
     switch (type) {
     case GST_MESSAGE_ERROR:
     case GST_MESSAGE_WARNING:
@@ -140,12 +153,27 @@ void OnAboutToFinish(GstElement* playbin, gpointer data) {
     gchar* uri = nullptr;
     {
         JoinState& j = ctx->join;
-        std::lock_guard<std::mutex> lock(j.mutex);
+        std::unique_lock<std::mutex> lock(j.mutex);
+        // A file shorter than what playbin reads ahead asks for its follower before its own
+        // stream has begun. Answered then, playbin would tear that file's group down from this
+        // very thread (and hang); so the answer waits until the stream has started at the sink.
+        // Its data is past this thread by now, so the track before plays on meanwhile.
+        const std::uint64_t resets = j.resets;
+        const bool current = j.changed.wait_for(lock, std::chrono::seconds(30), [&] {
+            return j.resets != resets || j.resetting || j.blocking ||
+                   j.streamsStarted >= j.streamsGiven;
+        });
+        if (!current || j.resets != resets || j.resetting) return;
         const std::size_t at = std::size_t(j.unseen) + j.taken.size();
         if (j.blocking || at >= j.chain.size()) return;
         const std::string& file = j.chain[at];
         uri = gst_filename_to_uri(file.c_str(), nullptr);
-        if (uri) j.taken.push_back(file);
+        if (uri) {
+            j.taken.push_back(file);
+            ++j.streamsGiven;
+        }
+        GST_INFO("took %s to follow (%d let through unheard, %zu named)", file.c_str(), j.unseen,
+                 j.chain.size());
     }
     if (!uri) return;
     g_object_set(playbin, "uri", uri, nullptr);
@@ -205,6 +233,13 @@ GstPadProbeReturn OnOutputData(GstPad*, GstPadProbeInfo* info, gpointer data) {
     if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
         if (j.blocking) return GST_PAD_PROBE_DROP;
         j.lastData = g_get_monotonic_time();
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        if (GST_BUFFER_PTS_IS_VALID(buffer)) {
+            const GstClockTime end =
+                    GST_BUFFER_PTS(buffer) +
+                    (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
+            j.lastEnd = gst_segment_to_running_time(&j.segment, GST_FORMAT_TIME, end);
+        }
         if (!j.announce) return GST_PAD_PROBE_OK;
         j.announce = false;
         PipelineEvent entered;
@@ -213,6 +248,8 @@ GstPadProbeReturn OnOutputData(GstPad*, GstPadProbeInfo* info, gpointer data) {
         entered.path = j.started;
         const GstClockTime running = gst_segment_to_running_time(
                 &j.segment, GST_FORMAT_TIME, GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info)));
+        GST_INFO("%s enters the output at running time %" GST_TIME_FORMAT, j.started.c_str(),
+                 GST_TIME_ARGS(running));
         entered.seconds = GST_CLOCK_TIME_IS_VALID(running) ? double(running) / GST_SECOND : -1.0;
         lock.unlock();
         // The pipeline's clock is read on the user-interface thread, which alone takes the
@@ -227,18 +264,24 @@ GstPadProbeReturn OnOutputData(GstPad*, GstPadProbeInfo* info, gpointer data) {
         // its end, and its follower taken, before that stream reached the output.
         if (!std::exchange(j.ownStreamSeen, true) || j.taken.empty()) return GST_PAD_PROBE_OK;
         if (j.unseen < int(j.chain.size()) && j.chain[std::size_t(j.unseen)] == j.taken.front()) {
+            GST_INFO("let %s through", j.taken.front().c_str());
             ++j.unseen;
             j.started = j.taken.front();
             j.announce = true;
             j.taken.pop_front();
             return GST_PAD_PROBE_OK;
         }
+        GST_INFO("refused %s: no longer named", j.taken.front().c_str());
         j.taken.clear();
         j.blocking = true;
+        j.changed.notify_all();
         gst_event_unref(event);
         GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_eos();
         return GST_PAD_PROBE_OK;
-    case GST_EVENT_FLUSH_STOP: j.blocking = false; return GST_PAD_PROBE_OK;
+    case GST_EVENT_FLUSH_STOP:
+        j.blocking = false;
+        j.lastEnd = GST_CLOCK_TIME_NONE;  // the running time starts again
+        return GST_PAD_PROBE_OK;
     case GST_EVENT_SEGMENT:
         if (j.blocking) return GST_PAD_PROBE_DROP;
         gst_event_copy_segment(event, &j.segment);
@@ -282,7 +325,10 @@ void PlaybinPipeline::deliver(GstMessage* msg, std::uint64_t generation) {
     PipelineEvent event;
     event.generation = generation;
     switch (GST_MESSAGE_TYPE(msg)) {
-    case GST_MESSAGE_EOS: event.kind = PipelineEvent::Kind::EndOfStream; break;
+    case GST_MESSAGE_EOS:
+        GST_INFO("end of stream");
+        event.kind = PipelineEvent::Kind::EndOfStream;
+        break;
     case GST_MESSAGE_DURATION_CHANGED:
         event.kind = PipelineEvent::Kind::DurationChanged;
         // Of the current media only: an earlier one's pipeline is gone.
@@ -300,6 +346,8 @@ void PlaybinPipeline::deliver(GstMessage* msg, std::uint64_t generation) {
                 // playbin now waits for that stream and never ends the one before; the watch
                 // set when the file was taken reports that end when its last sample is due.
                 j.chain.clear();
+                j.followerFailed = true;
+                watchAfter(GST_MSECOND, generation);  // judged by the shorter wait now
                 return;
             }
         }
@@ -374,7 +422,13 @@ void PlaybinPipeline::build() {
 
 void PlaybinPipeline::shutdown() {
     if (!playbin_) return;
+    wakeFollowerWait();
     gst_element_set_state(playbin_, GST_STATE_NULL);
+    {
+        JoinState& j = busContext_->join;
+        std::lock_guard<std::mutex> lock(j.mutex);
+        j.resetting = false;
+    }
     gst_bus_set_sync_handler(bus_, nullptr, nullptr, nullptr);
     gst_object_unref(bus_);
     forgetPositionSink();
@@ -397,8 +451,17 @@ void PlaybinPipeline::forgetPositionSink() {
     positionSink_ = nullptr;
 }
 
+void PlaybinPipeline::wakeFollowerWait() {
+    JoinState& j = busContext_->join;
+    std::lock_guard<std::mutex> lock(j.mutex);
+    ++j.resets;
+    j.resetting = true;
+    j.changed.notify_all();
+}
+
 void PlaybinPipeline::drop() {
     forgetPositionSink();
+    wakeFollowerWait();  // the state change waits for the streaming threads
     if (playbin_) {
         gst_element_set_state(playbin_, GST_STATE_NULL);
         gst_bus_set_flushing(bus_, TRUE);
@@ -414,6 +477,11 @@ void PlaybinPipeline::drop() {
     j.blocking = false;
     j.announce = false;
     j.ownStreamSeen = false;
+    j.lastEnd = GST_CLOCK_TIME_NONE;
+    j.followerFailed = false;
+    j.streamsGiven = 1;
+    j.streamsStarted = 0;
+    j.resetting = false;
 }
 
 bool PlaybinPipeline::movedOn() const {
@@ -433,6 +501,7 @@ void PlaybinPipeline::receive(PipelineEvent event) {
     if (event.kind == PipelineEvent::Kind::NextStarted &&
         event.generation == busContext_->generation) {
         path_ = event.path;  // the joined file's failures name it
+        GST_INFO("%s sounds", event.path.c_str());
         std::lock_guard<std::mutex> lock(j.mutex);
         if (j.unseen > 0) --j.unseen;
         // What follows is named after the joined file now.
@@ -466,28 +535,41 @@ void PlaybinPipeline::receive(PipelineEvent event) {
 // and the end is reported as at any end, where the open of that file reports what fails.
 void PlaybinPipeline::endPlayingStreamOnTime(std::uint64_t generation) {
     if (generation != busContext_->generation || !playbin_) return;
-    // The output has had nothing for this long: the track before has been played whole.
-    constexpr gint64 kStarvedUs = 500'000;
+    // This long past the moment the last sample taken in was due, the track before has been
+    // played whole. A sink may hold far more than that ahead (PulseAudio grows its buffer on a
+    // busy machine), so the wait is on the stream's running time, which a pause stops too.
+    // Once the follower has failed, half a second; before, a busy machine can hold the data
+    // back for that long, and the follower is given longer.
+    const GstClockTime overdue =
+            busContext_->join.followerFailed ? 500 * GST_MSECOND : 3 * GST_SECOND;
     JoinState& j = busContext_->join;
-    // Paused (or still on the way to playing), the output takes nothing: the quiet counts
-    // from when it plays.
-    GstState current = GST_STATE_NULL;
-    gst_element_get_state(playbin_, &current, nullptr, 0);
-    const bool playing = current == GST_STATE_PLAYING;
-    gint64 quiet = 0;
+    std::optional<GstClockTime> now;  // the running time, where the output keeps to the clock
+    if (busContext_->outputSyncs) {
+        GstState current = GST_STATE_NULL;
+        gst_element_get_state(playbin_, &current, nullptr, 0);
+        GstClock* clock = current == GST_STATE_PLAYING ? gst_element_get_clock(playbin_) : nullptr;
+        if (!clock) return watchAfter(overdue, generation);
+        now = gst_clock_get_time(clock) - gst_element_get_base_time(playbin_);
+        gst_object_unref(clock);
+    }
+    GstClockTime late = 0;
     {
         std::lock_guard<std::mutex> lock(j.mutex);
         if (j.taken.empty()) return;  // it began, or was refused and the output ended
-        if (!playing) j.lastData = g_get_monotonic_time();
-        quiet = g_get_monotonic_time() - j.lastData;
-        if (quiet >= kStarvedUs) {
+        // An output that does not keep to the clock takes data as fast as it comes: a
+        // follower that never starts leaves it with nothing.
+        const GstClockTime since = now ? j.lastEnd : GstClockTime(j.lastData) * GST_USECOND;
+        const GstClockTime at = now ? *now : GstClockTime(g_get_monotonic_time()) * GST_USECOND;
+        late = GST_CLOCK_TIME_IS_VALID(since) && at > since ? at - since : 0;
+        GST_INFO("%" GST_TIME_FORMAT " past the last sample taken in", GST_TIME_ARGS(late));
+        if (late >= overdue) {
             j.taken.clear();
             j.chain.clear();
             j.blocking = true;
+            j.changed.notify_all();
         }
     }
-    if (quiet < kStarvedUs)
-        return watchAfter(GstClockTime(kStarvedUs - quiet) * GST_USECOND, generation);
+    if (late < overdue) return watchAfter(overdue - late, generation);
     PipelineEvent event;
     event.kind = PipelineEvent::Kind::EndOfStream;
     event.generation = generation;

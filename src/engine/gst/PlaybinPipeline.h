@@ -7,6 +7,7 @@
 #include <gst/gst.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -26,19 +27,31 @@ class PlaybinPipeline;
 // through only while it is still the one named).
 struct JoinState {
     std::mutex mutex;
+    // Woken when a stream starts at the sink, a follower is refused, or the pipeline resets.
+    std::condition_variable changed;
+    // Streams given to playbin since the last reset (the loaded file's own first), and those
+    // whose start playbin has seen at the sink: only then has it made that file's group its
+    // current one.
+    int streamsGiven = 1;
+    int streamsStarted = 0;
+    std::uint64_t resets = 0;
+    bool resetting = false;  // on the way to NULL: a wait would hold up the state change
     // Named by setNext, after the last stream whose start the user-interface thread heard of.
     std::vector<std::string> chain;
     int unseen = 0;  // streams let through whose start has not reached that thread yet
     // Given to playbin, in order; their streams have not begun. A short file may be read to
     // its end, and the next taken, before its own stream reaches the output.
     std::deque<std::string> taken;
-    std::string started;         // the stream let through last
-    bool blocking = false;       // a taken stream no longer named: the output ended before it
-    bool announce = false;       // the started stream's first buffer is still to come
-    bool ownStreamSeen = false;  // the loaded file's own stream has reached the output
+    std::string started;          // the stream let through last
+    bool blocking = false;        // a taken stream no longer named: the output ended before it
+    bool announce = false;        // the started stream's first buffer is still to come
+    bool ownStreamSeen = false;   // the loaded file's own stream has reached the output
+    bool followerFailed = false;  // a file taken to follow reported a failure
     GstSegment segment{};
     // When the last buffer went into the output (g_get_monotonic_time).
     gint64 lastData = 0;
+    // The running time at which the last buffer taken in ends.
+    GstClockTime lastEnd = GST_CLOCK_TIME_NONE;
 };
 
 // What the bus handler needs on GStreamer's threads. It outlives the pipeline when a message
@@ -108,6 +121,7 @@ public:
 
 private:
     void waitSettled() const;
+    void wakeFollowerWait();
     void forgetPositionSink();
     bool fromOutput(GstMessage* msg) const;
 
