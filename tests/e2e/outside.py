@@ -1,7 +1,9 @@
 """Helpers of the journeys that hand files to the program from outside its windows."""
 
+import atexit
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 import time
@@ -18,6 +20,7 @@ def private_runtime_dir():
     """A fresh XDG_RUNTIME_DIR (mode 0700), so the program's endpoint is this test's own."""
     path = Path(tempfile.mkdtemp(prefix="quavero-rt-"))
     path.chmod(0o700)
+    atexit.register(shutil.rmtree, path, ignore_errors=True)  # gone with the journey
     return path
 
 
