@@ -10,14 +10,15 @@ file declares it), the silence between the last sound of one file and the first 
 next, the largest sample step within 10 ms of the join against the signal's own (the files'
 and the recording's further from the join), and when the window's
 open-file label showed the next file, against the moment its first sample was heard (the
-window read over AT-SPI in a loop; the recording's sample times from parec's reads). At 2x
-the parts are not placed sample for sample (the tempo filter splices the signal), so the
-figures are the silences in the joined signal and the length of one round of the playlist
-against its length at 1x / 2.
+window read over AT-SPI in a loop; the recording's sample times from parec's reads). At the
+other speeds (0.5x, 1.5x and 2x; --speeds) the parts are not placed sample for sample (the
+tempo filter splices the signal), so the figures are the silences in the joined signal and
+the length of one round of the playlist against its length at 1x / the speed.
 
 Run by bench/harness.py with its services (JSON on standard output, the table's rows in
 "rows"), or by hand under the test services:
   scripts/with-test-services.sh bench/gapless.py --binary build-test/quavero --assets assets
+--speeds-only measures the other speeds alone (WAV), without the formats at 1x and Repeat.
 """
 
 import argparse
@@ -148,13 +149,13 @@ def play_reference(paths, seconds):
     return recorder.stop()
 
 
-def measure(binary, assets, quick):
-    names = ["WAV"] if quick else [n for n in gm.FORMATS if gm.available(n)]
+def measure(binary, assets, quick, speeds=(), speeds_only=False):
+    names = ["WAV"] if quick or speeds_only else [n for n in gm.FORMATS if gm.available(n)]
     result = {"formats": {}, "fast": {}, "repeat": None, "polls_ms": []}
     with tempfile.TemporaryDirectory(prefix="quavero-bench-gapless-") as media, \
             gapless_player.accessibility_bus():
         _, parts, files = gm.make_parts(media, names)
-        for name in names:
+        for name in () if speeds_only else names:
             paths = files[name]
             decodes = own_decodes(paths, parts)
             run = play_program(binary, assets, paths, seconds_for(parts, ORDER))
@@ -171,13 +172,14 @@ def measure(binary, assets, quick):
             log(name, [j["added"] for j in entry["quavero"]["joins"]], "samples added;",
                 "reference", [j["added"] for j in entry.get("reference", {"joins": []})["joins"]])
         wav = files["WAV"]
-        decodes = own_decodes(wav[1:], parts[1:])
-        run = play_program(binary, assets, wav[1:], seconds_for(parts[1:], REPEAT_ORDER),
-                           repeat=True)
-        result["repeat"] = join_figures(run.samples, parts[1:], REPEAT_ORDER, decodes,
-                                        run.recorder, run.watch, wav[1:])
-        log("repeat", [j["added"] for j in result["repeat"]["joins"]])
-        for speed in (() if quick else (2.0,)):
+        if not speeds_only:
+            decodes = own_decodes(wav[1:], parts[1:])
+            run = play_program(binary, assets, wav[1:], seconds_for(parts[1:], REPEAT_ORDER),
+                               repeat=True)
+            result["repeat"] = join_figures(run.samples, parts[1:], REPEAT_ORDER, decodes,
+                                            run.recorder, run.watch, wav[1:])
+            log("repeat", [j["added"] for j in result["repeat"]["joins"]])
+        for speed in (() if quick else speeds):
             run = play_program(binary, assets, wav, seconds_for(parts, ORDER, speed) + 0.5,
                                speed=speed)
             result["fast"][str(speed)] = fast_figures(run.samples, parts, speed)
@@ -191,8 +193,14 @@ def main():
     ap.add_argument("--binary", required=True, type=Path)
     ap.add_argument("--assets", required=True, type=Path)
     ap.add_argument("--quick", action="store_true", help="WAV at 1x and Repeat only")
+    ap.add_argument("--speeds", default="0.5,1.5,2",
+                    help="the speeds off 1x to measure, from 0.5, 1.5 and 2 (default all)")
+    ap.add_argument("--speeds-only", action="store_true",
+                    help="only the speeds off 1x, on WAV")
     args = ap.parse_args()
-    result = measure(args.binary.resolve(), args.assets.resolve(), args.quick)
+    speeds = tuple(float(v) for v in args.speeds.split(",") if v)
+    result = measure(args.binary.resolve(), args.assets.resolve(), args.quick, speeds,
+                     args.speeds_only)
     result["rows"] = rows(result)
     json.dump(result, sys.stdout, indent=1)
     print()
@@ -248,14 +256,16 @@ def rows(result):
             if exact else f"what the files hold: {', '.join(f'{h:+d}' for h in held)}", ok))
     labels = [j for e in result["formats"].values() for j in e["quavero"]["joins"]]
     lags = [abs(j["label_ms"]) for j in labels if j.get("label_ms") is not None]
-    out.append(("… the next file's label, from its first sample heard (window read every "
-                f"{poll:.1f} ms)", "—", _label_text(labels), "", "within 50 ms",
-                bool(lags) and len(lags) == len(labels) and max(lags) <= 50))
+    if result["formats"]:
+        out.append(("… the next file's label, from its first sample heard (window read every "
+                    f"{poll:.1f} ms)", "—", _label_text(labels), "", "within 50 ms",
+                    bool(lags) and len(lags) == len(labels) and max(lags) <= 50))
     r = result["repeat"]
-    out.append(("Repeat on one WAV file at 1×: samples added at the join to itself, then "
-                "at the advance", "—", f"{_joins_text(r)}; silence ≤ "
-                f"{max((j['silence_ms'] for j in r['joins']), default=0):.1f} ms", "", "0",
-                r["placed"] == r["of"] and all(j["added"] == j["held"] for j in r["joins"])))
+    if r is not None:
+        out.append(("Repeat on one WAV file at 1×: samples added at the join to itself, then "
+                    "at the advance", "—", f"{_joins_text(r)}; silence ≤ "
+                    f"{max((j['silence_ms'] for j in r['joins']), default=0):.1f} ms", "", "0",
+                    r["placed"] == r["of"] and all(j["added"] == j["held"] for j in r["joins"])))
     for speed, f in result["fast"].items():
         round_text = "not found" if f["round"] is None else \
             f"{f['round'] - f['round_expected']:+.0f} samples a round of 3 joins"

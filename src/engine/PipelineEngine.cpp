@@ -53,8 +53,7 @@ struct PipelineEngine::Impl : std::enable_shared_from_this<Impl> {
     bool idle = false;
     bool rebuild = false;
     // What the program named to play next, and what of it the pipeline holds: the files up to
-    // the first that fails the checks of a load, while the speed is 1 (at another speed
-    // playbin would start them at 1).
+    // the first that fails the checks of a load.
     std::vector<std::string> next;
     std::vector<std::string> queued;
     // The file whose join is being reported: from its NextStarted until the end's handlers
@@ -171,7 +170,6 @@ void PipelineEngine::Impl::load(const std::string& path) {
         readDuration(path);
         tags = pipeline->tags();
         fileName = path;
-        if (rate != 1.0) seekTo(0.0);
         if (autoStart) {
             if (!pipeline->setPlaying())
                 throw takeBusError("The file could not be played: " + path);
@@ -303,14 +301,14 @@ void PipelineEngine::Impl::deliver(const PipelineEvent& event) {
     }
 }
 
-// The pipeline holds the files named next while a load would take them and the join keeps
-// the speed; otherwise the end comes as at any end, and its handler's load reports what fails.
+// The pipeline holds the files named next while a load would take them; otherwise the end
+// comes as at any end, and its handler's load reports what fails.
 void PipelineEngine::Impl::queueNext(bool loading) {
     // While a join is reported, the pipeline keeps what it holds for the joined file; its
     // handler's naming is sent once it is done.
     if (!joining.empty()) return;
     std::vector<std::string> wanted;
-    if ((loaded() || loading) && pipeline && pipeline->built() && rate == 1.0) {
+    if ((loaded() || loading) && pipeline && pipeline->built()) {
         for (const std::string& file : next) {
             try {
                 CheckLoadable(file);
@@ -388,7 +386,7 @@ void PipelineEngine::Impl::revive() {
         pipeline->useFilterFor(rate);
         // Named before the preroll, where a short file may be read to its end; but after a
         // seek, which must find the file itself in playbin.
-        const bool seeking = lastPosition > 0.0 || rate != 1.0;
+        const bool seeking = lastPosition > 0.0;
         if (!seeking) queueNext();
         pipeline->preroll(fileName);
     } catch (...) {
@@ -398,7 +396,7 @@ void PipelineEngine::Impl::revive() {
     idle = false;
     rebuild = false;
     const double from = lastPosition;
-    if (from > 0.0 || rate != 1.0) {
+    if (from > 0.0) {
         pipeline->seek(rate, from);
         atEnd = false;
         queueNext();

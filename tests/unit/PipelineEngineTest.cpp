@@ -251,7 +251,7 @@ TEST_F(PipelineEngineTest, ModuleMissing) {
     EXPECT_EQ(engine.playState(), MediaEngine::kStopped);
 }
 
-// The file named next is handed to the pipeline while the speed is 1 and the file would load;
+// The file named next is handed to the pipeline, at any speed, while the file would load;
 // its join reports the end, and the open of that file from the end's handler (stop, load,
 // play) loads nothing and leaves it playing.
 TEST_F(PipelineEngineTest, AJoinIsTheEndAndTheOpenOfTheJoinedFileLoadsNothing) {
@@ -262,11 +262,11 @@ TEST_F(PipelineEngineTest, AJoinIsTheEndAndTheOpenOfTheJoinedFileLoadsNothing) {
     EXPECT_EQ(calls(), (Calls{"next " + b() + " " + a()}));
     engine.setRate(2.0);
     engine.setRate(1.0);
-    // At another speed the pipeline holds nothing (playbin would start it at 1); back at 1 it
-    // is named again before the preroll.
-    EXPECT_EQ(calls(),
-              (Calls{"drop", "uri " + a(), "filter in", "preroll", "seek 2 0", "playing", "drop",
-                     "uri " + a(), "filter out", "next " + b() + " " + a(), "preroll", "playing"}));
+    // Each rebuild for another speed names them again before its preroll, which starts the
+    // streams at that speed: no seek from the start.
+    const std::string named = "next " + b() + " " + a();
+    EXPECT_EQ(calls(), (Calls{"drop", "uri " + a(), "filter in", named, "preroll", "playing",
+                              "drop", "uri " + a(), "filter out", named, "preroll", "playing"}));
     std::vector<std::string> seenInHandler;
     Connection open = engine.onEndOfStream.connect([&](std::int32_t) {
         engine.stop();

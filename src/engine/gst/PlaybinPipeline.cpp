@@ -139,7 +139,11 @@ void OnAboutToFinish(GstElement* playbin, gpointer data) {
         JoinState& j = ctx->join;
         std::lock_guard<std::mutex> lock(j.mutex);
         const std::size_t at = std::size_t(j.unseen) + j.taken.size();
-        if (j.blocking || at >= j.chain.size()) return;
+        if (j.blocking) return;
+        if (at >= j.chain.size()) {
+            j.unanswered = true;
+            return;
+        }
         const std::string& file = j.chain[at];
         uri = gst_filename_to_uri(file.c_str(), nullptr);
         if (uri) j.taken.push_back(file);
@@ -240,6 +244,43 @@ GstPadProbeReturn OnOutputData(GstPad*, GstPadProbeInfo* info, gpointer data) {
         return GST_PAD_PROBE_OK;
     default: return j.blocking ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
     }
+}
+
+// At the play sink's audio input, ahead of its stream synchronizer and the tempo filter. A
+// stream that no seek began (the preroll's, or one that joins the stream before) starts its
+// segment at rate 1: it would play at 1x, and scaletempo would let it through unstretched. Set
+// to the speed chosen, it is stretched, and the synchronizer counts its running time at that
+// speed, so that the stream after it starts where it ends. A seek's segment has its own rate.
+GstPadProbeReturn OnStreamSegment(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    auto& ctx = *static_cast<std::shared_ptr<BusContext>*>(data);
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT) return GST_PAD_PROBE_OK;
+    const double rate = ctx->rate.load();
+    const GstSegment* own = nullptr;
+    gst_event_parse_segment(event, &own);
+    if (rate == 1.0 || own->format != GST_FORMAT_TIME || own->rate != 1.0) return GST_PAD_PROBE_OK;
+    GstSegment segment;
+    gst_segment_copy_into(own, &segment);
+    segment.rate = rate;
+    GstEvent* paced = gst_event_new_segment(&segment);
+    gst_event_set_seqnum(paced, gst_event_get_seqnum(event));
+    gst_event_set_running_time_offset(paced, gst_event_get_running_time_offset(event));
+    gst_event_unref(event);
+    GST_PAD_PROBE_INFO_DATA(info) = paced;
+    return GST_PAD_PROBE_OK;
+}
+
+// playbin requests the play sink's audio input at each preroll and again for each file that
+// joins; the probe goes on each, before any event reaches it.
+void OnPlaySinkPad(GstElement*, GstPad* pad, gpointer data) {
+    gchar* name = gst_pad_get_name(pad);
+    const bool audio = GST_PAD_IS_SINK(pad) && g_str_has_prefix(name, "audio");
+    g_free(name);
+    if (!audio) return;
+    gst_pad_add_probe(
+            pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &OnStreamSegment,
+            new std::shared_ptr<BusContext>(*static_cast<std::shared_ptr<BusContext>*>(data)),
+            [](gpointer p) { delete static_cast<std::shared_ptr<BusContext>*>(p); });
 }
 
 }  // namespace
@@ -352,6 +393,15 @@ void PlaybinPipeline::build() {
             new std::shared_ptr<BusContext>(busContext_),
             [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<BusContext>*>(p); },
             GConnectFlags(0));
+    GstElement* playSink = gst_bin_get_by_name(GST_BIN(playbin_), "playsink");
+    if (playSink) {
+        g_signal_connect_data(
+                playSink, "pad-added", G_CALLBACK(OnPlaySinkPad),
+                new std::shared_ptr<BusContext>(busContext_),
+                [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<BusContext>*>(p); },
+                GConnectFlags(0));
+        gst_object_unref(playSink);
+    }
     GstPad* entry = gst_element_get_static_pad(output_, "sink");
     joinProbe_ = gst_pad_add_probe(
             entry,
@@ -408,6 +458,8 @@ void PlaybinPipeline::drop() {
     j.started.clear();
     j.blocking = false;
     j.announce = false;
+    j.unanswered = false;
+    pausedAt_ = -1;
 }
 
 bool PlaybinPipeline::movedOn() const {
@@ -418,8 +470,22 @@ bool PlaybinPipeline::movedOn() const {
 
 void PlaybinPipeline::setNext(const std::vector<std::string>& files) {
     JoinState& j = busContext_->join;
-    std::lock_guard<std::mutex> lock(j.mutex);
-    j.chain = files;
+    bool missed = false;
+    {
+        std::lock_guard<std::mutex> lock(j.mutex);
+        j.chain = files;
+        missed = j.unanswered && !files.empty();
+    }
+    // A seek that read the rest of the file (its end within what playbin reads ahead, the more
+    // so at a higher speed) asked for the next file before it was named. While nothing has
+    // played since, the same seek once more asks again, unheard.
+    if (missed && pausedAt_ >= 0) {
+        GstState state = GST_STATE_NULL;
+        GstState pending = GST_STATE_VOID_PENDING;
+        gst_element_get_state(playbin_, &state, &pending, 0);
+        if (state == GST_STATE_PAUSED && pending == GST_STATE_VOID_PENDING)
+            seek(segmentRate_, double(pausedAt_) / GST_SECOND);
+    }
 }
 
 void PlaybinPipeline::receive(PipelineEvent event) {
@@ -504,6 +570,7 @@ void PlaybinPipeline::setUri(const std::string& path) {
 }
 
 void PlaybinPipeline::useFilterFor(double rate) {
+    busContext_->rate = rate;
     const bool wanted = rate != 1.0;
     if (wanted == filterInPath_) return;
     GstElement* filter = nullptr;
@@ -521,7 +588,7 @@ void PlaybinPipeline::useFilterFor(double rate) {
 }
 
 void PlaybinPipeline::preroll(const std::string& path) {
-    segmentRate_ = 1.0;  // a stream starts at its own speed
+    segmentRate_ = busContext_->rate;  // set as the stream enters the play sink
     const GstStateChangeReturn ret = gst_element_set_state(playbin_, GST_STATE_PAUSED);
     bool done = ret == GST_STATE_CHANGE_SUCCESS || ret == GST_STATE_CHANGE_NO_PREROLL;
     GstMessage* error = nullptr;
@@ -609,6 +676,13 @@ void PlaybinPipeline::checkSoundOutput(const std::vector<std::string>& warnings,
 void PlaybinPipeline::seek(double rate, double seconds) {
     const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     const auto ns = gint64(std::llround(seconds * GST_SECOND));
+    busContext_->rate = rate;  // for the streams that join this one
+    {
+        JoinState& j = busContext_->join;
+        std::lock_guard<std::mutex> lock(j.mutex);
+        j.unanswered = false;
+    }
+    pausedAt_ = ns;
     for (int pass = rate != segmentRate_ ? 2 : 1; pass > 0; --pass) {
         gst_element_seek(playbin_, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, ns,
                          GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
@@ -622,10 +696,12 @@ void PlaybinPipeline::waitSettled() const {
 }
 
 bool PlaybinPipeline::setPlaying() {
+    pausedAt_ = -1;
     return gst_element_set_state(playbin_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
 }
 
 void PlaybinPipeline::setPausedAndSettle() {
+    pausedAt_ = -1;  // it has played since any seek
     gst_element_set_state(playbin_, GST_STATE_PAUSED);
     waitSettled();
 }

@@ -35,6 +35,9 @@ struct JoinState {
     std::string started;    // the stream let through last
     bool blocking = false;  // a taken stream no longer named: the output ended before it
     bool announce = false;  // the started stream's first buffer is still to come
+    // playbin asked for a file to follow since the last seek, and none was named: a seek read
+    // the rest of the file before the files to follow it were named.
+    bool unanswered = false;
     GstSegment segment{};
     // When the last buffer went into the output (g_get_monotonic_time).
     gint64 lastData = 0;
@@ -52,6 +55,10 @@ struct BusContext : std::enable_shared_from_this<BusContext> {
     // Whether the output keeps to the clock; one that does not (a capture to a file) has
     // written a stream's samples long before their time, and its joins are announced at once.
     std::atomic<bool> outputSyncs{true};
+    // The speed the streams play at: that of the last seek, or of the filter chosen for the
+    // preroll. A stream starts at its own speed, 1, and is set to this one as it enters the
+    // play sink.
+    std::atomic<double> rate{1.0};
 
     // Posts an event to the pipeline's receiver on the user-interface thread.
     void postEvent(PipelineEvent event);
@@ -139,6 +146,7 @@ private:
     gulong joinProbe_ = 0;
     bool filterInPath_ = false;  // scaletempo is playbin's audio filter
     double segmentRate_ = 1.0;   // the rate of the pipeline's current segment
+    gint64 pausedAt_ = -1;       // where the last seek went, until the pipeline next plays
     // The ERROR that a load or Play waited for and raised itself; its posted copy is not
     // reported a second time.
     guint32 raisedError_ = GST_SEQNUM_INVALID;
