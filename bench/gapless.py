@@ -104,13 +104,15 @@ def fast_figures(samples, parts, speed):
     first, last = int(idx[0]), int(idx[-1])
     quiet = ~loud[first:last + 1]
     runs, run = [], 0
-    for q in quiet:
+    for i, q in enumerate(quiet):
         if q:
             run += 1
         elif run:
-            runs.append(run)
+            runs.append((run, i - run))
             run = 0
-    gaps = [r for r in runs if r > 2]   # a zero crossing of the sweep is one or two samples
+    # A zero crossing of the sweep is one or two samples.
+    spans = [(r, at) for r, at in runs if r > 2]
+    gaps = [r for r, _ in spans]
     probe = parts[0][:FAST_PROBE]
     at1, c1 = gm.locate(samples, probe, first, first + gm.RATE, first=True)
     expect = sum(len(p) for p in parts) / speed
@@ -119,6 +121,11 @@ def fast_figures(samples, parts, speed):
     return {
         "gaps": len(gaps),
         "longest_gap_ms": max(gaps, default=0) * 1000 / gm.RATE,
+        # Each silence: (its length, where it begins after the first sound), in ms.
+        "gaps_ms": [(round(r * 1000 / gm.RATE, 1), round(at * 1000 / gm.RATE, 1))
+                    for r, at in spans],
+        "joins_ms": [round(sum(len(p) for p in parts[:k]) / speed * 1000 / gm.RATE, 1)
+                     for k in range(1, len(parts) + 1)],
         "step": int(np.abs(np.diff(rec[first:last + 1], axis=0)).max()),
         "own_step": max(gm.join_step(parts[i], parts[(i + 1) % len(parts)])
                         for i in range(len(parts))),

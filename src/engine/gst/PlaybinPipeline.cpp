@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace quavero::gst {
 
@@ -206,6 +207,19 @@ GstPadProbeReturn OnOutputData(GstPad*, GstPadProbeInfo* info, gpointer data) {
     if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
         if (j.blocking) return GST_PAD_PROBE_DROP;
         j.lastData = g_get_monotonic_time();
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        if (GST_CLOCK_TIME_IS_VALID(j.restamp)) {
+            buffer = gst_buffer_make_writable(buffer);
+            GST_PAD_PROBE_INFO_DATA(info) = buffer;
+            GST_BUFFER_PTS(buffer) = j.restamp;
+            if (GST_BUFFER_DURATION_IS_VALID(buffer)) j.restamp += GST_BUFFER_DURATION(buffer);
+            else j.restamp = GST_CLOCK_TIME_NONE;
+        }
+        if (GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_DURATION_IS_VALID(buffer)) {
+            j.end = gst_segment_to_running_time(
+                    &j.segment, GST_FORMAT_TIME,
+                    GST_BUFFER_PTS(buffer) + GST_BUFFER_DURATION(buffer));
+        }
         if (!j.announce) return GST_PAD_PROBE_OK;
         j.announce = false;
         PipelineEvent entered;
@@ -229,6 +243,7 @@ GstPadProbeReturn OnOutputData(GstPad*, GstPadProbeInfo* info, gpointer data) {
             ++j.unseen;
             j.started = j.taken.front();
             j.announce = true;
+            j.joined = true;
             j.taken.pop_front();
             return GST_PAD_PROBE_OK;
         }
@@ -237,11 +252,33 @@ GstPadProbeReturn OnOutputData(GstPad*, GstPadProbeInfo* info, gpointer data) {
         gst_event_unref(event);
         GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_eos();
         return GST_PAD_PROBE_OK;
-    case GST_EVENT_FLUSH_STOP: j.blocking = false; return GST_PAD_PROBE_OK;
-    case GST_EVENT_SEGMENT:
+    case GST_EVENT_FLUSH_STOP:
+        j.blocking = false;
+        j.end = GST_CLOCK_TIME_NONE;
+        j.restamp = GST_CLOCK_TIME_NONE;
+        return GST_PAD_PROBE_OK;
+    case GST_EVENT_SEGMENT: {
         if (j.blocking) return GST_PAD_PROBE_DROP;
         gst_event_copy_segment(event, &j.segment);
+        const bool joined = std::exchange(j.joined, false);
+        j.restamp = GST_CLOCK_TIME_NONE;
+        // scaletempo stamps what it still holds of the stream before with the joined
+        // stream's first time, after the end of the last it let out: the sound output would
+        // hear a break there, and play silence for it. The joined stream follows that end
+        // instead, buffer after buffer, as its samples do.
+        if (!joined || j.segment.applied_rate == 1.0 || !GST_CLOCK_TIME_IS_VALID(j.end) ||
+            j.segment.format != GST_FORMAT_TIME || j.segment.rate != 1.0)
+            return GST_PAD_PROBE_OK;
+        const gint64 shift = gint64(j.segment.base) - gint64(j.end);
+        j.segment.base = j.end;
+        if (j.segment.stop != guint64(-1)) j.segment.stop = guint64(gint64(j.segment.stop) + shift);
+        j.restamp = j.segment.start;
+        GstEvent* following = gst_event_new_segment(&j.segment);
+        gst_event_set_seqnum(following, gst_event_get_seqnum(event));
+        gst_event_unref(event);
+        GST_PAD_PROBE_INFO_DATA(info) = following;
         return GST_PAD_PROBE_OK;
+    }
     default: return j.blocking ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
     }
 }
@@ -459,6 +496,9 @@ void PlaybinPipeline::drop() {
     j.blocking = false;
     j.announce = false;
     j.unanswered = false;
+    j.end = GST_CLOCK_TIME_NONE;
+    j.joined = false;
+    j.restamp = GST_CLOCK_TIME_NONE;
     pausedAt_ = -1;
 }
 

@@ -39,6 +39,12 @@ struct JoinState {
     // the rest of the file before the files to follow it were named.
     bool unanswered = false;
     GstSegment segment{};
+    // The running time at which the last buffer into the output ends.
+    GstClockTime end = GST_CLOCK_TIME_NONE;
+    // The started stream's segment is still to come; and, once it came through the tempo
+    // filter, the time stamp its next buffer takes to follow the one before without a break.
+    bool joined = false;
+    GstClockTime restamp = GST_CLOCK_TIME_NONE;
     // When the last buffer went into the output (g_get_monotonic_time).
     gint64 lastData = 0;
 };
