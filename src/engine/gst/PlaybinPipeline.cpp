@@ -8,6 +8,7 @@
 #include <gst/base/gstbasesink.h>
 #include <gst/pbutils/pbutils.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -96,9 +97,23 @@ bool SoundfontInstalled() {
     return false;
 }
 
-void OnElementSetup(GstElement*, GstElement* element, gpointer) {
-    if (FactoryName(element) == "fluiddec")
-        g_object_set(element, "synth-gain", kMidiSynthGain, nullptr);
+// The play sink's queue, past the tempo filter, holds 1 s of what is heard: at 2x that is 2 s
+// of the file, and a file shorter than that would be read to its end (and the file to follow
+// it asked for) before the join into it is heard and what follows it named. Held to 1 s of the
+// file at any speed, the joins read ahead as they do at 1x.
+constexpr GstClockTime kReadAhead = GST_SECOND;
+constexpr const char* kPlaySinkQueue = "aqueue";
+
+void PaceReadAhead(GstElement* queue, double rate) {
+    g_object_set(queue, "max-size-time", guint64(double(kReadAhead) / std::max(rate, 1.0)),
+                 nullptr);
+}
+
+void OnElementSetup(GstElement*, GstElement* element, gpointer data) {
+    const std::string factory = FactoryName(element);
+    if (factory == "fluiddec") g_object_set(element, "synth-gain", kMidiSynthGain, nullptr);
+    if (factory == "queue" && std::strcmp(GST_OBJECT_NAME(element), kPlaySinkQueue) == 0)
+        PaceReadAhead(element, (*static_cast<std::shared_ptr<BusContext>*>(data))->rate);
 }
 
 // The end, a failure and a new length reach the user-interface thread as posted messages of
@@ -410,7 +425,11 @@ void PlaybinPipeline::build() {
     g_object_set(playbin_, "flags", kPlayFlagAudio | kPlayFlagNativeAudio, "audio-sink", sink,
                  nullptr);
     filterInPath_ = false;
-    g_signal_connect(playbin_, "element-setup", G_CALLBACK(OnElementSetup), nullptr);
+    g_signal_connect_data(
+            playbin_, "element-setup", G_CALLBACK(OnElementSetup),
+            new std::shared_ptr<BusContext>(busContext_),
+            [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<BusContext>*>(p); },
+            GConnectFlags(0));
 
     balanceSwitch_ = BalanceSwitch::AttachTo(panorama_);
 
@@ -723,6 +742,10 @@ void PlaybinPipeline::seek(double rate, double seconds) {
         j.unanswered = false;
     }
     pausedAt_ = ns;
+    if (GstElement* queue = gst_bin_get_by_name(GST_BIN(playbin_), kPlaySinkQueue)) {
+        PaceReadAhead(queue, rate);
+        gst_object_unref(queue);
+    }
     for (int pass = rate != segmentRate_ ? 2 : 1; pass > 0; --pass) {
         gst_element_seek(playbin_, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, ns,
                          GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
