@@ -285,6 +285,31 @@ TEST_P(GaplessJoinTest, ASpeedChangeWhileQueuedKeepsTheJoin) {
     }
 }
 
+// After a join at 2x the joined file's position moves at 2x, and a seek in it keeps that speed.
+TEST_P(GaplessJoinTest, TheJoinedFileKeepsTheSpeedThroughASeek) {
+    playlist = cut({57331, 3 * kRate});
+    makeEngine();
+    engine->setRate(2.0);
+    current = 0;
+    nameNext();
+    engine->setFileName(playlist[0]);
+    opened.push_back(engine->fileName());
+    engine->play();
+    ASSERT_TRUE(queue.pumpUntil([this] { return ends == 1; }, 10s));
+    ASSERT_EQ(opened, playlist);
+    const auto moved = [this] {
+        const double from = engine->currentPosition();
+        queue.pumpFor(300ms);
+        return engine->currentPosition() - from;
+    };
+    EXPECT_NEAR(moved(), 0.6, 0.12);
+    engine->setCurrentPosition(0.5);
+    EXPECT_EQ(engine->playState(), MediaEngine::kPlaying);
+    EXPECT_NEAR(engine->currentPosition(), 0.5, 0.05);
+    EXPECT_NEAR(moved(), 0.6, 0.12);
+    EXPECT_EQ(engine->fileName(), playlist[1]);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, GaplessJoinTest, ::testing::Values("wav", "flac"),
                          [](const auto& info) { return info.param; });
 

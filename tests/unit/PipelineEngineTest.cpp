@@ -200,6 +200,17 @@ TEST_F(PipelineEngineTest, RebuildAtANewSpeed) {
     EXPECT_THROW(engine.setRate(0.01), AppError);
 }
 
+// A load at another speed names the files to follow before its preroll, as at 1: its streams
+// start at that speed, so it seeks nowhere.
+TEST_F(PipelineEngineTest, ALoadAtAnotherSpeedNamesTheNextFilesAndDoesNotSeek) {
+    engine.setRate(2.0);
+    engine.setNextFileNames({b()});
+    engine.setAutoStart(true);
+    engine.setFileName(a());
+    EXPECT_EQ(calls(),
+              (Calls{"build", "uri " + a(), "next " + b(), "filter in", "preroll", "playing"}));
+}
+
 // Events posted before a stop, a load or a rebuild belong to an earlier media: none of them
 // ends, fails or resizes what plays now.
 TEST_F(PipelineEngineTest, LateEventsOfAnOldGenerationAreDropped) {
