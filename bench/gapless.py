@@ -95,9 +95,11 @@ def join_figures(samples, parts, order, decodes, recorder=None, watch=None, path
     return {"placed": len(starts), "of": len(order), "joins": out}
 
 
-def fast_figures(samples, parts, speed):
-    """At a speed off 1x: the silences inside the joined signal, its largest step, and the
-    length of one round of the playlist against the parts' length / speed."""
+def fast_figures(samples, parts, speed, recorder=None, watch=None, paths=None):
+    """At a speed off 1x: the silences inside the joined signal, its largest step, the
+    length of one round of the playlist against the parts' length / speed, and when the
+    window's label showed each next file against when its first sample is due (the parts'
+    length / speed from the first sound: within one of the filter's strides)."""
     rec = samples.astype(np.int32)
     loud = np.any(np.abs(rec) > gm.QUIET, axis=1)
     idx = np.nonzero(loud)[0]
@@ -116,6 +118,13 @@ def fast_figures(samples, parts, speed):
     probe = parts[0][:FAST_PROBE]
     at1, c1 = gm.locate(samples, probe, first, first + gm.RATE, first=True)
     expect = sum(len(p) for p in parts) / speed
+    bounds = [first + sum(len(parts[i]) for i in ORDER[:k]) / speed for k in range(len(ORDER))]
+    labels = []
+    if watch is not None:
+        for k in range(1, len(ORDER)):
+            heard = recorder.time_of(bounds[k])
+            shown = watch.first_shown(paths[ORDER[k]], recorder.time_of(bounds[k - 1]))
+            labels.append(None if shown is None else round((shown - heard) * 1000, 1))
     at2, c2 = gm.locate(samples, probe, int(at1 + expect - gm.RATE // 4),
                         int(at1 + expect + gm.RATE // 4)) if at1 is not None else (None, 0)
     return {
@@ -129,6 +138,7 @@ def fast_figures(samples, parts, speed):
         "step": int(np.abs(np.diff(rec[first:last + 1], axis=0)).max()),
         "own_step": max(gm.join_step(parts[i], parts[(i + 1) % len(parts)])
                         for i in range(len(parts))),
+        "labels_ms": labels,
         "round": None if at2 is None or c2 < 0.8 else at2 - at1,
         "round_expected": expect,
     }
@@ -189,7 +199,8 @@ def measure(binary, assets, quick, speeds=(), speeds_only=False):
         for speed in (() if quick else speeds):
             run = play_program(binary, assets, wav, seconds_for(parts, ORDER, speed) + 0.5,
                                speed=speed)
-            result["fast"][str(speed)] = fast_figures(run.samples, parts, speed)
+            result["fast"][str(speed)] = fast_figures(run.samples, parts, speed, run.recorder,
+                                                      run.watch, wav)
             log(f"{speed:g}x", result["fast"][str(speed)])
     return result
 
@@ -222,6 +233,14 @@ def _joins_text(figures, key="added"):
         text += (f" (only {figures['placed']} of the {figures['of']} files played could be "
                  "placed: one was cut or not heard)")
     return text
+
+
+def _lags_text(lags):
+    seen = [v for v in lags if v is not None]
+    if not seen:
+        return "not seen"
+    return f"{min(seen):+.0f} to {max(seen):+.0f} ms" + \
+        (f" ({len(lags) - len(seen)} not seen)" if len(seen) < len(lags) else "")
 
 
 def _label_text(joins):
@@ -279,7 +298,8 @@ def rows(result):
         out.append((f"track change, WAV at {float(speed):g}× (tempo filter): silences in the "
                     "joined signal, one round of the playlist against its length / speed",
                     "—", f"{f['gaps']} silences (longest {f['longest_gap_ms']:.1f} ms); "
-                    f"{round_text}; step ≤ {f['step']} (signal {f['own_step']})", "",
+                    f"{round_text}; step ≤ {f['step']} (signal {f['own_step']}); the next "
+                    f"file's label {_lags_text(f['labels_ms'])} from its first sample", "",
                     "no silence, no step above the signal's",
                     f["gaps"] == 0 and f["step"] <= f["own_step"]))
     return out

@@ -241,8 +241,12 @@ GstPadProbeReturn OnOutputData(GstPad*, GstPadProbeInfo* info, gpointer data) {
         entered.kind = PipelineEvent::Kind::NextEntered;
         entered.generation = ctx->generation.load();
         entered.path = j.started;
-        const GstClockTime running = gst_segment_to_running_time(
+        // Restamped, the joined stream's first buffers still hold the end of the track before:
+        // its own first sample sounds when it would have without the restamp.
+        GstClockTime running = gst_segment_to_running_time(
                 &j.segment, GST_FORMAT_TIME, GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info)));
+        if (GST_CLOCK_TIME_IS_VALID(running) && GST_CLOCK_TIME_IS_VALID(j.restamp))
+            running = GstClockTime(std::max<gint64>(0, gint64(running) + j.shift));
         entered.seconds = GST_CLOCK_TIME_IS_VALID(running) ? double(running) / GST_SECOND : -1.0;
         lock.unlock();
         // The pipeline's clock is read on the user-interface thread, which alone takes the
@@ -285,6 +289,7 @@ GstPadProbeReturn OnOutputData(GstPad*, GstPadProbeInfo* info, gpointer data) {
             j.segment.format != GST_FORMAT_TIME || j.segment.rate != 1.0)
             return GST_PAD_PROBE_OK;
         const gint64 shift = gint64(j.segment.base) - gint64(j.end);
+        j.shift = shift;
         j.segment.base = j.end;
         if (j.segment.stop != guint64(-1)) j.segment.stop = guint64(gint64(j.segment.stop) + shift);
         j.restamp = j.segment.start;

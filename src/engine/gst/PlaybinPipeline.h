@@ -45,6 +45,7 @@ struct JoinState {
     // filter, the time stamp its next buffer takes to follow the one before without a break.
     bool joined = false;
     GstClockTime restamp = GST_CLOCK_TIME_NONE;
+    gint64 shift = 0;  // how much earlier the restamped stream runs than it was stamped
     // When the last buffer went into the output (g_get_monotonic_time).
     gint64 lastData = 0;
 };
