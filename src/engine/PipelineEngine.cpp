@@ -161,8 +161,9 @@ void PipelineEngine::Impl::load(const std::string& path) {
 
     ensurePipeline();
     pipeline->setUri(path);
-    // Named before the preroll: a short file may be read to its end while it prerolls.
-    queueNext(true);
+    // Named before the preroll: a short file may be read to its end while it prerolls; but
+    // after the seek that starts another speed, which must find the file itself in playbin.
+    if (rate == 1.0) queueNext(true);
 
     try {
         pipeline->useFilterFor(rate);
@@ -170,6 +171,12 @@ void PipelineEngine::Impl::load(const std::string& path) {
         readDuration(path);
         tags = pipeline->tags();
         fileName = path;
+        // A stream begun at another speed without a seek loses its first tens of
+        // milliseconds in the tempo filter; one flushed by a seek there does not.
+        if (rate != 1.0) {
+            seekTo(0.0);
+            queueNext(true);
+        }
         if (autoStart) {
             if (!pipeline->setPlaying())
                 throw takeBusError("The file could not be played: " + path);
@@ -386,7 +393,7 @@ void PipelineEngine::Impl::revive() {
         pipeline->useFilterFor(rate);
         // Named before the preroll, where a short file may be read to its end; but after a
         // seek, which must find the file itself in playbin.
-        const bool seeking = lastPosition > 0.0;
+        const bool seeking = lastPosition > 0.0 || rate != 1.0;
         if (!seeking) queueNext();
         pipeline->preroll(fileName);
     } catch (...) {
@@ -396,7 +403,7 @@ void PipelineEngine::Impl::revive() {
     idle = false;
     rebuild = false;
     const double from = lastPosition;
-    if (from > 0.0) {
+    if (from > 0.0 || rate != 1.0) {
         pipeline->seek(rate, from);
         atEnd = false;
         queueNext();

@@ -200,15 +200,16 @@ TEST_F(PipelineEngineTest, RebuildAtANewSpeed) {
     EXPECT_THROW(engine.setRate(0.01), AppError);
 }
 
-// A load at another speed names the files to follow before its preroll, as at 1: its streams
-// start at that speed, so it seeks nowhere.
-TEST_F(PipelineEngineTest, ALoadAtAnotherSpeedNamesTheNextFilesAndDoesNotSeek) {
+// A load at another speed starts the track by a seek at that speed, and names the files to
+// follow after it: named before, a short file read whole in the preroll would have had playbin
+// take the next one, and the seek would have had to load the track again.
+TEST_F(PipelineEngineTest, ALoadAtAnotherSpeedNamesTheNextFilesAfterItsSeek) {
     engine.setRate(2.0);
     engine.setNextFileNames({b()});
     engine.setAutoStart(true);
     engine.setFileName(a());
-    EXPECT_EQ(calls(),
-              (Calls{"build", "uri " + a(), "next " + b(), "filter in", "preroll", "playing"}));
+    EXPECT_EQ(calls(), (Calls{"build", "uri " + a(), "filter in", "preroll", "seek 2 0",
+                              "next " + b(), "playing"}));
 }
 
 // Events posted before a stop, a load or a rebuild belong to an earlier media: none of them
@@ -273,11 +274,12 @@ TEST_F(PipelineEngineTest, AJoinIsTheEndAndTheOpenOfTheJoinedFileLoadsNothing) {
     EXPECT_EQ(calls(), (Calls{"next " + b() + " " + a()}));
     engine.setRate(2.0);
     engine.setRate(1.0);
-    // Each rebuild for another speed names them again before its preroll, which starts the
-    // streams at that speed: no seek from the start.
+    // Each rebuild names them again: at another speed after the seek that starts the track
+    // there, at 1 before the preroll.
     const std::string named = "next " + b() + " " + a();
-    EXPECT_EQ(calls(), (Calls{"drop", "uri " + a(), "filter in", named, "preroll", "playing",
-                              "drop", "uri " + a(), "filter out", named, "preroll", "playing"}));
+    EXPECT_EQ(calls(),
+              (Calls{"drop", "uri " + a(), "filter in", "preroll", "seek 2 0", named, "playing",
+                     "drop", "uri " + a(), "filter out", named, "preroll", "playing"}));
     std::vector<std::string> seenInHandler;
     Connection open = engine.onEndOfStream.connect([&](std::int32_t) {
         engine.stop();
