@@ -304,10 +304,10 @@ GstPadProbeReturn OnOutputData(GstPad*, GstPadProbeInfo* info, gpointer data) {
 }
 
 // At the play sink's audio input, ahead of its stream synchronizer and the tempo filter. A
-// stream that no seek began (the preroll's, or one that joins the stream before) starts its
-// segment at rate 1: it would play at 1x, and scaletempo would let it through unstretched. Set
-// to the speed chosen, it is stretched, and the synchronizer counts its running time at that
-// speed, so that the stream after it starts where it ends. A seek's segment has its own rate.
+// stream that joins the one before starts its segment at rate 1: it would play at 1x, and
+// scaletempo would let it through unstretched. Set to the speed of the last seek, it is
+// stretched, and the synchronizer counts its running time at that speed, so that the stream
+// after it starts where it ends. A seek's segment has its own rate.
 GstPadProbeReturn OnStreamSegment(GstPad*, GstPadProbeInfo* info, gpointer data) {
     auto& ctx = *static_cast<std::shared_ptr<BusContext>*>(data);
     GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
@@ -634,7 +634,6 @@ void PlaybinPipeline::setUri(const std::string& path) {
 }
 
 void PlaybinPipeline::useFilterFor(double rate) {
-    busContext_->rate = rate;
     const bool wanted = rate != 1.0;
     if (wanted == filterInPath_) return;
     GstElement* filter = nullptr;
@@ -652,7 +651,10 @@ void PlaybinPipeline::useFilterFor(double rate) {
 }
 
 void PlaybinPipeline::preroll(const std::string& path) {
-    segmentRate_ = busContext_->rate;  // set as the stream enters the play sink
+    // A stream starts at its own speed; the seek that follows at another sets it, and the
+    // streams that join it take that one.
+    segmentRate_ = 1.0;
+    busContext_->rate = 1.0;
     const GstStateChangeReturn ret = gst_element_set_state(playbin_, GST_STATE_PAUSED);
     bool done = ret == GST_STATE_CHANGE_SUCCESS || ret == GST_STATE_CHANGE_NO_PREROLL;
     GstMessage* error = nullptr;

@@ -62,9 +62,8 @@ struct BusContext : std::enable_shared_from_this<BusContext> {
     // Whether the output keeps to the clock; one that does not (a capture to a file) has
     // written a stream's samples long before their time, and its joins are announced at once.
     std::atomic<bool> outputSyncs{true};
-    // The speed the streams play at: that of the last seek, or of the filter chosen for the
-    // preroll. A stream starts at its own speed, 1, and is set to this one as it enters the
-    // play sink.
+    // The speed of the last seek since the preroll (1 before one): a stream that joins starts
+    // at its own speed, 1, and is set to this one as it enters the play sink.
     std::atomic<double> rate{1.0};
 
     // Posts an event to the pipeline's receiver on the user-interface thread.
