@@ -10,14 +10,15 @@ file declares it), the silence between the last sound of one file and the first 
 next, the largest sample step within 10 ms of the join against the signal's own (the files'
 and the recording's further from the join), and when the window's
 open-file label showed the next file, against the moment its first sample was heard (the
-window read over AT-SPI in a loop; the recording's sample times from parec's reads). At 2x
-the parts are not placed sample for sample (the tempo filter splices the signal), so the
-figures are the silences in the joined signal and the length of one round of the playlist
-against its length at 1x / 2.
+window read over AT-SPI in a loop; the recording's sample times from parec's reads). At the
+other speeds (0.5x, 1.5x and 2x; --speeds) the parts are not placed sample for sample (the
+tempo filter splices the signal), so the figures are the silences in the joined signal and
+the length of one round of the playlist against its length at 1x / the speed.
 
 Run by bench/harness.py with its services (JSON on standard output, the table's rows in
 "rows"), or by hand under the test services:
   scripts/with-test-services.sh bench/gapless.py --binary build-test/quavero --assets assets
+--speeds-only measures the other speeds alone (WAV), without the formats at 1x and Repeat.
 """
 
 import argparse
@@ -94,33 +95,50 @@ def join_figures(samples, parts, order, decodes, recorder=None, watch=None, path
     return {"placed": len(starts), "of": len(order), "joins": out}
 
 
-def fast_figures(samples, parts, speed):
-    """At a speed off 1x: the silences inside the joined signal, its largest step, and the
-    length of one round of the playlist against the parts' length / speed."""
+def fast_figures(samples, parts, speed, recorder=None, watch=None, paths=None):
+    """At a speed off 1x: the silences inside the joined signal, its largest step, the
+    length of one round of the playlist against the parts' length / speed, and when the
+    window's label showed each next file against when its first sample is due (the parts'
+    length / speed from the first sound: within one of the filter's strides)."""
     rec = samples.astype(np.int32)
     loud = np.any(np.abs(rec) > gm.QUIET, axis=1)
     idx = np.nonzero(loud)[0]
     first, last = int(idx[0]), int(idx[-1])
     quiet = ~loud[first:last + 1]
     runs, run = [], 0
-    for q in quiet:
+    for i, q in enumerate(quiet):
         if q:
             run += 1
         elif run:
-            runs.append(run)
+            runs.append((run, i - run))
             run = 0
-    gaps = [r for r in runs if r > 2]   # a zero crossing of the sweep is one or two samples
+    # A zero crossing of the sweep is one or two samples.
+    spans = [(r, at) for r, at in runs if r > 2]
+    gaps = [r for r, _ in spans]
     probe = parts[0][:FAST_PROBE]
     at1, c1 = gm.locate(samples, probe, first, first + gm.RATE, first=True)
     expect = sum(len(p) for p in parts) / speed
+    bounds = [first + sum(len(parts[i]) for i in ORDER[:k]) / speed for k in range(len(ORDER))]
+    labels = []
+    if watch is not None:
+        for k in range(1, len(ORDER)):
+            heard = recorder.time_of(bounds[k])
+            shown = watch.first_shown(paths[ORDER[k]], recorder.time_of(bounds[k - 1]))
+            labels.append(None if shown is None else round((shown - heard) * 1000, 1))
     at2, c2 = gm.locate(samples, probe, int(at1 + expect - gm.RATE // 4),
                         int(at1 + expect + gm.RATE // 4)) if at1 is not None else (None, 0)
     return {
         "gaps": len(gaps),
         "longest_gap_ms": max(gaps, default=0) * 1000 / gm.RATE,
+        # Each silence: (its length, where it begins after the first sound), in ms.
+        "gaps_ms": [(round(r * 1000 / gm.RATE, 1), round(at * 1000 / gm.RATE, 1))
+                    for r, at in spans],
+        "joins_ms": [round(sum(len(p) for p in parts[:k]) / speed * 1000 / gm.RATE, 1)
+                     for k in range(1, len(parts) + 1)],
         "step": int(np.abs(np.diff(rec[first:last + 1], axis=0)).max()),
         "own_step": max(gm.join_step(parts[i], parts[(i + 1) % len(parts)])
                         for i in range(len(parts))),
+        "labels_ms": labels,
         "round": None if at2 is None or c2 < 0.8 else at2 - at1,
         "round_expected": expect,
     }
@@ -148,13 +166,13 @@ def play_reference(paths, seconds):
     return recorder.stop()
 
 
-def measure(binary, assets, quick):
-    names = ["WAV"] if quick else [n for n in gm.FORMATS if gm.available(n)]
+def measure(binary, assets, quick, speeds=(), speeds_only=False):
+    names = ["WAV"] if quick or speeds_only else [n for n in gm.FORMATS if gm.available(n)]
     result = {"formats": {}, "fast": {}, "repeat": None, "polls_ms": []}
     with tempfile.TemporaryDirectory(prefix="quavero-bench-gapless-") as media, \
             gapless_player.accessibility_bus():
         _, parts, files = gm.make_parts(media, names)
-        for name in names:
+        for name in () if speeds_only else names:
             paths = files[name]
             decodes = own_decodes(paths, parts)
             run = play_program(binary, assets, paths, seconds_for(parts, ORDER))
@@ -171,16 +189,18 @@ def measure(binary, assets, quick):
             log(name, [j["added"] for j in entry["quavero"]["joins"]], "samples added;",
                 "reference", [j["added"] for j in entry.get("reference", {"joins": []})["joins"]])
         wav = files["WAV"]
-        decodes = own_decodes(wav[1:], parts[1:])
-        run = play_program(binary, assets, wav[1:], seconds_for(parts[1:], REPEAT_ORDER),
-                           repeat=True)
-        result["repeat"] = join_figures(run.samples, parts[1:], REPEAT_ORDER, decodes,
-                                        run.recorder, run.watch, wav[1:])
-        log("repeat", [j["added"] for j in result["repeat"]["joins"]])
-        for speed in (() if quick else (2.0,)):
+        if not speeds_only:
+            decodes = own_decodes(wav[1:], parts[1:])
+            run = play_program(binary, assets, wav[1:], seconds_for(parts[1:], REPEAT_ORDER),
+                               repeat=True)
+            result["repeat"] = join_figures(run.samples, parts[1:], REPEAT_ORDER, decodes,
+                                            run.recorder, run.watch, wav[1:])
+            log("repeat", [j["added"] for j in result["repeat"]["joins"]])
+        for speed in (() if quick else speeds):
             run = play_program(binary, assets, wav, seconds_for(parts, ORDER, speed) + 0.5,
                                speed=speed)
-            result["fast"][str(speed)] = fast_figures(run.samples, parts, speed)
+            result["fast"][str(speed)] = fast_figures(run.samples, parts, speed, run.recorder,
+                                                      run.watch, wav)
             log(f"{speed:g}x", result["fast"][str(speed)])
     return result
 
@@ -191,8 +211,14 @@ def main():
     ap.add_argument("--binary", required=True, type=Path)
     ap.add_argument("--assets", required=True, type=Path)
     ap.add_argument("--quick", action="store_true", help="WAV at 1x and Repeat only")
+    ap.add_argument("--speeds", default="0.5,1.5,2",
+                    help="the speeds off 1x to measure, from 0.5, 1.5 and 2 (default all)")
+    ap.add_argument("--speeds-only", action="store_true",
+                    help="only the speeds off 1x, on WAV")
     args = ap.parse_args()
-    result = measure(args.binary.resolve(), args.assets.resolve(), args.quick)
+    speeds = tuple(float(v) for v in args.speeds.split(",") if v)
+    result = measure(args.binary.resolve(), args.assets.resolve(), args.quick, speeds,
+                     args.speeds_only)
     result["rows"] = rows(result)
     json.dump(result, sys.stdout, indent=1)
     print()
@@ -207,6 +233,14 @@ def _joins_text(figures, key="added"):
         text += (f" (only {figures['placed']} of the {figures['of']} files played could be "
                  "placed: one was cut or not heard)")
     return text
+
+
+def _lags_text(lags):
+    seen = [v for v in lags if v is not None]
+    if not seen:
+        return "not seen"
+    return f"{min(seen):+.0f} to {max(seen):+.0f} ms" + \
+        (f" ({len(lags) - len(seen)} not seen)" if len(seen) < len(lags) else "")
 
 
 def _label_text(joins):
@@ -248,21 +282,24 @@ def rows(result):
             if exact else f"what the files hold: {', '.join(f'{h:+d}' for h in held)}", ok))
     labels = [j for e in result["formats"].values() for j in e["quavero"]["joins"]]
     lags = [abs(j["label_ms"]) for j in labels if j.get("label_ms") is not None]
-    out.append(("… the next file's label, from its first sample heard (window read every "
-                f"{poll:.1f} ms)", "—", _label_text(labels), "", "within 50 ms",
-                bool(lags) and len(lags) == len(labels) and max(lags) <= 50))
+    if result["formats"]:
+        out.append(("… the next file's label, from its first sample heard (window read every "
+                    f"{poll:.1f} ms)", "—", _label_text(labels), "", "within 50 ms",
+                    bool(lags) and len(lags) == len(labels) and max(lags) <= 50))
     r = result["repeat"]
-    out.append(("Repeat on one WAV file at 1×: samples added at the join to itself, then "
-                "at the advance", "—", f"{_joins_text(r)}; silence ≤ "
-                f"{max((j['silence_ms'] for j in r['joins']), default=0):.1f} ms", "", "0",
-                r["placed"] == r["of"] and all(j["added"] == j["held"] for j in r["joins"])))
+    if r is not None:
+        out.append(("Repeat on one WAV file at 1×: samples added at the join to itself, then "
+                    "at the advance", "—", f"{_joins_text(r)}; silence ≤ "
+                    f"{max((j['silence_ms'] for j in r['joins']), default=0):.1f} ms", "", "0",
+                    r["placed"] == r["of"] and all(j["added"] == j["held"] for j in r["joins"])))
     for speed, f in result["fast"].items():
         round_text = "not found" if f["round"] is None else \
             f"{f['round'] - f['round_expected']:+.0f} samples a round of 3 joins"
         out.append((f"track change, WAV at {float(speed):g}× (tempo filter): silences in the "
                     "joined signal, one round of the playlist against its length / speed",
                     "—", f"{f['gaps']} silences (longest {f['longest_gap_ms']:.1f} ms); "
-                    f"{round_text}; step ≤ {f['step']} (signal {f['own_step']})", "",
+                    f"{round_text}; step ≤ {f['step']} (signal {f['own_step']}); the next "
+                    f"file's label {_lags_text(f['labels_ms'])} from its first sample", "",
                     "no silence, no step above the signal's",
                     f["gaps"] == 0 and f["step"] <= f["own_step"]))
     return out

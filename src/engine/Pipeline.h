@@ -68,7 +68,8 @@ public:
     // Whether playbin has taken a file to follow (or refused one at the output): it has moved
     // on from the current file, and a seek in that file needs the file loaded again.
     virtual bool movedOn() const = 0;
-    // Only while the pipeline is down: playbin takes a new filter at its next preroll.
+    // Only while the pipeline is down: playbin takes a new filter at its next preroll. The
+    // streams that join a stream play at the speed of the last seek.
     virtual void useFilterFor(double rate) = 0;
     virtual bool filterInPath() const = 0;
 

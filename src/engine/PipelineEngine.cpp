@@ -54,8 +54,7 @@ struct PipelineEngine::Impl : std::enable_shared_from_this<Impl> {
     bool idle = false;
     bool rebuild = false;
     // What the program named to play next, and what of it the pipeline holds: the files up to
-    // the first that fails the checks of a load, while the speed is 1 (at another speed
-    // playbin would start them at 1).
+    // the first that fails the checks of a load.
     std::vector<std::string> next;
     std::vector<std::string> queued;
     // The file whose join is being reported: from its NextStarted until the end's handlers
@@ -168,8 +167,9 @@ void PipelineEngine::Impl::load(const std::string& path) {
 
     ensurePipeline();
     pipeline->setUri(path);
-    // Named before the preroll: a short file may be read to its end while it prerolls.
-    queueNext(true);
+    // Named before the preroll: a short file may be read to its end while it prerolls; but
+    // after the seek that starts another speed, which must find the file itself in playbin.
+    if (rate == 1.0) queueNext(true);
 
     try {
         pipeline->useFilterFor(rate);
@@ -177,7 +177,12 @@ void PipelineEngine::Impl::load(const std::string& path) {
         readDuration(path);
         tags = pipeline->tags();
         fileName = path;
-        if (rate != 1.0) seekTo(0.0);
+        // A stream begun at another speed without a seek loses its first tens of
+        // milliseconds in the tempo filter; one flushed by a seek there does not.
+        if (rate != 1.0) {
+            seekTo(0.0);
+            queueNext(true);
+        }
         if (autoStart) {
             if (!pipeline->setPlaying())
                 throw takeBusError("The file could not be played: " + path);
@@ -310,14 +315,14 @@ void PipelineEngine::Impl::deliver(const PipelineEvent& event) {
     }
 }
 
-// The pipeline holds the files named next while a load would take them and the join keeps
-// the speed; otherwise the end comes as at any end, and its handler's load reports what fails.
+// The pipeline holds the files named next while a load would take them; otherwise the end
+// comes as at any end, and its handler's load reports what fails.
 void PipelineEngine::Impl::queueNext(bool loading) {
     // While a join is reported, the pipeline keeps what it holds for the joined file; its
     // handler's naming is sent once it is done.
     if (!joining.empty() || (inEndHandler && !loading)) return;
     std::vector<std::string> wanted;
-    if ((loaded() || loading) && pipeline && pipeline->built() && rate == 1.0) {
+    if ((loaded() || loading) && pipeline && pipeline->built()) {
         for (const std::string& file : next) {
             try {
                 CheckLoadable(file);

@@ -217,22 +217,124 @@ TEST_P(GaplessJoinTest, APauseWhileQueuedKeepsTheJoin) {
     EXPECT_NE(std::search(atFirstEnd.begin(), atFirstEnd.end(), tail, end), atFirstEnd.end());
 }
 
-// A speed change while the next file is queued: the join is given up (playbin would start
-// the next file at 1), and the end opens it as any end does, at the new speed.
-TEST_P(GaplessJoinTest, ASpeedChangeWhileQueuedEndsAsAnyEnd) {
-    playlist = cut({57331, 39719});
+// The longest run of frames from `from` on in which both channels are silent: the signal's
+// sines never are for more than one frame.
+std::size_t LongestSilence(const std::vector<std::int16_t>& s, std::size_t from) {
+    std::size_t longest = 0;
+    std::size_t run = 0;
+    for (std::size_t i = 2 * from; i + 1 < s.size(); i += 2) {
+        run = std::abs(s[i]) < 32 && std::abs(s[i + 1]) < 32 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// The left channel's pitch over the frames [from, to), from its rising zero crossings.
+double LeftPitch(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
+    int rises = 0;
+    std::size_t first = 0;
+    std::size_t last = 0;
+    for (std::size_t i = from + 1; i < to; ++i) {
+        if (s[2 * (i - 1)] < 0 && s[2 * i] >= 0) {
+            if (rises++ == 0) first = i;
+            last = i;
+        }
+    }
+    return rises > 1 ? double(rises - 1) * kRate / double(last - first) : 0.0;
+}
+
+// scaletempo's own precision: a stream it starts begins with up to about 60 ms of silence and
+// splices (its search window and overlap fading in), and what it holds at the end is not
+// played; the length heard moves by up to about 20 ms from run to run.
+constexpr std::size_t kTempoStartFrames = kRate / 10;
+constexpr double kTempoFilterFrames = 0.05 * kRate;
+
+// At each speed off 1 the files join as at 1: no silence where one ends and the next begins,
+// both heard in the time their length takes at that speed (a stop, load and play would leave
+// only the second in the capture), and the pitch kept in the second.
+TEST_P(GaplessJoinTest, FilesJoinAtEverySpeed) {
+    for (const double rate : {2.0, 1.5, 0.5}) {
+        SCOPED_TRACE(std::to_string(rate) + "x");
+        playlist = cut({57331, 39719});
+        opened.clear();
+        ends = 0;
+        makeEngine();
+        engine->setRate(rate);
+        playThrough();
+        EXPECT_EQ(opened, playlist);
+        EXPECT_TRUE(failures.empty());
+        const std::vector<std::int16_t> got = heard();
+        const std::size_t frames = got.size() / 2;
+        EXPECT_NEAR(double(frames), (57331.0 + 39719.0) / rate, kTempoFilterFrames);
+        EXPECT_LE(LongestSilence(got, kTempoStartFrames), 2u);
+        const std::size_t second = std::size_t(57331.0 / rate + kTempoFilterFrames);
+        EXPECT_NEAR(LeftPitch(got, second, frames), 997.0, 997.0 * 0.02);
+        engine.reset();
+    }
+}
+
+// A speed change while the next file is queued keeps the join: the change rebuilds the path or
+// seeks at the new speed (loading the track again where playbin had taken the next file), and
+// the next file follows at that speed.
+TEST_P(GaplessJoinTest, ASpeedChangeWhileQueuedKeepsTheJoin) {
+    for (const auto& [from, to] : {std::pair{1.0, 2.0}, std::pair{2.0, 1.5}, std::pair{2.0, 1.0}}) {
+        SCOPED_TRACE(std::to_string(from) + "x to " + std::to_string(to) + "x");
+        playlist = cut({57331, 39719});
+        opened.clear();
+        ends = 0;
+        makeEngine();
+        engine->setRate(from);
+        current = 0;
+        nameNext();
+        engine->setFileName(playlist[0]);
+        opened.push_back(engine->fileName());
+        engine->play();
+        queue.pumpFor(300ms);
+        const double at = engine->currentPosition();
+        const std::size_t before = heard().size() / 2;
+        engine->setRate(to);
+        ASSERT_TRUE(queue.pumpUntil([this] { return ends == 2 || !failures.empty(); }, 20s));
+        queue.pumpFor(50ms);
+        EXPECT_EQ(opened, playlist);
+        EXPECT_TRUE(failures.empty());
+        EXPECT_EQ(engine->rate(), to);
+        // Both files' rest at the new speed, after what was heard before the change unless
+        // the pipeline was made afresh (which starts the capture again).
+        const std::vector<std::int16_t> got = heard();
+        const double rest = (57331 + 39719 - at * kRate) / to;
+        const double frames = double(got.size() / 2);
+        const bool afresh = std::abs(frames - rest) < std::abs(frames - double(before) - rest);
+        EXPECT_NEAR(frames, afresh ? rest : double(before) + rest, kTempoFilterFrames)
+                << before << " frames heard before the change";
+        // A seek at the new speed starts the filter again, as a rebuild does.
+        EXPECT_LE(LongestSilence(got, (afresh ? 0 : before) + kTempoStartFrames), 2u);
+        engine.reset();
+    }
+}
+
+// After a join at 2x the joined file's position moves at 2x, and a seek in it keeps that speed.
+TEST_P(GaplessJoinTest, TheJoinedFileKeepsTheSpeedThroughASeek) {
+    playlist = cut({57331, 3 * kRate});
     makeEngine();
+    engine->setRate(2.0);
     current = 0;
     nameNext();
     engine->setFileName(playlist[0]);
     opened.push_back(engine->fileName());
     engine->play();
-    queue.pumpFor(300ms);
-    engine->setRate(2.0);
-    ASSERT_TRUE(queue.pumpUntil([this] { return ends == 2 || !failures.empty(); }, 20s));
-    EXPECT_EQ(opened, playlist);
-    EXPECT_TRUE(failures.empty());
-    EXPECT_EQ(engine->rate(), 2.0);
+    ASSERT_TRUE(queue.pumpUntil([this] { return ends == 1; }, 10s));
+    ASSERT_EQ(opened, playlist);
+    const auto moved = [this] {
+        const double from = engine->currentPosition();
+        queue.pumpFor(300ms);
+        return engine->currentPosition() - from;
+    };
+    EXPECT_NEAR(moved(), 0.6, 0.12);
+    engine->setCurrentPosition(0.5);
+    EXPECT_EQ(engine->playState(), MediaEngine::kPlaying);
+    EXPECT_NEAR(engine->currentPosition(), 0.5, 0.05);
+    EXPECT_NEAR(moved(), 0.6, 0.12);
+    EXPECT_EQ(engine->fileName(), playlist[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, GaplessJoinTest, ::testing::Values("wav", "flac"),

@@ -200,6 +200,18 @@ TEST_F(PipelineEngineTest, RebuildAtANewSpeed) {
     EXPECT_THROW(engine.setRate(0.01), AppError);
 }
 
+// A load at another speed starts the track by a seek at that speed, and names the files to
+// follow after it: named before, a short file read whole in the preroll would have had playbin
+// take the next one, and the seek would have had to load the track again.
+TEST_F(PipelineEngineTest, ALoadAtAnotherSpeedNamesTheNextFilesAfterItsSeek) {
+    engine.setRate(2.0);
+    engine.setNextFileNames({b()});
+    engine.setAutoStart(true);
+    engine.setFileName(a());
+    EXPECT_EQ(calls(), (Calls{"build", "uri " + a(), "filter in", "preroll", "seek 2 0",
+                              "next " + b(), "playing"}));
+}
+
 // Events posted before a stop, a load or a rebuild belong to an earlier media: none of them
 // ends, fails or resizes what plays now.
 TEST_F(PipelineEngineTest, LateEventsOfAnOldGenerationAreDropped) {
@@ -251,7 +263,7 @@ TEST_F(PipelineEngineTest, ModuleMissing) {
     EXPECT_EQ(engine.playState(), MediaEngine::kStopped);
 }
 
-// The file named next is handed to the pipeline while the speed is 1 and the file would load;
+// The file named next is handed to the pipeline, at any speed, while the file would load;
 // its join reports the end, and the open of that file from the end's handler (stop, load,
 // play) loads nothing and leaves it playing.
 TEST_F(PipelineEngineTest, AJoinIsTheEndAndTheOpenOfTheJoinedFileLoadsNothing) {
@@ -262,11 +274,12 @@ TEST_F(PipelineEngineTest, AJoinIsTheEndAndTheOpenOfTheJoinedFileLoadsNothing) {
     EXPECT_EQ(calls(), (Calls{"next " + b() + " " + a()}));
     engine.setRate(2.0);
     engine.setRate(1.0);
-    // At another speed the pipeline holds nothing (playbin would start it at 1); back at 1 it
-    // is named again before the preroll.
+    // Each rebuild names them again: at another speed after the seek that starts the track
+    // there, at 1 before the preroll.
+    const std::string named = "next " + b() + " " + a();
     EXPECT_EQ(calls(),
-              (Calls{"drop", "uri " + a(), "filter in", "preroll", "seek 2 0", "playing", "drop",
-                     "uri " + a(), "filter out", "next " + b() + " " + a(), "preroll", "playing"}));
+              (Calls{"drop", "uri " + a(), "filter in", "preroll", "seek 2 0", named, "playing",
+                     "drop", "uri " + a(), "filter out", named, "preroll", "playing"}));
     std::vector<std::string> seenInHandler;
     Connection open = engine.onEndOfStream.connect([&](std::int32_t) {
         engine.stop();

@@ -8,6 +8,7 @@
 #include <gst/base/gstbasesink.h>
 #include <gst/pbutils/pbutils.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -104,9 +105,23 @@ bool SoundfontInstalled() {
     return false;
 }
 
-void OnElementSetup(GstElement*, GstElement* element, gpointer) {
-    if (FactoryName(element) == "fluiddec")
-        g_object_set(element, "synth-gain", kMidiSynthGain, nullptr);
+// The play sink's queue, past the tempo filter, holds 1 s of what is heard: at 2x that is 2 s
+// of the file, and a file shorter than that would be read to its end (and the file to follow
+// it asked for) before the join into it is heard and what follows it named. Held to 1 s of the
+// file at any speed, the joins read ahead as they do at 1x.
+constexpr GstClockTime kReadAhead = GST_SECOND;
+constexpr const char* kPlaySinkQueue = "aqueue";
+
+void PaceReadAhead(GstElement* queue, double rate) {
+    g_object_set(queue, "max-size-time", guint64(double(kReadAhead) / std::max(rate, 1.0)),
+                 nullptr);
+}
+
+void OnElementSetup(GstElement*, GstElement* element, gpointer data) {
+    const std::string factory = FactoryName(element);
+    if (factory == "fluiddec") g_object_set(element, "synth-gain", kMidiSynthGain, nullptr);
+    if (factory == "queue" && std::strcmp(GST_OBJECT_NAME(element), kPlaySinkQueue) == 0)
+        PaceReadAhead(element, (*static_cast<std::shared_ptr<BusContext>*>(data))->rate);
 }
 
 // The end, a failure and a new length reach the user-interface thread as posted messages of
@@ -165,7 +180,11 @@ void OnAboutToFinish(GstElement* playbin, gpointer data) {
         });
         if (!current || j.resets != resets || j.resetting) return;
         const std::size_t at = std::size_t(j.unseen) + j.taken.size();
-        if (j.blocking || at >= j.chain.size()) return;
+        if (j.blocking) return;
+        if (at >= j.chain.size()) {
+            j.unanswered = true;
+            return;
+        }
         const std::string& file = j.chain[at];
         uri = gst_filename_to_uri(file.c_str(), nullptr);
         if (uri) {
@@ -234,11 +253,17 @@ GstPadProbeReturn OnOutputData(GstPad*, GstPadProbeInfo* info, gpointer data) {
         if (j.blocking) return GST_PAD_PROBE_DROP;
         j.lastData = g_get_monotonic_time();
         GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-        if (GST_BUFFER_PTS_IS_VALID(buffer)) {
-            const GstClockTime end =
-                    GST_BUFFER_PTS(buffer) +
-                    (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
-            j.lastEnd = gst_segment_to_running_time(&j.segment, GST_FORMAT_TIME, end);
+        if (GST_CLOCK_TIME_IS_VALID(j.restamp)) {
+            buffer = gst_buffer_make_writable(buffer);
+            GST_PAD_PROBE_INFO_DATA(info) = buffer;
+            GST_BUFFER_PTS(buffer) = j.restamp;
+            if (GST_BUFFER_DURATION_IS_VALID(buffer)) j.restamp += GST_BUFFER_DURATION(buffer);
+            else j.restamp = GST_CLOCK_TIME_NONE;
+        }
+        if (GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_DURATION_IS_VALID(buffer)) {
+            j.end = gst_segment_to_running_time(
+                    &j.segment, GST_FORMAT_TIME,
+                    GST_BUFFER_PTS(buffer) + GST_BUFFER_DURATION(buffer));
         }
         if (!j.announce) return GST_PAD_PROBE_OK;
         j.announce = false;
@@ -246,10 +271,14 @@ GstPadProbeReturn OnOutputData(GstPad*, GstPadProbeInfo* info, gpointer data) {
         entered.kind = PipelineEvent::Kind::NextEntered;
         entered.generation = ctx->generation.load();
         entered.path = j.started;
-        const GstClockTime running = gst_segment_to_running_time(
+        // Restamped, the joined stream's first buffers still hold the end of the track before:
+        // its own first sample sounds when it would have without the restamp.
+        GstClockTime running = gst_segment_to_running_time(
                 &j.segment, GST_FORMAT_TIME, GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info)));
         GST_INFO("%s enters the output at running time %" GST_TIME_FORMAT, j.started.c_str(),
                  GST_TIME_ARGS(running));
+        if (GST_CLOCK_TIME_IS_VALID(running) && GST_CLOCK_TIME_IS_VALID(j.restamp))
+            running = GstClockTime(std::max<gint64>(0, gint64(running) + j.shift));
         entered.seconds = GST_CLOCK_TIME_IS_VALID(running) ? double(running) / GST_SECOND : -1.0;
         lock.unlock();
         // The pipeline's clock is read on the user-interface thread, which alone takes the
@@ -268,6 +297,7 @@ GstPadProbeReturn OnOutputData(GstPad*, GstPadProbeInfo* info, gpointer data) {
             ++j.unseen;
             j.started = j.taken.front();
             j.announce = true;
+            j.joined = true;
             j.taken.pop_front();
             return GST_PAD_PROBE_OK;
         }
@@ -280,14 +310,71 @@ GstPadProbeReturn OnOutputData(GstPad*, GstPadProbeInfo* info, gpointer data) {
         return GST_PAD_PROBE_OK;
     case GST_EVENT_FLUSH_STOP:
         j.blocking = false;
-        j.lastEnd = GST_CLOCK_TIME_NONE;  // the running time starts again
+        j.end = GST_CLOCK_TIME_NONE;  // the running time starts again
+        j.restamp = GST_CLOCK_TIME_NONE;
         return GST_PAD_PROBE_OK;
-    case GST_EVENT_SEGMENT:
+    case GST_EVENT_SEGMENT: {
         if (j.blocking) return GST_PAD_PROBE_DROP;
         gst_event_copy_segment(event, &j.segment);
+        const bool joined = std::exchange(j.joined, false);
+        j.restamp = GST_CLOCK_TIME_NONE;
+        // scaletempo stamps what it still holds of the stream before with the joined
+        // stream's first time, after the end of the last it let out: the sound output would
+        // hear a break there, and play silence for it. The joined stream follows that end
+        // instead, buffer after buffer, as its samples do.
+        if (!joined || j.segment.applied_rate == 1.0 || !GST_CLOCK_TIME_IS_VALID(j.end) ||
+            j.segment.format != GST_FORMAT_TIME || j.segment.rate != 1.0)
+            return GST_PAD_PROBE_OK;
+        const gint64 shift = gint64(j.segment.base) - gint64(j.end);
+        j.shift = shift;
+        j.segment.base = j.end;
+        if (j.segment.stop != guint64(-1)) j.segment.stop = guint64(gint64(j.segment.stop) + shift);
+        j.restamp = j.segment.start;
+        GstEvent* following = gst_event_new_segment(&j.segment);
+        gst_event_set_seqnum(following, gst_event_get_seqnum(event));
+        gst_event_unref(event);
+        GST_PAD_PROBE_INFO_DATA(info) = following;
         return GST_PAD_PROBE_OK;
+    }
     default: return j.blocking ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
     }
+}
+
+// At the play sink's audio input, ahead of its stream synchronizer and the tempo filter. A
+// stream that joins the one before starts its segment at rate 1: it would play at 1x, and
+// scaletempo would let it through unstretched. Set to the speed of the last seek, it is
+// stretched, and the synchronizer counts its running time at that speed, so that the stream
+// after it starts where it ends. A seek's segment has its own rate.
+GstPadProbeReturn OnStreamSegment(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    auto& ctx = *static_cast<std::shared_ptr<BusContext>*>(data);
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT) return GST_PAD_PROBE_OK;
+    const double rate = ctx->rate.load();
+    const GstSegment* own = nullptr;
+    gst_event_parse_segment(event, &own);
+    if (rate == 1.0 || own->format != GST_FORMAT_TIME || own->rate != 1.0) return GST_PAD_PROBE_OK;
+    GstSegment segment;
+    gst_segment_copy_into(own, &segment);
+    segment.rate = rate;
+    GstEvent* paced = gst_event_new_segment(&segment);
+    gst_event_set_seqnum(paced, gst_event_get_seqnum(event));
+    gst_event_set_running_time_offset(paced, gst_event_get_running_time_offset(event));
+    gst_event_unref(event);
+    GST_PAD_PROBE_INFO_DATA(info) = paced;
+    return GST_PAD_PROBE_OK;
+}
+
+// playbin requests the play sink's audio input at each preroll and again for each file that
+// joins; the probe goes on each, before any event reaches it.
+void OnPlaySinkPad(GstElement*, GstPad* pad, gpointer data) {
+    gchar* name = gst_pad_get_name(pad);
+    const bool audio = GST_PAD_IS_SINK(pad) && g_str_has_prefix(name, "audio");
+    g_free(name);
+    if (!audio) return;
+    gst_pad_add_probe(
+            pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &OnStreamSegment,
+            new std::shared_ptr<BusContext>(*static_cast<std::shared_ptr<BusContext>*>(data)),
+            [](gpointer p) { delete static_cast<std::shared_ptr<BusContext>*>(p); });
 }
 
 }  // namespace
@@ -385,7 +472,11 @@ void PlaybinPipeline::build() {
     g_object_set(playbin_, "flags", kPlayFlagAudio | kPlayFlagNativeAudio, "audio-sink", sink,
                  nullptr);
     filterInPath_ = false;
-    g_signal_connect(playbin_, "element-setup", G_CALLBACK(OnElementSetup), nullptr);
+    g_signal_connect_data(
+            playbin_, "element-setup", G_CALLBACK(OnElementSetup),
+            new std::shared_ptr<BusContext>(busContext_),
+            [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<BusContext>*>(p); },
+            GConnectFlags(0));
 
     balanceSwitch_ = BalanceSwitch::AttachTo(panorama_);
 
@@ -405,6 +496,15 @@ void PlaybinPipeline::build() {
             new std::shared_ptr<BusContext>(busContext_),
             [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<BusContext>*>(p); },
             GConnectFlags(0));
+    GstElement* playSink = gst_bin_get_by_name(GST_BIN(playbin_), "playsink");
+    if (playSink) {
+        g_signal_connect_data(
+                playSink, "pad-added", G_CALLBACK(OnPlaySinkPad),
+                new std::shared_ptr<BusContext>(busContext_),
+                [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<BusContext>*>(p); },
+                GConnectFlags(0));
+        gst_object_unref(playSink);
+    }
     GstPad* entry = gst_element_get_static_pad(output_, "sink");
     joinProbe_ = gst_pad_add_probe(
             entry,
@@ -477,11 +577,15 @@ void PlaybinPipeline::drop() {
     j.blocking = false;
     j.announce = false;
     j.ownStreamSeen = false;
-    j.lastEnd = GST_CLOCK_TIME_NONE;
     j.followerFailed = false;
     j.streamsGiven = 1;
     j.streamsStarted = 0;
     j.resetting = false;
+    j.unanswered = false;
+    j.end = GST_CLOCK_TIME_NONE;
+    j.joined = false;
+    j.restamp = GST_CLOCK_TIME_NONE;
+    pausedAt_ = -1;
 }
 
 bool PlaybinPipeline::movedOn() const {
@@ -492,8 +596,22 @@ bool PlaybinPipeline::movedOn() const {
 
 void PlaybinPipeline::setNext(const std::vector<std::string>& files) {
     JoinState& j = busContext_->join;
-    std::lock_guard<std::mutex> lock(j.mutex);
-    j.chain = files;
+    bool missed = false;
+    {
+        std::lock_guard<std::mutex> lock(j.mutex);
+        j.chain = files;
+        missed = j.unanswered && !files.empty();
+    }
+    // A seek that read the rest of the file (its end within what playbin reads ahead, the more
+    // so at a higher speed) asked for the next file before it was named. While nothing has
+    // played since, the same seek once more asks again, unheard.
+    if (missed && pausedAt_ >= 0) {
+        GstState state = GST_STATE_NULL;
+        GstState pending = GST_STATE_VOID_PENDING;
+        gst_element_get_state(playbin_, &state, &pending, 0);
+        if (state == GST_STATE_PAUSED && pending == GST_STATE_VOID_PENDING)
+            seek(segmentRate_, double(pausedAt_) / GST_SECOND);
+    }
 }
 
 void PlaybinPipeline::receive(PipelineEvent event) {
@@ -558,7 +676,7 @@ void PlaybinPipeline::endPlayingStreamOnTime(std::uint64_t generation) {
         if (j.taken.empty()) return;  // it began, or was refused and the output ended
         // An output that does not keep to the clock takes data as fast as it comes: a
         // follower that never starts leaves it with nothing.
-        const GstClockTime since = now ? j.lastEnd : GstClockTime(j.lastData) * GST_USECOND;
+        const GstClockTime since = now ? j.end : GstClockTime(j.lastData) * GST_USECOND;
         const GstClockTime at = now ? *now : GstClockTime(g_get_monotonic_time()) * GST_USECOND;
         late = GST_CLOCK_TIME_IS_VALID(since) && at > since ? at - since : 0;
         GST_INFO("%" GST_TIME_FORMAT " past the last sample taken in", GST_TIME_ARGS(late));
@@ -623,7 +741,10 @@ void PlaybinPipeline::useFilterFor(double rate) {
 }
 
 void PlaybinPipeline::preroll(const std::string& path) {
-    segmentRate_ = 1.0;  // a stream starts at its own speed
+    // A stream starts at its own speed; the seek that follows at another sets it, and the
+    // streams that join it take that one.
+    segmentRate_ = 1.0;
+    busContext_->rate = 1.0;
     const GstStateChangeReturn ret = gst_element_set_state(playbin_, GST_STATE_PAUSED);
     bool done = ret == GST_STATE_CHANGE_SUCCESS || ret == GST_STATE_CHANGE_NO_PREROLL;
     GstMessage* error = nullptr;
@@ -711,6 +832,17 @@ void PlaybinPipeline::checkSoundOutput(const std::vector<std::string>& warnings,
 void PlaybinPipeline::seek(double rate, double seconds) {
     const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     const auto ns = gint64(std::llround(seconds * GST_SECOND));
+    busContext_->rate = rate;  // for the streams that join this one
+    {
+        JoinState& j = busContext_->join;
+        std::lock_guard<std::mutex> lock(j.mutex);
+        j.unanswered = false;
+    }
+    pausedAt_ = ns;
+    if (GstElement* queue = gst_bin_get_by_name(GST_BIN(playbin_), kPlaySinkQueue)) {
+        PaceReadAhead(queue, rate);
+        gst_object_unref(queue);
+    }
     for (int pass = rate != segmentRate_ ? 2 : 1; pass > 0; --pass) {
         gst_element_seek(playbin_, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, ns,
                          GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
@@ -724,10 +856,12 @@ void PlaybinPipeline::waitSettled() const {
 }
 
 bool PlaybinPipeline::setPlaying() {
+    pausedAt_ = -1;
     return gst_element_set_state(playbin_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
 }
 
 void PlaybinPipeline::setPausedAndSettle() {
+    pausedAt_ = -1;  // it has played since any seek
     gst_element_set_state(playbin_, GST_STATE_PAUSED);
     waitSettled();
 }

@@ -47,11 +47,19 @@ struct JoinState {
     bool announce = false;        // the started stream's first buffer is still to come
     bool ownStreamSeen = false;   // the loaded file's own stream has reached the output
     bool followerFailed = false;  // a file taken to follow reported a failure
+    // playbin asked for a file to follow since the last seek, and none was named: a seek read
+    // the rest of the file before the files to follow it were named.
+    bool unanswered = false;
     GstSegment segment{};
+    // The running time at which the last buffer into the output ends.
+    GstClockTime end = GST_CLOCK_TIME_NONE;
+    // The started stream's segment is still to come; and, once it came through the tempo
+    // filter, the time stamp its next buffer takes to follow the one before without a break.
+    bool joined = false;
+    GstClockTime restamp = GST_CLOCK_TIME_NONE;
+    gint64 shift = 0;  // how much earlier the restamped stream runs than it was stamped
     // When the last buffer went into the output (g_get_monotonic_time).
     gint64 lastData = 0;
-    // The running time at which the last buffer taken in ends.
-    GstClockTime lastEnd = GST_CLOCK_TIME_NONE;
 };
 
 // What the bus handler needs on GStreamer's threads. It outlives the pipeline when a message
@@ -66,6 +74,9 @@ struct BusContext : std::enable_shared_from_this<BusContext> {
     // Whether the output keeps to the clock; one that does not (a capture to a file) has
     // written a stream's samples long before their time, and its joins are announced at once.
     std::atomic<bool> outputSyncs{true};
+    // The speed of the last seek since the preroll (1 before one): a stream that joins starts
+    // at its own speed, 1, and is set to this one as it enters the play sink.
+    std::atomic<double> rate{1.0};
 
     // Posts an event to the pipeline's receiver on the user-interface thread.
     void postEvent(PipelineEvent event);
@@ -154,6 +165,7 @@ private:
     gulong joinProbe_ = 0;
     bool filterInPath_ = false;  // scaletempo is playbin's audio filter
     double segmentRate_ = 1.0;   // the rate of the pipeline's current segment
+    gint64 pausedAt_ = -1;       // where the last seek went, until the pipeline next plays
     // The ERROR that a load or Play waited for and raised itself; its posted copy is not
     // reported a second time.
     guint32 raisedError_ = GST_SEQNUM_INVALID;
