@@ -273,6 +273,24 @@ TEST_P(GaplessJoinTest, FilesJoinAtEverySpeed) {
     }
 }
 
+// Files shorter than what playbin reads ahead, at 2x: each load's seek to the speed comes
+// while playbin may be asking for the file to follow; that seek neither hangs nor loses the
+// files.
+TEST_P(GaplessJoinTest, ShortFilesAtTwiceTheSpeedPlayThrough) {
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        playlist = cut({6615, 6615, 6615});
+        opened.clear();
+        ends = 0;
+        makeEngine();
+        engine->setRate(2.0);
+        playThrough();
+        EXPECT_EQ(opened, playlist);
+        EXPECT_TRUE(failures.empty());
+        engine.reset();
+    }
+}
+
 // A speed change while the next file is queued keeps the join: the change rebuilds the path or
 // seeks at the new speed (loading the track again where playbin had taken the next file), and
 // the next file follows at that speed.

@@ -175,10 +175,10 @@ void OnAboutToFinish(GstElement* playbin, gpointer data) {
         // Its data is past this thread by now, so the track before plays on meanwhile.
         const std::uint64_t resets = j.resets;
         const bool current = j.changed.wait_for(lock, std::chrono::seconds(30), [&] {
-            return j.resets != resets || j.resetting || j.blocking ||
+            return j.resets != resets || j.resetting || j.seeking || j.blocking ||
                    j.streamsStarted >= j.streamsGiven;
         });
-        if (!current || j.resets != resets || j.resetting) return;
+        if (!current || j.resets != resets || j.resetting || j.seeking) return;
         const std::size_t at = std::size_t(j.unseen) + j.taken.size();
         if (j.blocking) return;
         if (at >= j.chain.size()) {
@@ -843,12 +843,23 @@ void PlaybinPipeline::seek(double rate, double seconds) {
         PaceReadAhead(queue, rate);
         gst_object_unref(queue);
     }
+    // A flush waits for the streaming threads, one of which may wait in about-to-finish: that
+    // wait gives up (playbin asks again once the file has been read to its end after the seek).
+    setSeeking(true);
     for (int pass = rate != segmentRate_ ? 2 : 1; pass > 0; --pass) {
         gst_element_seek(playbin_, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, ns,
                          GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
         waitSettled();
     }
+    setSeeking(false);
     segmentRate_ = rate;
+}
+
+void PlaybinPipeline::setSeeking(bool on) {
+    JoinState& j = busContext_->join;
+    std::lock_guard<std::mutex> lock(j.mutex);
+    j.seeking = on;
+    j.changed.notify_all();
 }
 
 void PlaybinPipeline::waitSettled() const {

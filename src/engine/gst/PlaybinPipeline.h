@@ -36,6 +36,7 @@ struct JoinState {
     int streamsStarted = 0;
     std::uint64_t resets = 0;
     bool resetting = false;  // on the way to NULL: a wait would hold up the state change
+    bool seeking = false;    // a flushing seek, which a wait would hold up as well
     // Named by setNext, after the last stream whose start the user-interface thread heard of.
     std::vector<std::string> chain;
     int unseen = 0;  // streams let through whose start has not reached that thread yet
@@ -133,6 +134,7 @@ public:
 private:
     void waitSettled() const;
     void wakeFollowerWait();
+    void setSeeking(bool on);
     void forgetPositionSink();
     bool fromOutput(GstMessage* msg) const;
 
