@@ -75,8 +75,10 @@ public:
 
     // To PAUSED, and waits for the preroll; throws the failure in words.
     virtual void preroll(const std::string& path) = 0;
-    // A flushing, accurate seek at the rate, waiting until it settles.
-    virtual void seek(double rate, double seconds) = 0;
+    // A flushing, accurate seek at the rate, waiting until it settles. false, and nothing
+    // done, once playbin has moved on (as movedOn()): decided at once with playbin's taking of
+    // a follower, which a flush in the middle of its switch to that file would hang.
+    virtual bool seek(double rate, double seconds) = 0;
     // false when the pipeline refused.
     virtual bool setPlaying() = 0;
     virtual void setPausedAndSettle() = 0;

@@ -223,7 +223,7 @@ void PipelineEngine::Impl::readDuration(const std::string& path) {
 }
 
 void PipelineEngine::Impl::seekTo(double seconds) {
-    if (pipeline->movedOn() || !joining.empty()) {
+    if (!joining.empty() || !pipeline->seek(rate, seconds)) {
         // playbin has gone on to a file that was to follow (while a join is reported, that
         // file sounds already): the track is loaded again.
         const bool playing = state == kPlaying;
@@ -234,7 +234,6 @@ void PipelineEngine::Impl::seekTo(double seconds) {
             throw takeBusError("The file could not be played: " + fileName);
         return;
     }
-    pipeline->seek(rate, seconds);
     lastPosition = seconds;
     atEnd = false;
 }

@@ -94,9 +94,11 @@ public:
             throw e;
         }
     }
-    void seek(double rate, double seconds) override {
+    bool seek(double rate, double seconds) override {
+        if (s_->movedOn) return false;
         s_->calls.push_back("seek " + Number(rate) + " " + Number(seconds));
         s_->at = seconds;
+        return true;
     }
     bool setPlaying() override {
         s_->calls.push_back("playing");

@@ -172,13 +172,17 @@ void OnAboutToFinish(GstElement* playbin, gpointer data) {
         // A file shorter than what playbin reads ahead asks for its follower before its own
         // stream has begun. Answered then, playbin would tear that file's group down from this
         // very thread (and hang); so the answer waits until the stream has started at the sink.
-        // Its data is past this thread by now, so the track before plays on meanwhile.
+        // Its data is past this thread by now, so the track before plays on meanwhile. It also
+        // waits out a seek, whose next flush would meet playbin's switch to the follower; but
+        // not that flush itself, which waits for this thread: it gives up, and playbin asks
+        // again once the file has been read to its end after the flush.
         const std::uint64_t resets = j.resets;
+        const auto givesUp = [&] { return j.resets != resets || j.resetting || j.flushing; };
         const bool current = j.changed.wait_for(lock, std::chrono::seconds(30), [&] {
-            return j.resets != resets || j.resetting || j.seeking || j.blocking ||
-                   j.streamsStarted >= j.streamsGiven;
+            return givesUp() || ((j.blocking || j.streamsStarted >= j.streamsGiven) &&
+                                 !j.changingState && !j.seeking);
         });
-        if (!current || j.resets != resets || j.resetting || j.seeking) return;
+        if (!current || givesUp()) return;
         const std::size_t at = std::size_t(j.unseen) + j.taken.size();
         if (j.blocking) return;
         if (at >= j.chain.size()) {
@@ -190,6 +194,7 @@ void OnAboutToFinish(GstElement* playbin, gpointer data) {
         if (uri) {
             j.taken.push_back(file);
             ++j.streamsGiven;
+            j.switching = true;
         }
         GST_INFO("took %s to follow (%d let through unheard, %zu named)", file.c_str(), j.unseen,
                  j.chain.size());
@@ -202,6 +207,15 @@ void OnAboutToFinish(GstElement* playbin, gpointer data) {
     ctx->post([weak, generation] {
         if (auto c = weak.lock(); c && c->owner) c->owner->endPlayingStreamOnTime(generation);
     });
+}
+
+// playbin has set up the source of a group: the uri is its decoder's, and a state change of
+// the bin may reach that decoder safely.
+void OnSourceSetup(GstElement*, GstElement*, gpointer data) {
+    JoinState& j = (*static_cast<std::shared_ptr<BusContext>*>(data))->join;
+    std::lock_guard<std::mutex> lock(j.mutex);
+    j.switching = false;
+    j.changed.notify_all();
 }
 
 struct JoinAnnouncement {
@@ -308,7 +322,12 @@ GstPadProbeReturn OnOutputData(GstPad*, GstPadProbeInfo* info, gpointer data) {
         gst_event_unref(event);
         GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_eos();
         return GST_PAD_PROBE_OK;
+    case GST_EVENT_FLUSH_START:
+        j.flushing = true;
+        j.changed.notify_all();
+        return GST_PAD_PROBE_OK;
     case GST_EVENT_FLUSH_STOP:
+        j.flushing = false;
         j.blocking = false;
         j.end = GST_CLOCK_TIME_NONE;  // the running time starts again
         j.restamp = GST_CLOCK_TIME_NONE;
@@ -496,6 +515,11 @@ void PlaybinPipeline::build() {
             new std::shared_ptr<BusContext>(busContext_),
             [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<BusContext>*>(p); },
             GConnectFlags(0));
+    g_signal_connect_data(
+            playbin_, "source-setup", G_CALLBACK(OnSourceSetup),
+            new std::shared_ptr<BusContext>(busContext_),
+            [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<BusContext>*>(p); },
+            GConnectFlags(0));
     GstElement* playSink = gst_bin_get_by_name(GST_BIN(playbin_), "playsink");
     if (playSink) {
         g_signal_connect_data(
@@ -581,6 +605,8 @@ void PlaybinPipeline::drop() {
     j.streamsGiven = 1;
     j.streamsStarted = 0;
     j.resetting = false;
+    j.flushing = false;
+    j.switching = false;
     j.unanswered = false;
     j.end = GST_CLOCK_TIME_NONE;
     j.joined = false;
@@ -595,23 +621,27 @@ bool PlaybinPipeline::movedOn() const {
 }
 
 void PlaybinPipeline::setNext(const std::vector<std::string>& files) {
+    // A seek that read the rest of the file (its end within what playbin reads ahead, the more
+    // so at a higher speed) asked for the next file before it was named. While nothing has
+    // played since, the same seek once more asks again, unheard.
+    bool settled = false;
+    if (pausedAt_ >= 0) {
+        GstState state = GST_STATE_NULL;
+        GstState pending = GST_STATE_VOID_PENDING;
+        gst_element_get_state(playbin_, &state, &pending, 0);
+        settled = state == GST_STATE_PAUSED && pending == GST_STATE_VOID_PENDING;
+    }
     JoinState& j = busContext_->join;
     bool missed = false;
     {
         std::lock_guard<std::mutex> lock(j.mutex);
         j.chain = files;
-        missed = j.unanswered && !files.empty();
+        missed = settled && j.unanswered && !files.empty();
+        // Decided with the naming: playbin, still reading, may ask again any moment, and an
+        // answer to that must not meet the seek below.
+        if (missed) j.seeking = true;
     }
-    // A seek that read the rest of the file (its end within what playbin reads ahead, the more
-    // so at a higher speed) asked for the next file before it was named. While nothing has
-    // played since, the same seek once more asks again, unheard.
-    if (missed && pausedAt_ >= 0) {
-        GstState state = GST_STATE_NULL;
-        GstState pending = GST_STATE_VOID_PENDING;
-        gst_element_get_state(playbin_, &state, &pending, 0);
-        if (state == GST_STATE_PAUSED && pending == GST_STATE_VOID_PENDING)
-            seek(segmentRate_, double(pausedAt_) / GST_SECOND);
-    }
+    if (missed) seek(segmentRate_, double(pausedAt_) / GST_SECOND);
 }
 
 void PlaybinPipeline::receive(PipelineEvent event) {
@@ -829,23 +859,31 @@ void PlaybinPipeline::checkSoundOutput(const std::vector<std::string>& warnings,
 // The first buffers after a seek that changes the rate can leave scaletempo unstretched (it
 // passes 1x through untouched): at 2x a track then began with a few tens of milliseconds at
 // twice the pitch, or lost them. A second seek at the rate now set flushes those.
-void PlaybinPipeline::seek(double rate, double seconds) {
+bool PlaybinPipeline::seek(double rate, double seconds) {
     const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     const auto ns = gint64(std::llround(seconds * GST_SECOND));
-    busContext_->rate = rate;  // for the streams that join this one
     {
+        // A follower taken switches playbin's groups once about-to-finish returns; a flush in
+        // the middle of that switch leaves the new group unlinked, and the pipeline silent for
+        // good. So the seek and the answer exclude each other: a follower already taken
+        // refuses the seek, and an answer from now on waits until the seek has settled.
         JoinState& j = busContext_->join;
         std::lock_guard<std::mutex> lock(j.mutex);
+        if (!j.taken.empty() || j.blocking) {
+            j.seeking = false;
+            j.changed.notify_all();
+            return false;
+        }
+        j.seeking = true;
         j.unanswered = false;
+        j.changed.notify_all();
     }
+    busContext_->rate = rate;  // for the streams that join this one
     pausedAt_ = ns;
     if (GstElement* queue = gst_bin_get_by_name(GST_BIN(playbin_), kPlaySinkQueue)) {
         PaceReadAhead(queue, rate);
         gst_object_unref(queue);
     }
-    // A flush waits for the streaming threads, one of which may wait in about-to-finish: that
-    // wait gives up (playbin asks again once the file has been read to its end after the seek).
-    setSeeking(true);
     for (int pass = rate != segmentRate_ ? 2 : 1; pass > 0; --pass) {
         gst_element_seek(playbin_, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, ns,
                          GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
@@ -853,6 +891,7 @@ void PlaybinPipeline::seek(double rate, double seconds) {
     }
     setSeeking(false);
     segmentRate_ = rate;
+    return true;
 }
 
 void PlaybinPipeline::setSeeking(bool on) {
@@ -866,14 +905,35 @@ void PlaybinPipeline::waitSettled() const {
     gst_element_get_state(playbin_, nullptr, nullptr, kSettleTimeout);
 }
 
+// playbin adds the decoder of a follower's group to the bin before it gives it the uri, on the
+// streaming thread, once about-to-finish has returned; a state change of the bin between the
+// two fails that file. The switch is over in well under a millisecond, and ends in the group's
+// source set up (or in a failure of the group, which the limit covers); an answer that comes
+// meanwhile waits for the state change, which waits for no streaming thread on the way
+// between PAUSED and PLAYING.
+GstStateChangeReturn PlaybinPipeline::changeState(GstState state) {
+    JoinState& j = busContext_->join;
+    {
+        std::unique_lock<std::mutex> lock(j.mutex);
+        if (!j.changed.wait_for(lock, std::chrono::seconds(1), [&] { return !j.switching; }))
+            j.switching = false;
+        j.changingState = true;
+    }
+    const GstStateChangeReturn ret = gst_element_set_state(playbin_, state);
+    std::lock_guard<std::mutex> lock(j.mutex);
+    j.changingState = false;
+    j.changed.notify_all();
+    return ret;
+}
+
 bool PlaybinPipeline::setPlaying() {
     pausedAt_ = -1;
-    return gst_element_set_state(playbin_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    return changeState(GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
 }
 
 void PlaybinPipeline::setPausedAndSettle() {
     pausedAt_ = -1;  // it has played since any seek
-    gst_element_set_state(playbin_, GST_STATE_PAUSED);
+    changeState(GST_STATE_PAUSED);
     waitSettled();
 }
 

@@ -36,7 +36,15 @@ struct JoinState {
     int streamsStarted = 0;
     std::uint64_t resets = 0;
     bool resetting = false;  // on the way to NULL: a wait would hold up the state change
-    bool seeking = false;    // a flushing seek, which a wait would hold up as well
+    // A flushing seek is under way; and its flush is on its way through the output, which
+    // waits for every streaming thread, one of which may wait in about-to-finish.
+    bool seeking = false;
+    bool flushing = false;
+    // A follower given, whose group playbin has yet to give its uri: its decoder is in the bin
+    // without one for a moment, and a state change of the bin then fails it ("No URI"). So
+    // the two exclude each other: no state change while switching, and no answer during one.
+    bool switching = false;
+    bool changingState = false;
     // Named by setNext, after the last stream whose start the user-interface thread heard of.
     std::vector<std::string> chain;
     int unseen = 0;  // streams let through whose start has not reached that thread yet
@@ -116,7 +124,7 @@ public:
     bool filterInPath() const override { return filterInPath_; }
 
     void preroll(const std::string& path) override;
-    void seek(double rate, double seconds) override;
+    bool seek(double rate, double seconds) override;
     bool setPlaying() override;
     void setPausedAndSettle() override;
 
@@ -133,6 +141,7 @@ public:
 
 private:
     void waitSettled() const;
+    GstStateChangeReturn changeState(GstState state);
     void wakeFollowerWait();
     void setSeeking(bool on);
     void forgetPositionSink();
