@@ -96,6 +96,8 @@ struct PipelineEngine::Impl : std::enable_shared_from_this<Impl> {
     void handleJoin(const std::string& path);
     void adopt(const std::string& path);
     void handleEndOfStream();
+    // Runs the end's handlers, marked as such for queueNext.
+    void notifyEnd();
     void breakDown();
     void dropPipeline();
     void goIdle();
@@ -351,9 +353,7 @@ void PipelineEngine::Impl::handleJoin(const std::string& path) {
     // At its end as far as the handler goes: a Play of another track than the one that joined
     // (Repeat ticked after the join was let through) loads that track afresh.
     atEnd = true;
-    const bool outer = std::exchange(inEndHandler, true);
-    if (q) q->onEndOfStream.notify(0);
-    inEndHandler = outer;
+    notifyEnd();
     joining.clear();
     if (!q) return;
     if (generation != pipeline->generation()) {
@@ -370,6 +370,12 @@ void PipelineEngine::Impl::handleJoin(const std::string& path) {
     // The handler chose no file, or left it stopped: the join is not heard further.
     goIdle();
     report(kStopped);
+}
+
+void PipelineEngine::Impl::notifyEnd() {
+    const bool outer = std::exchange(inEndHandler, true);
+    if (q) q->onEndOfStream.notify(0);
+    inEndHandler = outer;
 }
 
 // The open of the file that joined: as a load's reports, without unloading or prerolling.
@@ -437,9 +443,7 @@ void PipelineEngine::Impl::handleEndOfStream() {
         durationSource = DurationSource::Counted;
     }
     const std::uint64_t generation = pipeline->generation();
-    const bool outer = std::exchange(inEndHandler, true);
-    if (q) q->onEndOfStream.notify(0);
-    inEndHandler = outer;
+    notifyEnd();
     if (!q) return;
     // The handler may have loaded the next track, restarted or stopped this one.
     if (generation != pipeline->generation() || !atEnd || state != kPlaying) {

@@ -113,12 +113,17 @@ protected:
                 {playlist.begin() + long(std::min(current + 1, playlist.size())), playlist.end()});
     }
 
-    void playThrough() {
+    // Opens the first file of the list as the player does, naming those after it, and plays.
+    void playFirst() {
         current = 0;
         nameNext();
         engine->setFileName(playlist[0]);
         opened.push_back(engine->fileName());
         engine->play();
+    }
+
+    void playThrough() {
+        playFirst();
         ASSERT_TRUE(queue.pumpUntil(
                 [this] {
                     return ends == int(playlist.size()) || !failures.empty() ||
@@ -198,11 +203,7 @@ TEST_P(GaplessJoinTest, ANextFileThatFailsLetsTheOneBeforeEnd) {
 TEST_P(GaplessJoinTest, APauseWhileQueuedKeepsTheJoin) {
     playlist = cut({57331, 39719});
     makeEngine();
-    current = 0;
-    nameNext();
-    engine->setFileName(playlist[0]);
-    opened.push_back(engine->fileName());
-    engine->play();
+    playFirst();
     queue.pumpFor(400ms);
     engine->pause();
     queue.pumpFor(1200ms);
@@ -302,11 +303,7 @@ TEST_P(GaplessJoinTest, ASpeedChangeWhileQueuedKeepsTheJoin) {
         ends = 0;
         makeEngine();
         engine->setRate(from);
-        current = 0;
-        nameNext();
-        engine->setFileName(playlist[0]);
-        opened.push_back(engine->fileName());
-        engine->play();
+        playFirst();
         queue.pumpFor(300ms);
         const double at = engine->currentPosition();
         const std::size_t before = heard().size() / 2;
@@ -335,11 +332,7 @@ TEST_P(GaplessJoinTest, TheJoinedFileKeepsTheSpeedThroughASeek) {
     playlist = cut({57331, 3 * kRate});
     makeEngine();
     engine->setRate(2.0);
-    current = 0;
-    nameNext();
-    engine->setFileName(playlist[0]);
-    opened.push_back(engine->fileName());
-    engine->play();
+    playFirst();
     ASSERT_TRUE(queue.pumpUntil([this] { return ends == 1; }, 10s));
     ASSERT_EQ(opened, playlist);
     const auto moved = [this] {

@@ -889,15 +889,15 @@ bool PlaybinPipeline::seek(double rate, double seconds) {
                          GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
         waitSettled();
     }
-    setSeeking(false);
+    endSeek();
     segmentRate_ = rate;
     return true;
 }
 
-void PlaybinPipeline::setSeeking(bool on) {
+void PlaybinPipeline::endSeek() {
     JoinState& j = busContext_->join;
     std::lock_guard<std::mutex> lock(j.mutex);
-    j.seeking = on;
+    j.seeking = false;
     j.changed.notify_all();
 }
 

@@ -143,7 +143,7 @@ private:
     void waitSettled() const;
     GstStateChangeReturn changeState(GstState state);
     void wakeFollowerWait();
-    void setSeeking(bool on);
+    void endSeek();
     void forgetPositionSink();
     bool fromOutput(GstMessage* msg) const;
 
