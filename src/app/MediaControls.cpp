@@ -207,9 +207,7 @@ void MediaControls::setRate(double rate) {
     });
 }
 
-void MediaControls::openFile(const std::string& path) {
-    if (!path.empty()) outside_.openFiles({path});
-}
+void MediaControls::openFile(const std::string& path) { outside_.openFiles({path}); }
 
 void MediaControls::raise() { ctx_.main.activate(); }
 

@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 namespace quavero {
 
@@ -122,9 +123,10 @@ public:
 
     static QString trackPath(const TrackInfo& track);
     // A path's file address and back, byte for byte (a path need not be valid UTF-8); an
-    // address that names no local file gives an empty path.
+    // address of another kind or host gives none, an empty one or one with an empty path
+    // an empty path.
     static QString fileUri(const std::string& path);
-    static std::string pathOfFileUri(const QString& uri);
+    static std::optional<std::string> pathOfFileUri(const QString& uri);
     static QVariantMap trackMetadata(const TrackInfo& track);
 
 private:

@@ -31,9 +31,14 @@ TEST(MprisMetadata, FileAddressesGiveBackTheirPathsAndOthersNone) {
         EXPECT_EQ(MprisService::pathOfFileUri(MprisService::fileUri(path)), path);
     }
     EXPECT_EQ(MprisService::pathOfFileUri("file://localhost/x%20y.mp3"), "/x y.mp3");
-    for (const char* other : {"http://example.com/a.mp3", "file://otherhost/a.mp3", "a.mp3", ""}) {
+    for (const char* other : {"http://example.com/a.mp3", "file://otherhost/a.mp3", "a.mp3"}) {
         SCOPED_TRACE(other);
-        EXPECT_EQ(MprisService::pathOfFileUri(other), "");
+        EXPECT_EQ(MprisService::pathOfFileUri(other), std::nullopt);
+    }
+    // These name no file, as an empty path does, which an open refuses.
+    for (const char* empty : {"", "file://", "file:", "file://localhost"}) {
+        SCOPED_TRACE(empty);
+        EXPECT_EQ(MprisService::pathOfFileUri(empty), "");
     }
 }
 
