@@ -51,8 +51,8 @@ int VolumeBarValueFor(double amplitude, int current, int min, int max, int step)
 }
 
 std::optional<int> SpeedIndex(double rate) {
-    for (int i = 0; i < 4; ++i)
-        if (std::abs(rate - kSpeeds[i]) < 1e-9) return i;
+    for (std::size_t i = 0; i < kPlaySpeeds.size(); ++i)
+        if (std::abs(rate - kPlaySpeeds[i].rate) < 1e-9) return static_cast<int>(i);
     return std::nullopt;
 }
 
@@ -65,11 +65,11 @@ MediaControls::MediaControls(AppContext& ctx, OutsideRequests& outside) :
                 changed.notify();
         }));
     };
-    for (Control* c : std::initializer_list<Control*>{
-                 &f.imgPlay, &f.imgPause, &f.imgStop, &f.cmdBack, &f.cmdNext, &f.vscVolume,
-                 &f.mnuPlaySpeedHalf, &f.mnuPlaySpeedNormal, &f.mnuPlaySpeedOneHalf,
-                 &f.mnuPlaySpeedDouble, &f.lblDuration})
+    for (Control* c :
+         std::initializer_list<Control*>{&f.imgPlay, &f.imgPause, &f.imgStop, &f.cmdBack,
+                                         &f.cmdNext, &f.vscVolume, &f.lblDuration})
         watch(*c);
+    for (const PlaySpeed& s : kPlaySpeeds) watch(f.*s.item);
     // Close File is enabled exactly when an open has loaded its file: a new track.
     watches_.push_back(f.mnuFileClose.changes.connect([this](Prop p, int) {
         if (p != Prop::Enabled) return;
@@ -115,10 +115,8 @@ MediaControlsState MediaControls::state() const {
     s.canGoNext = f.cmdNext.enabled();
     s.canGoPrevious = f.cmdBack.enabled();
     s.volume = VolumeAmplitude(f.vscVolume.value());
-    const MenuItem* speeds[] = {&f.mnuPlaySpeedHalf, &f.mnuPlaySpeedNormal, &f.mnuPlaySpeedOneHalf,
-                                &f.mnuPlaySpeedDouble};
-    for (int i = 0; i < 4; ++i)
-        if (speeds[i]->checked()) s.rate = kSpeeds[i];
+    for (const PlaySpeed& speed : kPlaySpeeds)
+        if ((f.*speed.item).checked()) s.rate = speed.rate;
     return s;
 }
 
@@ -199,11 +197,9 @@ void MediaControls::setRate(double rate) {
     }
     const std::optional<int> i = SpeedIndex(rate);
     if (!i) return;
-    request([this, index = *i] {
+    request([this, index = static_cast<std::size_t>(*i)] {
         FrmMain& f = ctx_.main;
-        MenuItem* items[] = {&f.mnuPlaySpeedHalf, &f.mnuPlaySpeedNormal, &f.mnuPlaySpeedOneHalf,
-                             &f.mnuPlaySpeedDouble};
-        ClickMenu({&f.mnuPlay, &f.mnuPlaySpeed, items[index]});
+        ClickMenu({&f.mnuPlay, &f.mnuPlaySpeed, &(f.*kPlaySpeeds[index].item)});
     });
 }
 

@@ -3,6 +3,7 @@
 #include "app/OutsideRequests.h"
 #include "context/AppContext.h"
 #include "context/MediaFormats.h"
+#include "context/PlaySpeeds.h"
 #include "core/Signal.h"
 
 #include <cstdint>
@@ -27,9 +28,7 @@ double VolumeAmplitude(int barValue);
 // current one reach within the bar's range, so that it moves as F7 and F8 move it.
 int VolumeBarValueFor(double amplitude, int current, int min, int max, int step);
 
-// The four speeds of the Play Speed menu, slowest first.
-inline constexpr double kSpeeds[] = {0.5, 1.0, 1.5, 2.0};
-// Which of them a rate is; none for any other value.
+// Which of the Play Speed menu's speeds a rate is; none for any other value.
 std::optional<int> SpeedIndex(double rate);
 
 // The open track as the media controls describe it.

@@ -70,8 +70,8 @@ public:
     double volume() const;
     void setVolume(double volume);
     qlonglong position() const;
-    double minimumRate() const { return kSpeeds[0]; }
-    double maximumRate() const { return kSpeeds[3]; }
+    double minimumRate() const { return kPlaySpeeds.front().rate; }
+    double maximumRate() const { return kPlaySpeeds.back().rate; }
     bool canGoNext() const;
     bool canGoPrevious() const;
     bool canPlay() const;
