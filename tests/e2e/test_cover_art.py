@@ -85,9 +85,11 @@ def test(ctx):
         ctx.check(url == beside.as_uri(), f"the WAV gives the cover.jpg beside it ({url})")
         ctx.check(cached(cache) == [], "a picture beside the file is not copied")
 
+        inodes = {}
         for path, number, picture in ((flac, 1, png), (mp3, 2, jpeg), (ogg, 3, other_png)):
             url = open_track(path, number)
             kept = path_of(url)
+            inodes[path] = (url, os.stat(kept).st_ino if kept else None)
             ok = kept is not None and os.path.dirname(kept) == str(cache)
             ctx.check(ok, f"{path.name}: artUrl {url!r} names a file in the cache folder")
             if ok:
@@ -108,9 +110,11 @@ def test(ctx):
             ctx.check(got == want, f"MP3: {key} is {want!r} ({got!r})")
         kept = cached(cache)
         ctx.check(len(kept) == 3, f"three pictures kept, each once ({kept})")
-        open_track(flac, 1)
-        ctx.check(cached(cache) == kept and playerctl("metadata", "xesam:albumArtist")
-                  == "Flac Band", "the FLAC again: the same file, nothing written anew")
+        url = open_track(flac, 1)
+        again = (url, os.stat(path_of(url)).st_ino if path_of(url) else None)
+        ctx.check(again == inodes[flac] and cached(cache) == kept
+                  and playerctl("metadata", "xesam:albumArtist") == "Flac Band",
+                  "the FLAC again: the same file, not written anew")
 
         for path, number, what in ((plain, 5, "without a picture"),
                                    (cut, 6, "with a cut-off picture"),
