@@ -2,8 +2,8 @@
 genres: playerctl reads mpris:artUrl as a file:// address of a file that holds exactly the
 picture embedded in a FLAC (the front cover of two), an MP3 (ID3 APIC) and an Ogg Vorbis
 (METADATA_BLOCK_PICTURE), kept once in $XDG_CACHE_HOME/quavero, or the cover.jpg beside a
-WAV. A file without a picture, with a cut-off one or with one of 20 MB gives none, and
-nothing of those reaches the cache.
+WAV, and announces it as it arrives. A file without a picture, with a cut-off one or with
+one of 20 MB gives none, and nothing of those reaches the cache.
 
 python3 test_cover_art.py --binary PATH --assets DIR
 """
@@ -78,12 +78,30 @@ def test(ctx):
         harness.wait_until(lambda: "quavero" in playerctl("-l").split(), 10,
                            what="quavero on the bus")
 
+        # What a media panel hears: the Metadata announced again once the details arrive.
+        heard = tmp / "monitor.txt"
+        with open(heard, "w") as out:
+            monitor = subprocess.Popen(
+                ["dbus-monitor", "--session", "type='signal',path='/org/mpris/MediaPlayer2',"
+                 "interface='org.freedesktop.DBus.Properties'"], stdout=out,
+                stderr=subprocess.STDOUT)
+        harness.wait_until(lambda: "NameLost" in heard.read_text(), 10, what="dbus-monitor")
+
         # The WAV has no tags: its picture beside it is the sign its details arrived.
         playerctl("open", wav.as_uri())
         url = harness.wait_until(lambda: playerctl("metadata", "mpris:artUrl"), 15,
                                  what="the WAV's picture")
         ctx.check(url == beside.as_uri(), f"the WAV gives the cover.jpg beside it ({url})")
         ctx.check(cached(cache) == [], "a picture beside the file is not copied")
+        try:
+            harness.wait_until(lambda: "mpris:artUrl" in heard.read_text(), 10,
+                               what="the announcement")
+        except harness.HarnessError:
+            pass  # checked below
+        ctx.check(f'string "{beside.as_uri()}"' in heard.read_text(),
+                  "PropertiesChanged announces the picture")
+        monitor.kill()
+        monitor.wait(timeout=5)
 
         inodes = {}
         for path, number, picture in ((flac, 1, png), (mp3, 2, jpeg), (ogg, 3, other_png)):
