@@ -56,8 +56,9 @@ std::optional<int> SpeedIndex(double rate) {
     return std::nullopt;
 }
 
-MediaControls::MediaControls(AppContext& ctx, OutsideRequests& outside) :
-    ctx_(ctx), outside_(outside) {
+MediaControls::MediaControls(AppContext& ctx, OutsideRequests& outside,
+                             TrackDetailsReader* details) :
+    ctx_(ctx), outside_(outside), reader_(details) {
     FrmMain& f = ctx.main;
     auto watch = [this](Control& c) {
         watches_.push_back(c.changes.connect([this](Prop p, int) {
@@ -73,9 +74,24 @@ MediaControls::MediaControls(AppContext& ctx, OutsideRequests& outside) :
     // Close File is enabled exactly when an open has loaded its file: a new track.
     watches_.push_back(f.mnuFileClose.changes.connect([this](Prop p, int) {
         if (p != Prop::Enabled) return;
-        if (ctx_.main.mnuFileClose.enabled()) ++serial_;
+        if (ctx_.main.mnuFileClose.enabled()) {
+            ++serial_;
+            readDetails();
+        }
         changed.notify();
     }));
+}
+
+void MediaControls::readDetails() {
+    details_ = {};
+    if (!reader_) return;
+    reader_->read(ctx_.state.MediaFilePath,
+                  [this, alive = std::weak_ptr<int>(alive_), serial = serial_](TrackDetails d) {
+                      // A track opened since has details of its own coming.
+                      if (alive.expired() || serial != serial_) return;
+                      details_ = std::move(d);
+                      changed.notify();
+                  });
 }
 
 TrackInfo MediaControls::track() const {
@@ -93,6 +109,7 @@ TrackInfo MediaControls::track() const {
     t.title = tags.title.empty() ? FileNameOf(t.path) : tags.title;
     t.artist = tags.artist;
     t.album = tags.album;
+    t.details = details_;
     return t;
 }
 

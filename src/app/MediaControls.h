@@ -5,8 +5,10 @@
 #include "context/MediaFormats.h"
 #include "context/PlaySpeeds.h"
 #include "core/Signal.h"
+#include "engine/TrackDetails.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +42,8 @@ struct TrackInfo {
     std::string title;  // the tag, else the file's name
     std::string artist;
     std::string album;
+    // Read apart once the track is open: empty until they arrive.
+    TrackDetails details;
     bool operator==(const TrackInfo&) const = default;
 };
 
@@ -59,7 +63,8 @@ struct MediaControlsState {
 
 class MediaControls {
 public:
-    MediaControls(AppContext& ctx, OutsideRequests& outside);
+    // details: where each new track's details are asked for (none: they stay empty).
+    MediaControls(AppContext& ctx, OutsideRequests& outside, TrackDetailsReader* details = nullptr);
 
     MediaControlsState state() const;
     std::int64_t positionUs() const;
@@ -89,10 +94,15 @@ private:
     TrackInfo track() const;
     void moveTo(std::int64_t positionUs);
     void request(std::function<void()> command) { outside_.submit(std::move(command)); }
+    void readDetails();
 
     AppContext& ctx_;
     OutsideRequests& outside_;
     int serial_ = 0;
+    TrackDetailsReader* reader_;
+    TrackDetails details_;  // those of the track serial_ names, once read
+    // Answers that come after the controls are gone find this expired.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::vector<Connection> watches_;
 };
 

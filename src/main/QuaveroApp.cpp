@@ -6,6 +6,7 @@
 #include "core/ProgramFolders.h"
 #include "engine/PipelineEngine.h"
 #include "engine/PipelineModule.h"
+#include "engine/TrackDetailsModule.h"
 #include "ui/CommandLine.h"
 #include "ui/DropTarget.h"
 #include "ui/GioShell.h"
@@ -22,6 +23,8 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWindow>
+
+#include <cstdlib>
 
 static void InitBuiltinPictures() { Q_INIT_RESOURCE(builtin); }
 
@@ -150,7 +153,11 @@ int RunQuavero(int argc, char** argv) {
     // Files of the command line are opened once the window is up and the loop runs.
     QTimer::singleShot(0, window, [&outside, files] { outside.openFiles(files); });
 
-    MediaControls mediaControls(app.context(), outside);
+    // The media controls' track details and pictures, read apart from playback.
+    const std::unique_ptr<TrackDetailsReader> details = ModuleTrackDetails(
+            ModuleFolderOfThisBuild() + "/" + kModuleFileName, QtPostToUiThread(),
+            UserCacheFolder(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME")));
+    MediaControls mediaControls(app.context(), outside, details.get());
     MprisService mpris(mediaControls);
     mpris.setRaise([window] { BringToFront(window); });
     if (slider)

@@ -188,6 +188,15 @@ QVariantMap MprisService::trackMetadata(const TrackInfo& track) {
     if (!track.artist.empty())
         m.insert(QStringLiteral("xesam:artist"), QStringList{Q(track.artist)});
     if (!track.album.empty()) m.insert(QStringLiteral("xesam:album"), Q(track.album));
+    const TrackDetails& d = track.details;
+    if (d.trackNumber > 0) m.insert(QStringLiteral("xesam:trackNumber"), d.trackNumber);
+    if (d.discNumber > 0) m.insert(QStringLiteral("xesam:discNumber"), d.discNumber);
+    if (!d.albumArtist.empty())
+        m.insert(QStringLiteral("xesam:albumArtist"), QStringList{Q(d.albumArtist)});
+    QStringList genres;
+    for (const std::string& genre : d.genres) genres << Q(genre);
+    if (!genres.isEmpty()) m.insert(QStringLiteral("xesam:genre"), genres);
+    if (!d.picturePath.empty()) m.insert(QStringLiteral("mpris:artUrl"), fileUri(d.picturePath));
     return m;
 }
 
