@@ -44,4 +44,10 @@ Application::~Application() = default;
 
 void Application::load() { RunStartup(ctx_); }
 
+void Application::endSession() { main_.close(); }
+
+void Application::commitData() {
+    if (saver_) saver_->wait();
+}
+
 }  // namespace quavero

@@ -42,6 +42,11 @@ public:
 
     // The main window's Load event, run once at start.
     void load();
+    // The session ends (a signal, the desktop's log-out): the program ends as the close box
+    // ends it, with no question.
+    void endSession();
+    // Writes now every save asked so far; asks nothing.
+    void commitData();
 
 private:
     AppState state_;

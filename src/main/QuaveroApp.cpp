@@ -16,6 +16,7 @@
 #include "ui/QtPictureDecoder.h"
 #include "ui/QtPrinter.h"
 #include "ui/QtServices.h"
+#include "ui/SessionEnd.h"
 #include "ui/SingleInstance.h"
 
 #include <QAbstractScrollArea>
@@ -98,6 +99,8 @@ int RunQuavero(int argc, char** argv) {
     case SingleInstance::Outcome::Alone: break;
     }
     QApplication::setQuitOnLastWindowClosed(false);
+    // Taken from here on, and kept while the program waits for its saves at the end.
+    SessionEnd sessionEnd;
     UseWindowFont();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/builtin/quavero-48.png")));
 
@@ -128,6 +131,9 @@ int RunQuavero(int argc, char** argv) {
                 if (slider) slider->refresh();
             },
             kFollowsAsWidget);
+
+    QObject::connect(&sessionEnd, &SessionEnd::ended, [&app] { app.endSession(); });
+    QObject::connect(&sessionEnd, &SessionEnd::commitData, [&app] { app.commitData(); });
 
     app.main().attach();
     FormView* window = host.viewOf(app.main());

@@ -1,0 +1,121 @@
+"""The end of a session on a playlist of 1.5 million entries (112 MB): SIGTERM, SIGHUP and
+SIGINT right after Add Item end the program as its close box does, the new playlist.dat
+written whole and then status 0, also while the Exit question waits; a second signal while it
+waits for that save ends it at once, with the old or the new file whole.
+
+python3 test_session_end.py --binary PATH --assets DIR   (under ./test's services)
+"""
+
+import signal
+import time
+
+import harness
+
+CLIENT_WIDTH = 529
+ENTRIES = 1_500_000
+# The longest wait for the end; the program takes about a second here.
+END_TIMEOUT = 60
+
+
+def long_list():
+    """1.5 million lines of 72 bytes and CR LF: 111 MB."""
+    return "".join(f"/home/user/Music/Artist {i // 1000:04d}/Album {i % 97:02d}/{i:07d} - the "
+                   f"song title, part.mp3\r\n" for i in range(ENTRIES)).encode()
+
+
+def add_item(app, main, chosen):
+    """Playlist > Add Item (File, then left round to Help, Tools and Playlist; its items walked
+    up from the last), and the file chosen in its dialog."""
+    harness.menu(main, "alt+f")
+    harness.submenu(main, "Left", "Left", "Left")
+    harness.key(main, "Up", "Up", "Up", "Return")
+    harness.choose_file(app, "Select Media File", chosen)
+
+
+def started(ctx, app, old):
+    app.file("options.dat").write_bytes(b" 0 \r\n 0 \r\n 0 \r\n")
+    app.file("playlist.dat").write_bytes(old)
+    chosen = harness.make_sine_wav(app.tmp / "added.wav", seconds=1.0)
+    app.start()
+    main = app.wait_window("Quavero", timeout=60)
+    ctx.check(harness.geometry(main)[2] == CLIENT_WIDTH, "the main window opens on the list")
+    return main, chosen
+
+
+def ended(app, timeout=END_TIMEOUT):
+    """Waits for the program to end; (status, seconds)."""
+    began = time.monotonic()
+    try:
+        status = app.proc.wait(timeout=timeout)
+    except Exception:
+        status = None
+    return status, time.monotonic() - began
+
+
+def signal_after_add(ctx, old, number, with_question):
+    name = signal.Signals(number).name
+    with ctx.app() as app:
+        main, chosen = started(ctx, app, old)
+        add_item(app, main, chosen)
+        if with_question:
+            harness.menu(main, "alt+f", "Up", "Return")   # File > Exit, its last item
+            app.wait_window("Exit")
+        app.proc.send_signal(number)
+        status, took = ended(app)
+        print(f"{name}: ended with {status} after {took:.2f} s", flush=True)
+        what = " while the Exit question waits" if with_question else ""
+        ctx.check(status == 0, f"{name} right after Add Item{what}: the program ends with 0 "
+                  f"({status}, {took:.2f} s)")
+        got = app.file("playlist.dat").read_bytes()
+        ctx.check(got == old + str(chosen).encode() + b"\r\n",
+                  f"{name}: playlist.dat holds the addition, byte for byte ({len(got)} bytes)")
+        left = sorted(p.name for p in app.folder.glob("playlist.dat.*"))
+        ctx.check(not left, f"{name}: nothing half-written is left: {left}")
+
+
+def second_signal(ctx, old):
+    """SIGTERM, then SIGHUP once the program has taken the first (its window is gone) and
+    while the save is being written. A save that was done too soon to be caught is tried
+    again."""
+    for attempt in range(3):
+        with ctx.app() as app:
+            main, chosen = started(ctx, app, old)
+            add_item(app, main, chosen)
+            app.proc.send_signal(signal.SIGTERM)
+            harness.wait_until(lambda: not harness.find_windows("Quavero")
+                               or app.proc.poll() is not None, 30, 0.01,
+                               "the main window to go")
+            saving = list(app.folder.glob("playlist.dat.saving-*"))
+            app.proc.send_signal(signal.SIGHUP)
+            status, took = ended(app)
+            print(f"second signal: ended with {status} after {took:.2f} s, "
+                  f"{len(saving)} save under way when it was sent", flush=True)
+            if status == 0 and not saving:
+                print("the save was done before the second signal; again", flush=True)
+                continue
+            ctx.check(status == -signal.SIGHUP,
+                      f"a second signal while the save is written ends the program at once "
+                      f"({status})")
+            got = app.file("playlist.dat").read_bytes()
+            ctx.check(got in (old, old + str(chosen).encode() + b"\r\n"),
+                      f"and playlist.dat is the old or the new list, whole ({len(got)} bytes)")
+            return
+    ctx.check(False, "the save was never caught under way")
+
+
+def test(ctx):
+    # As a terminal's program has them, whatever this script was started with.
+    for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        if signal.getsignal(number) == signal.SIG_IGN:
+            signal.signal(number, signal.SIG_DFL)
+    began = time.monotonic()
+    old = long_list()
+    print(f"the list: {len(old)} bytes, made in {time.monotonic() - began:.1f} s", flush=True)
+    signal_after_add(ctx, old, signal.SIGTERM, with_question=False)
+    signal_after_add(ctx, old, signal.SIGHUP, with_question=False)
+    signal_after_add(ctx, old, signal.SIGINT, with_question=True)
+    second_signal(ctx, old)
+
+
+if __name__ == "__main__":
+    harness.main(test)
