@@ -35,15 +35,12 @@ void OnEndSignal(int number) {
 }
 
 // The pipe lives as long as the process: a handler may write to it up to the last moment.
-bool OpenSignalPipe() {
-    return gPipe[0] >= 0 || ::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) == 0;
-}
+bool OpenSignalPipe() { return gPipe[0] >= 0 || ::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) == 0; }
 
 void TakeSignals() {
     for (int i = 0; i < kSignalCount; ++i) {
         struct sigaction now {};
-        if (::sigaction(kEndSignals[i], nullptr, &now) != 0 || now.sa_handler == SIG_IGN)
-            continue;
+        if (::sigaction(kEndSignals[i], nullptr, &now) != 0 || now.sa_handler == SIG_IGN) continue;
         gTaken[i] = 1;
         struct sigaction take {};
         take.sa_handler = OnEndSignal;
@@ -66,10 +63,9 @@ SessionEnd::SessionEnd(QObject* parent) : QObject(parent) {
         connect(app, &QGuiApplication::commitDataRequest, this, &SessionEnd::commitData);
         // The program keeps nothing of a session (the look chosen is not remembered), and
         // the manager's restart would hand it options of its own.
-        connect(app, &QGuiApplication::saveStateRequest, this,
-                [](QSessionManager& manager) {
-                    manager.setRestartHint(QSessionManager::RestartNever);
-                });
+        connect(app, &QGuiApplication::saveStateRequest, this, [](QSessionManager& manager) {
+            manager.setRestartHint(QSessionManager::RestartNever);
+        });
         // However the loop is left, the main window goes as the close box takes it.
         connect(app, &QCoreApplication::aboutToQuit, this, &SessionEnd::end);
         app->installEventFilter(this);
