@@ -1,12 +1,18 @@
-"""The end of a session on a playlist of 1.5 million entries (112 MB): SIGTERM, SIGHUP and
+"""The end of a session on a playlist of 1.5 million entries (111 MB): SIGTERM, SIGHUP and
 SIGINT right after Add Item end the program as its close box does, the new playlist.dat
 written whole and then status 0, also while the Exit question waits; a second signal while it
-waits for that save ends it at once, with the old or the new file whole.
+waits for that save ends it at once, with the old or the new file whole. An X session
+manager's checkpoint has the addition written and the program go on; its log-out ends the
+program as the close box does, the Options window's closing step not run.
 
 python3 test_session_end.py --binary PATH --assets DIR   (under ./test's services)
 """
 
+import os
+import queue
 import signal
+import subprocess
+import threading
 import time
 
 import harness
@@ -103,6 +109,88 @@ def second_signal(ctx, old):
     ctx.check(False, "the save was never caught under way")
 
 
+class SessionManager:
+    """The journey's own X session manager (tests/e2e/session_manager.cpp)."""
+
+    def __init__(self):
+        tool = os.environ.get("QUAVERO_SESSION_MANAGER")
+        if not tool:
+            raise harness.Skip("QUAVERO_SESSION_MANAGER is not set (run through ctest)")
+        self.proc = subprocess.Popen([tool], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     text=True)
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+        self.address = self.wait("SESSION_MANAGER=")[len("SESSION_MANAGER="):]
+
+    def _read(self):
+        for line in self.proc.stdout:
+            print(f"session manager: {line.strip()}", flush=True)
+            self.lines.put(line.strip())
+
+    def wait(self, start, timeout=30):
+        """The next line that starts so; the lines before it are returned in self.seen."""
+        self.seen = []
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                line = self.lines.get(timeout=max(0.0, deadline - time.monotonic()))
+            except queue.Empty:
+                raise harness.HarnessError(f"the session manager never said {start!r}") from None
+            if line.startswith(start):
+                return line
+            self.seen.append(line)
+
+    def send(self, command):
+        self.proc.stdin.write(command + "\n")
+        self.proc.stdin.flush()
+
+    def stop(self):
+        self.proc.kill()
+        self.proc.wait(timeout=10)
+
+
+def log_out(ctx, old):
+    manager = SessionManager()
+    try:
+        with ctx.app() as app:
+            env = {"SESSION_MANAGER": manager.address,
+                   "ICEAUTHORITY": str(app.tmp / "ICEauthority")}
+            app.file("options.dat").write_bytes(b" 0 \r\n 0 \r\n 0 \r\n")
+            app.file("playlist.dat").write_bytes(old)
+            chosen = harness.make_sine_wav(app.tmp / "added.wav", seconds=1.0)
+            app.start(env=env)
+            manager.wait("registered")
+            ctx.check("property RestartStyleHint 3" in manager.seen,
+                      "the program asks the session manager not to start it again")
+            main = app.wait_window("Quavero", timeout=60)
+            # Tools, then up to its last item (the Options submenu), into it, Set Options.
+            harness.menu(main, "alt+t", "Up", "Right", "Return")
+            options = app.wait_window("Options")
+            before = os.stat(app.file("options.dat"))
+            add_item(app, main, chosen)
+            manager.send("checkpoint")
+            saved = manager.wait("saved")
+            new = old + str(chosen).encode() + b"\r\n"
+            ctx.check(saved == "saved 1" and "interact" not in manager.seen
+                      and app.file("playlist.dat").read_bytes() == new,
+                      "a checkpoint right after Add Item: the addition is written before the "
+                      "program answers, and it asks nothing")
+            ctx.check(app.proc.poll() is None and harness.find_windows("Options") == [options],
+                      "and the program goes on")
+            manager.send("end")
+            saved = manager.wait("saved")
+            status, took = ended(app)
+            print(f"log-out: ended with {status} after {took:.2f} s", flush=True)
+            ctx.check(saved == "saved 1" and status == 0 and "interact" not in manager.seen,
+                      f"a log-out ends the program with 0, nothing asked ({status})")
+            after = os.stat(app.file("options.dat"))
+            ctx.check((after.st_ino, after.st_mtime_ns) == (before.st_ino, before.st_mtime_ns),
+                      "the Options window's closing step did not run: options.dat untouched")
+            ctx.check(app.file("playlist.dat").read_bytes() == new, "playlist.dat is whole")
+    finally:
+        manager.stop()
+
+
 def test(ctx):
     # As a terminal's program has them, whatever this script was started with.
     for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
@@ -115,6 +203,7 @@ def test(ctx):
     signal_after_add(ctx, old, signal.SIGHUP, with_question=False)
     signal_after_add(ctx, old, signal.SIGINT, with_question=True)
     second_signal(ctx, old)
+    log_out(ctx, old)
 
 
 if __name__ == "__main__":

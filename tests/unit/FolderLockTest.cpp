@@ -97,8 +97,7 @@ TEST(FolderLock, AReadOnlyFolderIsLockedAndAMissingOneIsAFailure) {
         const std::string dir = folder.path();
         if (!test::PrivateMounts() ||
             ::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-            ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) !=
-                    0)
+            ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
             ::_exit(test::kChildNotSetUp);
         FolderLock lock;
         EXPECT_EQ(lock.take(dir, 0), FolderLock::Result::Taken);
