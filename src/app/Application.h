@@ -54,6 +54,7 @@ private:
     AppContext ctx_;
     std::vector<std::unique_ptr<Subsystem>> subsystems_;
     OutsideRequests outside_{ctx_};
+    bool ending_ = false;
     // Gone first, once every save it was asked for is written.
     std::unique_ptr<BackgroundSaver> saver_;
 };

@@ -101,8 +101,8 @@ Status NewClient(SmsConn conn, SmPointer, unsigned long* mask, SmsCallbacks* cb,
     gClient = conn;
     *mask = SmsRegisterClientProcMask | SmsInteractRequestProcMask | SmsInteractDoneProcMask |
             SmsSaveYourselfRequestProcMask | SmsSaveYourselfP2RequestProcMask |
-            SmsSaveYourselfDoneProcMask | SmsCloseConnectionProcMask |
-            SmsSetPropertiesProcMask | SmsDeletePropertiesProcMask | SmsGetPropertiesProcMask;
+            SmsSaveYourselfDoneProcMask | SmsCloseConnectionProcMask | SmsSetPropertiesProcMask |
+            SmsDeletePropertiesProcMask | SmsGetPropertiesProcMask;
     cb->register_client.callback = RegisterClient;
     cb->interact_request.callback = InteractRequest;
     cb->interact_done.callback = InteractDone;
@@ -127,8 +127,8 @@ Bool AnyLocalHost(char* host) {
 
 int main() {
     char error[256] = {};
-    if (!SmsInitialize("quavero-test-sm", "1.0", NewClient, nullptr, AnyLocalHost,
-                       sizeof error, error)) {
+    if (!SmsInitialize("quavero-test-sm", "1.0", NewClient, nullptr, AnyLocalHost, sizeof error,
+                       error)) {
         std::fprintf(stderr, "SmsInitialize: %s\n", error);
         return 1;
     }
@@ -147,7 +147,8 @@ int main() {
     std::string input;
     while (!gClosed) {
         std::vector<pollfd> fds{{STDIN_FILENO, POLLIN, 0}};
-        for (int i = 0; i < count; ++i) fds.push_back({IceGetListenConnectionNumber(listeners[i]), POLLIN, 0});
+        for (int i = 0; i < count; ++i)
+            fds.push_back({IceGetListenConnectionNumber(listeners[i]), POLLIN, 0});
         for (IceConn c : connections) fds.push_back({IceConnectionNumber(c), POLLIN, 0});
         if (::poll(fds.data(), fds.size(), -1) < 0) continue;
         if (fds[0].revents & (POLLIN | POLLHUP)) {
@@ -172,7 +173,8 @@ int main() {
             IceAcceptStatus status;
             IceConn c = IceAcceptConnection(listeners[i], &status);
             if (!c) continue;
-            while (IceConnectionStatus(c) == IceConnectPending) IceProcessMessages(c, nullptr, nullptr);
+            while (IceConnectionStatus(c) == IceConnectPending)
+                IceProcessMessages(c, nullptr, nullptr);
             if (IceConnectionStatus(c) == IceConnectAccepted) connections.push_back(c);
             else IceCloseConnection(c);
         }
