@@ -133,6 +133,7 @@ int RunQuavero(int argc, char** argv) {
             kFollowsAsWidget);
 
     QObject::connect(&sessionEnd, &SessionEnd::ended, [&app] { app.endSession(); });
+    QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &instance, &SingleInstance::leave);
     QObject::connect(&sessionEnd, &SessionEnd::commitData, [&app] { app.commitData(); });
 
     app.main().attach();

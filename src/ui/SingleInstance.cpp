@@ -67,6 +67,10 @@ SingleInstance::~SingleInstance() {
     delete endpoint_;
 }
 
+void SingleInstance::leave() {
+    if (serving_) bus_.unregisterService(name_);
+}
+
 SingleInstance::Outcome SingleInstance::start(const QByteArrayList& files) {
     // The bus decides between the starts that reach each other, the lock between the others.
     Outcome outcome = Outcome::Running;

@@ -64,6 +64,11 @@ public:
     // hand-over or start.
     Outcome start(const QByteArrayList& files);
 
+    // The program ends: the bus name goes now, so that a start from here on waits for the
+    // data folder's lock (held until the last save is written) rather than hand its files to
+    // a program that no longer opens them.
+    void leave();
+
 signals:
     // Another start handed these files over (possibly none).
     void requested(const QByteArrayList& files);

@@ -1,7 +1,8 @@
 """The end of a session on a playlist of 1.5 million entries (111 MB): SIGTERM, SIGHUP and
 SIGINT right after Add Item end the program as its close box does, the new playlist.dat
 written whole and then status 0, also while the Exit question waits; a second signal while it
-waits for that save ends it at once, with the old or the new file whole. An X session
+waits for that save ends it at once, with the old or the new file whole; a start meanwhile
+runs after it, on the new list. An X session
 manager's checkpoint has the addition written and the program go on; its log-out ends the
 program as the close box does, the Options window's closing step not run.
 
@@ -109,6 +110,38 @@ def second_signal(ctx, old):
     ctx.check(False, "the save was never caught under way")
 
 
+def start_while_ending(ctx, old):
+    """A start while the program waits for its save at the end is not handed to it (it would
+    open nothing): it waits for the folder, then runs on the new list and adds its file."""
+    with ctx.app() as app:
+        main, chosen = started(ctx, app, old)
+        add_item(app, main, chosen)
+        opened = harness.make_sine_wav(app.tmp / "opened.wav", seconds=1.0)
+        added = harness.make_sine_wav(app.tmp / "added later.wav", seconds=1.0)
+        app.proc.send_signal(signal.SIGTERM)
+        harness.wait_until(lambda: not harness.find_windows("Quavero")
+                           or app.proc.poll() is not None, 30, 0.01, "the main window to go")
+        environ = dict(os.environ, QT_QPA_PLATFORM="xcb")
+        later = subprocess.Popen([str(app.exe), str(opened), str(added)], cwd=app.tmp,
+                                 env=environ, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                 start_new_session=True)
+        try:
+            status, _ = ended(app)
+            wanted = old + f"{chosen}\r\n{added}\r\n".encode()
+            try:
+                harness.wait_file_bytes(app.file("playlist.dat"), wanted, timeout=60)
+            except harness.HarnessError:
+                pass
+            ctx.check(status == 0 and later.poll() is None
+                      and app.file("playlist.dat").read_bytes() == wanted,
+                      f"a start while the program ends runs after it, on the new list, and adds "
+                      f"its file ({status}, {later.poll()})")
+        finally:
+            if later.poll() is None:
+                os.killpg(later.pid, signal.SIGKILL)
+            later.wait(timeout=10)
+
+
 class SessionManager:
     """The journey's own X session manager (tests/e2e/session_manager.cpp)."""
 
@@ -203,6 +236,7 @@ def test(ctx):
     signal_after_add(ctx, old, signal.SIGHUP, with_question=False)
     signal_after_add(ctx, old, signal.SIGINT, with_question=True)
     second_signal(ctx, old)
+    start_while_ending(ctx, old)
     log_out(ctx, old)
 
 
