@@ -76,7 +76,14 @@ SingleInstance::Outcome SingleInstance::start(const QByteArrayList& files) {
     Outcome outcome = Outcome::Running;
     if (bus_.isConnected()) outcome = startOnBus(files);
     if (outcome != Outcome::Running && outcome != Outcome::Alone) return outcome;
-    return lockFolder() ? outcome : Outcome::Refused;
+    if (!lockFolder()) {
+        leave();
+        return Outcome::Refused;
+    }
+    // Files are taken only once the folder is this program's: a start that handed them to
+    // one refused here would lose them.
+    if (serving_) answering_->start();
+    return outcome;
 }
 
 SingleInstance::Outcome SingleInstance::startOnBus(const QByteArrayList& files) {
@@ -96,7 +103,6 @@ SingleInstance::Outcome SingleInstance::startOnBus(const QByteArrayList& files) 
                                         QDBusConnectionInterface::DontAllowReplacement);
         if (taken.isValid() && taken.value() == QDBusConnectionInterface::ServiceRegistered) {
             serving_ = true;
-            answering_->start();
             return Outcome::Running;
         }
         bus.unregisterObject(path);

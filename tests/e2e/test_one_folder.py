@@ -68,6 +68,15 @@ def two_buses(ctx, address):
                       f"a start {what} is refused with 1 and told which program holds the "
                       f"folder ({status})")
             ctx.check(folder_state(app) == before, f"a start {what} writes nothing")
+        # Two at once on the other bus: the one that loses the bus name there hands its files
+        # to the other, which is refused; neither may end as if its files were taken.
+        both = [start(app, str(opened), str(path), address=address) for path in (theirs, none)]
+        statuses = [proc.wait(timeout=30) for proc in both]
+        for proc in both:
+            print(f"at once: {proc.communicate(timeout=10)[0].strip()!r}", flush=True)
+        ctx.check(0 not in statuses and folder_state(app) == before,
+                  f"two starts at once on the other bus: neither ends with 0, nothing written "
+                  f"({statuses})")
         ctx.check(outside.processes_of(app.exe) == [app.proc.pid]
                   and harness.find_windows("Quavero") == [main], "one program, one window")
         # The running program goes on adding, handed files on its own bus.
