@@ -47,6 +47,8 @@ public:
     void endSession();
     // Writes now every save asked so far; asks nothing.
     void commitData();
+    // Whether the program has been told to end (also while a box of the start-up waited).
+    bool ending() const { return ending_; }
 
 private:
     AppState state_;

@@ -153,6 +153,8 @@ int RunQuavero(int argc, char** argv) {
                      });
 
     app.load();
+    // Told to end while a box of the start-up waited: the window never shows.
+    if (app.ending()) return 0;
     app.main().show();
     // Files of the command line are opened once the window is up and the loop runs.
     QTimer::singleShot(0, window, [&outside, files] { outside.openFiles(files); });

@@ -142,6 +142,24 @@ def start_while_ending(ctx, old):
             later.wait(timeout=10)
 
 
+def signal_at_start_up(ctx, old):
+    """SIGTERM while the start-up's error report waits (a zero-byte options.dat): the program
+    ends with 0 and its window never shows."""
+    with ctx.app() as app:
+        app.file("options.dat").write_bytes(b"")
+        app.file("playlist.dat").write_bytes(old)
+        app.start()
+        box = app.wait_window("Quavero", timeout=60)
+        ctx.check(harness.geometry(box)[2] != CLIENT_WIDTH, "start-up reports options.dat")
+        app.proc.send_signal(signal.SIGTERM)
+        status, took = ended(app)
+        ctx.check(status == 0 and not harness.find_windows("Quavero"),
+                  f"SIGTERM while the start-up's report waits ends the program with 0, no "
+                  f"window shown ({status}, {took:.2f} s)")
+        ctx.check(app.file("playlist.dat").read_bytes() == old
+                  and app.file("options.dat").read_bytes() == b"", "and nothing is written")
+
+
 class SessionManager:
     """The journey's own X session manager (tests/e2e/session_manager.cpp)."""
 
@@ -237,6 +255,7 @@ def test(ctx):
     signal_after_add(ctx, old, signal.SIGINT, with_question=True)
     second_signal(ctx, old)
     start_while_ending(ctx, old)
+    signal_at_start_up(ctx, old)
     log_out(ctx, old)
 
 
