@@ -1,12 +1,10 @@
 #include "core/FolderLock.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -17,8 +15,6 @@
 namespace quavero {
 
 namespace {
-
-constexpr int kPollMs = 20;
 
 std::string ReadSmallFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -74,30 +70,22 @@ FolderLock::~FolderLock() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-FolderLock::Result FolderLock::take(const std::string& folder, int waitMs) {
+FolderLock::Result FolderLock::take(const std::string& folder) {
     if (fd_ >= 0) return Result::Taken;
     fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) {
         error_ = errno;
         return Result::Failed;
     }
-    for (int waited = 0;; waited += kPollMs) {
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return Result::Taken;
-        if (errno != EWOULDBLOCK && errno != EINTR) break;
-        // Only a program of this user's own is waited for.
-        if (waited == 0) holder_ = FindLockHolder(fd_);
-        if (waited >= waitMs || !holder_.ownUser) {
-            if (waited > 0) holder_ = FindLockHolder(fd_);
-            ::close(fd_);
-            fd_ = -1;
-            return Result::Held;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    }
+    int taken;
+    while ((taken = ::flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {}
+    if (taken == 0) return Result::Taken;
+    const Result result = errno == EWOULDBLOCK ? Result::Held : Result::Failed;
     error_ = errno;
+    if (result == Result::Held) holder_ = FindLockHolder(fd_);
     ::close(fd_);
     fd_ = -1;
-    return Result::Failed;
+    return result;
 }
 
 }  // namespace quavero

@@ -25,9 +25,9 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    // Takes the lock, waiting up to waitMs for a holder of this user's that is ending to let
-    // go (another user's is not waited for). Held: by `holder()`; Failed: the folder cannot be opened or locked, `error()` says why (errno).
-    Result take(const std::string& folder, int waitMs);
+    // Takes the lock at once, or says who holds it (`holder()`), or that the folder cannot be
+    // opened or locked (`error()`, an errno). Taken again, a held lock stays taken.
+    Result take(const std::string& folder);
     const LockHolder& holder() const { return holder_; }
     int error() const { return error_; }
 

@@ -25,6 +25,7 @@ namespace {
 constexpr int kAttempts = 3;
 // A program that is ending still holds the lock for a moment.
 constexpr int kLockWaitMs = 1000;
+constexpr int kLockPollMs = 20;
 
 void Say(const QString& words) {
     std::fprintf(stderr, "Quavero: %s\n", words.toLocal8Bit().constData());
@@ -72,18 +73,29 @@ void SingleInstance::leave() {
 }
 
 SingleInstance::Outcome SingleInstance::start(const QByteArrayList& files) {
-    // The bus decides between the starts that reach each other, the lock between the others.
-    Outcome outcome = Outcome::Running;
-    if (bus_.isConnected()) outcome = startOnBus(files);
-    if (outcome != Outcome::Running && outcome != Outcome::Alone) return outcome;
-    if (!lockFolder()) {
+    // The folder is this program's before its bus name is, so that a start refused the folder
+    // never takes files handed to it. A program of this user's that holds it and runs on this
+    // bus is handed the files; one that is ending lets go in a moment.
+    FolderLock::Result locked = lock_.take(folder_);
+    bool asked = false;
+    Outcome onBus = Outcome::Running;
+    for (int waited = 0;
+         locked == FolderLock::Result::Held && lock_.holder().ownUser && waited < kLockWaitMs;
+         waited += kLockPollMs) {
+        if (!asked && bus_.isConnected() && bus_.interface()->isServiceRegistered(name_).value()) {
+            asked = true;
+            onBus = startOnBus(files);
+            if (onBus != Outcome::Running && onBus != Outcome::Alone) return onBus;
+        }
+        QThread::msleep(kLockPollMs);
+        locked = lock_.take(folder_);
+    }
+    if (!mayRun(locked)) {
         leave();
         return Outcome::Refused;
     }
-    // Files are taken only once the folder is this program's: a start that handed them to
-    // one refused here would lose them.
-    if (serving_) answering_->start();
-    return outcome;
+    if (asked || !bus_.isConnected()) return onBus;
+    return startOnBus(files);
 }
 
 SingleInstance::Outcome SingleInstance::startOnBus(const QByteArrayList& files) {
@@ -103,6 +115,7 @@ SingleInstance::Outcome SingleInstance::startOnBus(const QByteArrayList& files) 
                                         QDBusConnectionInterface::DontAllowReplacement);
         if (taken.isValid() && taken.value() == QDBusConnectionInterface::ServiceRegistered) {
             serving_ = true;
+            answering_->start();
             return Outcome::Running;
         }
         bus.unregisterObject(path);
@@ -146,9 +159,9 @@ SingleInstance::Outcome SingleInstance::startOnBus(const QByteArrayList& files) 
     return alone(QStringLiteral("the bus name %1 kept changing hands").arg(name_));
 }
 
-bool SingleInstance::lockFolder() {
+bool SingleInstance::mayRun(FolderLock::Result locked) {
     const QString folder = QFile::decodeName(QByteArray::fromStdString(folder_));
-    switch (lock_.take(folder_, kLockWaitMs)) {
+    switch (locked) {
     case FolderLock::Result::Taken: return true;
     case FolderLock::Result::Failed:
         Say(QStringLiteral("the data folder %1 cannot be locked (%2): running without its lock")

@@ -75,8 +75,9 @@ signals:
 
 private:
     Outcome startOnBus(const QByteArrayList& files);
-    // Takes the data folder's lock; false when another program of this user holds it.
-    bool lockFolder();
+    // Whether this start may run with the data folder's lock as it stands; says why not (a
+    // program of this user's holds it), or why it runs without it.
+    bool mayRun(FolderLock::Result locked);
 
     std::string folder_;
     QDBusConnection bus_;

@@ -50,14 +50,14 @@ private:
 
 FolderLock::Result TakeOnce(const std::string& folder) {
     FolderLock lock;
-    return lock.take(folder, 0);
+    return lock.take(folder);
 }
 
 // Waits for another process to take the lock; the lock that then found it held.
 std::unique_ptr<FolderLock> FoundHeld(const std::string& folder) {
     for (int i = 0; i < 1000; ++i) {
         auto lock = std::make_unique<FolderLock>();
-        if (lock->take(folder, 0) == FolderLock::Result::Held) return lock;
+        if (lock->take(folder) == FolderLock::Result::Held) return lock;
         lock.reset();  // the other may take it now
         ::usleep(10000);
     }
@@ -68,7 +68,7 @@ TEST(FolderLock, IsHeldWhileItLivesAndMakesNoFile) {
     TempDir folder;
     {
         FolderLock lock;
-        ASSERT_EQ(lock.take(folder.path(), 0), FolderLock::Result::Taken);
+        ASSERT_EQ(lock.take(folder.path()), FolderLock::Result::Taken);
         EXPECT_EQ(TakeOnce(folder.path()), FolderLock::Result::Held);
         // Another spelling of the same folder is the same lock.
         EXPECT_EQ(TakeOnce(folder.path() + "/."), FolderLock::Result::Held);
@@ -87,7 +87,7 @@ TEST(FolderLock, NamesTheHoldingProcessAndItsBusUntilItGoes) {
     EXPECT_EQ(lock->holder().command, "flock");
     EXPECT_EQ(lock->holder().bus, "unix:path=/run/other-bus");
     holder.stop();
-    EXPECT_EQ(FolderLock().take(folder.path(), 1000), FolderLock::Result::Taken);
+    EXPECT_EQ(FolderLock().take(folder.path()), FolderLock::Result::Taken);
 }
 
 TEST(FolderLock, AReadOnlyFolderIsLockedAndAMissingOneIsAFailure) {
@@ -100,7 +100,7 @@ TEST(FolderLock, AReadOnlyFolderIsLockedAndAMissingOneIsAFailure) {
             ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
             ::_exit(test::kChildNotSetUp);
         FolderLock lock;
-        EXPECT_EQ(lock.take(dir, 0), FolderLock::Result::Taken);
+        EXPECT_EQ(lock.take(dir), FolderLock::Result::Taken);
         ::umount(dir.c_str());
     });
     if (status == test::kChildNotSetUp) GTEST_SKIP() << "this machine allows no private mounts";
