@@ -128,8 +128,7 @@ bool WindowJobs::post(std::size_t bytes, std::function<void()> job) {
         woken_ = true;
         // Under the lock: the window cannot go meanwhile, as it closes first.
         QMetaObject::invokeMethod(
-                window_, [self = shared_from_this()] { self->runWaiting(); },
-                Qt::QueuedConnection);
+                window_, [self = shared_from_this()] { self->runWaiting(); }, Qt::QueuedConnection);
     }
     return true;
 }

@@ -62,7 +62,7 @@ private:
 class WindowJobs : public std::enable_shared_from_this<WindowJobs> {
 public:
     static constexpr std::size_t kJobs = 4096;
-    static constexpr std::size_t kBytes = 32u << 20;
+    static constexpr std::size_t kBytes = 16u << 20;
 
     // window: where the jobs run; it calls close() before it goes.
     static std::shared_ptr<WindowJobs> make(QObject* window);

@@ -259,8 +259,8 @@ QDBusMessage MprisObject::answerProperties(const QDBusMessage& call) {
 
 QString MprisObject::introspect(const QString&) const {
     QString xml;
-    for (const QObject* a : {static_cast<const QObject*>(root_),
-                             static_cast<const QObject*>(player_)}) {
+    for (const QObject* a :
+         {static_cast<const QObject*>(root_), static_cast<const QObject*>(player_)}) {
         const QMetaObject* mo = a->metaObject();
         xml += QStringLiteral("<interface name=\"%1\">").arg(InterfaceOf(a));
         for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i) {
