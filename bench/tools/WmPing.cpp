@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
         worst = std::max(worst, ms);
         std::printf("%.0f\n", ms);
         std::fflush(stdout);
-        if (ms < 50) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(50 - ms));
+        if (ms < 50)
+            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(50 - ms));
     }
     std::printf("max %.0f\n", worst);
     XCloseDisplay(d);

@@ -23,15 +23,15 @@ constexpr int kCallersKept = 1024;
 
 }  // namespace
 
-// The checks go over a connection of their own: on the entrance's, the daemon's answer would
-// wait behind every call the caller had sent before.
 BusEntrance::BusEntrance(QDBusConnection bus, QString what) :
-    bus_(std::move(bus)),
-    checks_(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                          QStringLiteral("quavero-caller-checks"))),
-    what_(std::move(what)) {}
+    bus_(std::move(bus)), checks_(QString()), what_(std::move(what)) {}
 
 bool BusEntrance::open(const QString& path) {
+    // The checks go over a connection of their own: on the entrance's, the daemon's answer
+    // would wait behind every call the caller had sent before.
+    if (!checks_.isConnected())
+        checks_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                QStringLiteral("quavero-caller-checks"));
     // The connection's interface object lives in the connection's thread.
     QDBusConnectionInterface* daemon = bus_.interface();
     if (daemon && thread() == QThread::currentThread()) moveToThread(daemon->thread());

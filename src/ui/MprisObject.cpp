@@ -15,7 +15,6 @@ namespace quavero {
 
 namespace {
 
-const QString kTrackPrefix = QStringLiteral("/org/mpris/MediaPlayer2/quavero/track/");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
 QString InterfaceOf(const QObject* adaptor) {
@@ -142,11 +141,10 @@ void MprisPlayerAdaptor::Seek(qlonglong offset) {
     object_.later([offset](MediaControls& c) { c.seek(offset); });
 }
 void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong position) {
-    const QString path = trackId.path();
-    bool ok = path.startsWith(kTrackPrefix);
-    const int serial = ok ? path.mid(kTrackPrefix.size()).toInt(&ok) : 0;
-    if (!ok) return;  // not a track of ours
-    object_.later([serial, position](MediaControls& c) { c.setPosition(serial, position); });
+    const std::optional<int> serial = MprisService::trackSerial(trackId.path());
+    if (!serial) return;  // not a track of ours
+    object_.later(
+            [serial = *serial, position](MediaControls& c) { c.setPosition(serial, position); });
 }
 void MprisPlayerAdaptor::OpenUri(const QString& uri) {
     std::string path = MprisService::pathOfFileUri(uri);
@@ -221,11 +219,18 @@ void MprisObject::answer(const QDBusMessage& call) {
 QDBusMessage MprisObject::answerProperties(const QDBusMessage& call) {
     const QList<QVariant> args = call.arguments();
     const QString signature = call.signature();
-    QObject* target = args.isEmpty() ? nullptr : adaptor(args[0].toString());
-    if (!target || !(signature == QStringLiteral("ss") || signature == QStringLiteral("s") ||
-                     signature == QStringLiteral("ssv")))
-        return call.createErrorReply(QDBusError::InvalidArgs,
-                                     QStringLiteral("no such interface or arguments"));
+    if (!(signature == QStringLiteral("ss") || signature == QStringLiteral("s") ||
+          signature == QStringLiteral("ssv")))
+        return call.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("no such arguments"));
+    QObject* target = adaptor(args[0].toString());
+    // No interface named: the one that has the property.
+    if (args[0].toString().isEmpty() && args.size() >= 2)
+        target = root_->metaObject()->indexOfProperty(args[1].toString().toLatin1()) >= 0
+                         ? static_cast<QObject*>(root_)
+                         : player_;
+    if (!target)
+        return call.createErrorReply(QDBusError::UnknownInterface,
+                                     QStringLiteral("no such interface"));
     const QMetaObject* mo = target->metaObject();
     if (call.member() == QStringLiteral("GetAll") && signature == QStringLiteral("s")) {
         QVariantMap all;

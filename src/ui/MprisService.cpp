@@ -90,6 +90,13 @@ QString MprisService::trackPath(const TrackInfo& track) {
     return track.open ? kTrackPrefix + QString::number(track.serial) : kNoTrack;
 }
 
+std::optional<int> MprisService::trackSerial(const QString& path) {
+    bool ok = path.startsWith(kTrackPrefix);
+    const int serial = ok ? path.mid(kTrackPrefix.size()).toInt(&ok) : 0;
+    if (!ok) return std::nullopt;
+    return serial;
+}
+
 QString MprisService::fileUri(const std::string& path) {
     const QByteArray bytes(path.data(), qsizetype(path.size()));
     return QStringLiteral("file://") + QString::fromLatin1(bytes.toPercentEncoding("/"));

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quavero {
 
@@ -37,6 +38,8 @@ public:
     void positionJumped();
 
     static QString trackPath(const TrackInfo& track);
+    // The serial of a track's path; none for a path that names no track of ours.
+    static std::optional<int> trackSerial(const QString& path);
     // A path's file address and back, byte for byte (a path need not be valid UTF-8); an
     // address that names no local file gives an empty path.
     static QString fileUri(const std::string& path);

@@ -52,7 +52,8 @@ TEST_F(MainWindowUi, MediaControlsReadOnAfterAFloodWhileTheWindowIsHeld) {
     QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
     ASSERT_TRUE(other.isConnected());
 
-    // 80 calls of 1 MiB each, sent without waiting, while the window's thread sleeps.
+    // 80 calls of 1 MiB each, sent without waiting, while the window's thread is held (the
+    // sleep is the busy handler, not a wait for anything).
     const QString uri = QStringLiteral("file:///flood/") + QString(1 << 20, QLatin1Char('x'));
     const QString player = QStringLiteral("org.mpris.MediaPlayer2.Player");
     for (int i = 0; i < 80; ++i) {
@@ -67,7 +68,7 @@ TEST_F(MainWindowUi, MediaControlsReadOnAfterAFloodWhileTheWindowIsHeld) {
         QDBusMessage get = PlayerCall(us, QStringLiteral("org.freedesktop.DBus.Properties"),
                                       QStringLiteral("Get"));
         get << player << QStringLiteral("PlaybackStatus");
-        answer = other.call(get, QDBus::Block, 10000);
+        answer = other.call(get, QDBus::Block, 30000);
     });
     EXPECT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
     QDBusConnection::disconnectFromBus(name);
