@@ -83,7 +83,8 @@ void BusEntrance::ask(const QString& caller) {
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixUser"));
     question << caller;
-    auto* watcher = new QDBusPendingCallWatcher(checks_.asyncCall(question, kCheckMs), this);
+    QDBusConnection& asker = checks_.isConnected() ? checks_ : bus_;
+    auto* watcher = new QDBusPendingCallWatcher(asker.asyncCall(question, kCheckMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, caller](QDBusPendingCallWatcher* done) {
                 const QDBusPendingReply<uint> uid = *done;
