@@ -797,7 +797,7 @@ def build_table(r, quick):
           f"{worst} ms over {len(f['answer_ms'].samples)} calls; handed over in "
           f"{f['flood_s']:.1f} s, {f['grown_mb']:.1f} MB more", "", "≤ 100 ms",
           f["sent"] and worst <= 100)
-    t.add("… then Exit's Yes to the program's end", "before: over 3 s",
+    t.add("… then Exit's Yes to the program's end", "before: 25.7 s",
           f"{f['exit_s'] * 1000:.0f} ms", "", "< 1 s", f["exit_s"] < 1)
     gb = r["google"]
     save = gb["BM_SavePlaylist/100000/real_time"]["time"]
