@@ -515,25 +515,36 @@ def file_open_series(services, quavero_exe, bin_dir, mp3, windows, seconds):
 
 # ---- in-process benchmarks -----------------------------------------------------------------
 
+def wait_mpris(services):
+    mpris = "org.mpris.MediaPlayer2.quavero"
+    wait_for(lambda: mpris in subprocess.run(
+        ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+         "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListNames"],
+        env=services.env, capture_output=True, text=True).stdout, 10, "the media player")
+    return mpris
+
+
+def answer_times(out):
+    """The answers' ms of a timing tool's output (wmping, bustool poll); None for none."""
+    return [None if line.split()[0] in ("none",) or "error" in line else int(line.split()[0])
+            for line in out.splitlines() if line and not line.startswith("max")]
+
+
 def handover_series(services, bin_dir, assets, tmp, first, count):
-    """A second start hands count paths over (first a real file, which opens) while a bus call
-    every 50 ms reads the window's PlaybackStatus: every answer's ms, and the seconds until
-    playlist.dat holds the others."""
+    """A second start hands count paths over (first a real file, which opens) while the window
+    is pinged every 50 ms as a window manager pings it (_NET_WM_PING): every answer's ms, and
+    the seconds until playlist.dat holds the others."""
     exe = make_app_folder(tmp / "handover", bin_dir / "quavero", assets, OPTIONS_AUTOSTART_OFF,
                           playlist="")
     paths = [str(first)] + [f"/home/user/Music/Handed Over/{i:05d} - A Track Title.mp3"
                             for i in range(1, count)]
     # Started with the file, so that GStreamer's first start (reported apart) is not timed.
     watched = Watched(services, bin_dir, "Quavero", [exe, first])
-    poll = None
+    ping = None
     try:
-        mpris = "org.mpris.MediaPlayer2.quavero"
-        wait_for(lambda: mpris in subprocess.run(
-            ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
-             "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListNames"],
-            env=services.env, capture_output=True, text=True).stdout, 10, "the media player")
+        wait_mpris(services)
         time.sleep(1)
-        poll = subprocess.Popen([str(bin_dir / "bench" / "bustool"), "poll", mpris, "600"],
+        ping = subprocess.Popen([str(bin_dir / "bench" / "wmping"), watched.window, "600"],
                                 env=services.env, stdout=subprocess.PIPE, text=True)
         time.sleep(0.3)
         began = time.monotonic()
@@ -545,12 +556,11 @@ def handover_series(services, bin_dir, assets, tmp, first, count):
         added_s = time.monotonic() - began
         time.sleep(0.2)
     finally:
-        if poll is not None:
-            poll.terminate()
-            out, _ = poll.communicate(timeout=10)
+        if ping is not None:
+            ping.terminate()
+            out, _ = ping.communicate(timeout=10)
         watched.stop()
-    answers = [int(line.split()[0]) for line in out.splitlines()
-               if line and not line.startswith("max")]
+    answers = [ms if ms is not None else 10000 for ms in answer_times(out)]
     return {"answer_ms": Series(answers, "ms"), "added_s": added_s, "count": count}
 
 
@@ -580,6 +590,46 @@ def end_series(services, bin_dir, assets, tmp, first, entries, runs):
         finally:
             watched.stop()
     return {"ms": Series(samples, "ms"), "entries": entries, "mb": len(playlist) / 1e6}
+
+
+def flood_series(services, bin_dir, assets, tmp, calls, size):
+    """calls OpenUri calls of size bytes while the Exit question waits: how long the bus daemon
+    took to hand them over, the media controls' slowest answer in the 2 s after, the memory
+    the program grew by, and the time from Exit's Yes to the program's end."""
+    exe = make_app_folder(tmp / "flood", bin_dir / "quavero", assets, OPTIONS_AUTOSTART_OFF,
+                          playlist="")
+    watched = Watched(services, bin_dir, "Quavero", [exe])
+    tool = str(bin_dir / "bench" / "bustool")
+    try:
+        mpris = wait_mpris(services)
+        # File > Exit, as a user opens it.
+        xdotool(services, "windowfocus", "--sync", watched.window)
+        xdotool(services, "key", "--clearmodifiers", "--delay", "200", "alt+f", "Up", "Return")
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                "^Exit$"], env=services.env, text=True, capture_output=True,
+                               timeout=20).stdout.split()
+        if not found:
+            raise BenchError("the Exit question did not appear")
+        before = rss_kb(watched.pid)
+        began = time.monotonic()
+        sent = subprocess.run([tool, "flood", mpris, str(calls), str(size),
+                               "file:///nowhere/last.wav"], env=services.env,
+                              capture_output=True, text=True, timeout=180).stdout.strip()
+        flood_s = time.monotonic() - began
+        grown_mb = (rss_kb(watched.pid) - before) / 1024
+        out = subprocess.run([tool, "poll", mpris, "2"], env=services.env, capture_output=True,
+                             text=True, timeout=120).stdout
+        answers = [ms if ms is not None else 240000 for ms in answer_times(out)]
+        xdotool(services, "windowfocus", "--sync", found[0])
+        ended = time.monotonic()
+        xdotool(services, "key", "--clearmodifiers", "alt+y")
+        wait_for(lambda: watched.proc.poll() is not None, 30, "the program's end")
+        exit_s = time.monotonic() - ended
+    finally:
+        watched.stop()
+    return {"sent": sent == "sent", "flood_s": flood_s, "grown_mb": grown_mb,
+            "answer_ms": Series(answers, "ms"), "exit_s": exit_s, "calls": calls,
+            "size": size}
 
 
 def google_benchmarks(services, bin_dir, quick):
@@ -764,10 +814,19 @@ def build_table(r, quick):
         t.add(*row[:5], row[5])
     h = r["handover"]
     worst = max(h["answer_ms"].samples)
-    t.add(f"a hand-over of {h['count']:,} paths: the window's slowest answer to a bus call "
-          "every 50 ms (MPRIS PlaybackStatus)", "—",
-          f"{worst} ms over {len(h['answer_ms'].samples)} calls; all added in "
+    t.add(f"a hand-over of {h['count']:,} paths: the window's slowest answer to a ping every "
+          "50 ms (_NET_WM_PING, as a window manager asks)", "before: 212 ms",
+          f"{worst} ms over {len(h['answer_ms'].samples)} pings; all added in "
           f"{h['added_s']:.1f} s", "", "≤ 100 ms", worst <= 100)
+    f = r["flood"]
+    worst = max(f["answer_ms"].samples)
+    t.add(f"{f['calls']:,} OpenUri calls of {f['size'] // 1000} KB behind the Exit question: "
+          "the media controls' slowest answer in the 2 s after", "before: none (deaf)",
+          f"{worst} ms over {len(f['answer_ms'].samples)} calls; handed over in "
+          f"{f['flood_s']:.1f} s, {f['grown_mb']:.1f} MB more", "", "≤ 100 ms",
+          f["sent"] and worst <= 100)
+    t.add("… then Exit's Yes to the program's end", "before: 25.7 s",
+          f"{f['exit_s'] * 1000:.0f} ms", "", "< 1 s", f["exit_s"] < 1)
     gb = r["google"]
     save = gb["BM_SavePlaylist/100000/real_time"]["time"]
     t.add("one SavePlaylist of 100,000 entries (write beside, fsync, rename)", "—",
@@ -830,7 +889,7 @@ def main():
     bin_dir = args.build_dir.resolve()
     assets = args.source_dir.resolve() / "assets"
     for needed in ("quavero", "bench/mapwatch", "bench/BareWindow", "bench/quavero_bench",
-                   "bench/engine_bench", "bench/bustool"):
+                   "bench/engine_bench", "bench/bustool", "bench/wmping"):
         if not (bin_dir / needed).exists():
             raise BenchError(f"{bin_dir / needed} is not built")
     quick = args.quick
@@ -871,6 +930,8 @@ def main():
                                       windows=2 if quick else 6, seconds=1 if quick else 5)
         r["handover"] = handover_series(services, bin_dir, assets, tmp, long_mp3,
                                         100 if quick else 10000)
+        r["flood"] = flood_series(services, bin_dir, assets, tmp, 100 if quick else 2000,
+                                  100_000)
         r["google"] = google_benchmarks(services, bin_dir, quick)
         r["engine"] = engine_benchmarks(services, bin_dir, long_mp3, second_mp3, short_dir,
                                         quick)

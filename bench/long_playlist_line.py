@@ -7,8 +7,9 @@ the program takes, and how long a click and a double-click on that entry hold it
         --binary build/quavero --assets assets [--mb 60]
 
 It needs the X server and the session bus of the test services (the window is found with
-xdotool; "answers" means an MPRIS property read over the bus is answered). It prints one line
-per figure; times in seconds, memory as the peak resident size (VmHWM) in MB.
+xdotool; "answers" means the window's thread answers a _NET_WM_PING, as a window manager asks
+it, through bench/wmping beside the binary). It prints one line per figure; times in seconds,
+memory as the peak resident size (VmHWM) in MB.
 """
 
 import argparse
@@ -20,7 +21,6 @@ import tempfile
 import time
 from pathlib import Path
 
-BUS_NAME = "org.mpris.MediaPlayer2.quavero"
 ROW = (304 + 60, 32 + 9)   # inside lstPlaylist's first row, client coordinates
 CLIENT_HEIGHT = 198
 
@@ -32,23 +32,20 @@ def peak_mb(pid):
     return 0.0
 
 
-def answers(timeout):
-    """Whether the program answers a property read over the bus within timeout seconds."""
+def answers(ping, window):
+    """Whether the window's thread answers a ping (wmping waits 10 s for it)."""
     try:
-        done = subprocess.run(["gdbus", "call", "--session", "--dest", BUS_NAME,
-                               "--object-path", "/org/mpris/MediaPlayer2", "--timeout",
-                               str(int(timeout)), "--method", "org.freedesktop.DBus.Properties.Get",
-                               "org.mpris.MediaPlayer2.Player", "PlaybackStatus"],
-                              capture_output=True, timeout=timeout + 5)
-        return done.returncode == 0
-    except subprocess.TimeoutExpired:
+        done = subprocess.run([str(ping), str(window), "0.001"], capture_output=True,
+                              text=True, timeout=20)
+        return done.returncode == 0 and done.stdout.split()[0].isdigit()
+    except (subprocess.TimeoutExpired, IndexError):
         return False
 
 
-def wait_answer(began, limit):
-    """Seconds from began until the program answers over the bus (None past limit)."""
+def wait_answer(ping, window, began, limit):
+    """Seconds from began until the window answers (None past limit)."""
     while time.monotonic() - began < limit:
-        if answers(max(1, limit - (time.monotonic() - began))):
+        if answers(ping, window):
             return time.monotonic() - began
         time.sleep(0.05)
     return None
@@ -84,6 +81,7 @@ def main():
     parser.add_argument("--limit", type=float, default=180, help="seconds to wait for each")
     args = parser.parse_args()
     binary = Path(args.binary).resolve()
+    ping = binary.parent / "bench" / "wmping"
     tmp = Path(tempfile.mkdtemp(prefix="quavero-long-line-"))
     folder = tmp / "AppFolder"
     folder.mkdir()
@@ -110,7 +108,7 @@ def main():
             time.sleep(0.02)
         mapped = time.monotonic() - began if main_window else None
         print(f"window mapped after: {fmt(mapped)}", flush=True)
-        answered = wait_answer(began, args.limit)
+        answered = wait_answer(ping, main_window, began, args.limit) if main_window else None
         print(f"first answer after: {fmt(answered)}", flush=True)
         print(f"peak memory at start: {peak_mb(proc.pid):.0f} MB", flush=True)
         if main_window is None or answered is None:
@@ -120,7 +118,8 @@ def main():
         xdotool("mousemove", "--window", main_window, x, y)
         clicked = time.monotonic()
         xdotool("click", "1")
-        print(f"click on the entry held it: {fmt(wait_answer(clicked, args.limit))}", flush=True)
+        held = wait_answer(ping, main_window, clicked, args.limit)
+        print(f"click on the entry held it: {fmt(held)}", flush=True)
         clicked = time.monotonic()
         xdotool("click", "--repeat", "2", "--delay", "80", "1")
         box = None

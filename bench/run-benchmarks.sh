@@ -31,6 +31,6 @@ if [ "$do_build" = 1 ]; then
   "$repo/scripts/install-deps.sh" bench
   cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUAVERO_BENCH=ON >/dev/null
   cmake --build "$build" -j "$(nproc)" --target quavero BareWindow mapwatch quavero_bench \
-    engine_bench bustool >/dev/null
+    engine_bench bustool wmping >/dev/null
 fi
 exec python3 "$here/harness.py" --build-dir "$build" --source-dir "$repo" "${harness_args[@]}"

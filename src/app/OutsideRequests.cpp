@@ -3,6 +3,7 @@
 #include "context/MediaFormats.h"
 #include "core/AppError.h"
 #include "core/PathName.h"
+#include "core/StandardError.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -48,9 +49,7 @@ const char kWaits[] = "a window waits for an answer; ";
 
 }  // namespace
 
-OutsideRequests::OutsideRequests(AppContext& ctx) :
-    ctx_(ctx),
-    say_([](const std::string& words) { std::fprintf(stderr, "Quavero: %s\n", words.c_str()); }) {}
+OutsideRequests::OutsideRequests(AppContext& ctx) : ctx_(ctx), say_(SayOnStandardError) {}
 
 bool OutsideRequests::holding() const { return running_ || ctx_.trap.busy() || !waiting_.empty(); }
 

@@ -33,7 +33,7 @@ enum class Prop {
     Text,
     Locked,
     ItemsReset,
-    ItemAppended,
+    ItemAppended,  // rows from the index on were appended
     ItemRemoved,
     Selection,
     Interval,

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -130,9 +131,13 @@ public:
     const TextRows& items() const { return items_; }
     int count() const { return static_cast<int>(items_.size()); }
     std::string item(int i) const;
-    void addItem(std::string_view text) {
-        items_.push_back(text);
-        listChanged(Prop::ItemAppended, count() - 1);
+    void addItem(std::string_view text) { addItems({&text, 1}); }
+    // Appends rows in one change, however many: the change names the first new row.
+    void addItems(std::span<const std::string_view> texts) {
+        if (texts.empty()) return;
+        const int first = count();
+        for (std::string_view text : texts) items_.push_back(text);
+        listChanged(Prop::ItemAppended, first);
     }
     void removeItem(int i);
     void setItems(TextRows items);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace quavero {
 
@@ -121,7 +122,12 @@ void AddEntriesIfAbsent(AppContext& ctx, const std::vector<std::string>& paths) 
         }
     }
     std::size_t size = PlaylistFileSize(list.items());
-    bool appended = false;
+    // Appended in one change of the list: what follows its changes runs once.
+    std::vector<std::string_view> fresh;
+    auto append = [&] {
+        list.addItems(fresh);
+        if (!fresh.empty()) SavePlaylist(ctx);
+    };
     int select = -1;
     for (std::size_t k = 0; k < wanted.size(); ++k) {
         const std::string& path = *wanted[k];
@@ -131,16 +137,15 @@ void AddEntriesIfAbsent(AppContext& ctx, const std::vector<std::string>& paths) 
             try {
                 RequireRoomFor(ctx, size, path, wanted.size() - k);
             } catch (...) {
-                if (appended) SavePlaylist(ctx);
+                append();
                 throw;
             }
-            list.addItem(path);
-            where = list.count() - 1;
-            appended = true;
+            where = list.count() + static_cast<int>(fresh.size());
+            fresh.push_back(path);
         }
         select = where;
     }
-    if (appended) SavePlaylist(ctx);
+    append();
     list.setListIndex(select);
 }
 

@@ -44,7 +44,7 @@ Bound BindListBox(ListBox& list, BindSite& site) {
             model->itemsReset();
             showSelection();
             break;
-        case Prop::ItemAppended: model->itemAppended(index); break;
+        case Prop::ItemAppended: model->itemsAppended(index); break;
         case Prop::ItemRemoved:
             model->itemRemoved(index);
             showSelection();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Controls.h"
+#include "ui/QtString.h"
 
 #include <QPalette>
 #include <QSize>
@@ -75,7 +76,6 @@ Bound BindCommandButton(CommandButton& c, BindSite& site);
 Bound BindEngineSlider(EnginePositionSlider& c, BindSite& site);
 
 // Helpers the binders and the window share.
-inline QString Q(const std::string& s) { return QString::fromStdString(s); }
 void PaintColours(QWidget* w, QPalette::ColorRole backRole, Color back, Color fore);
 
 }  // namespace quavero

@@ -63,8 +63,9 @@ public:
         beginResetModel();
         endResetModel();
     }
-    void itemAppended(int row) {
-        beginInsertRows({}, row, row);
+    // The rows from first on are new.
+    void itemsAppended(int first) {
+        beginInsertRows({}, first, box_.count() - 1);
         endInsertRows();
     }
     void itemRemoved(int row) {

@@ -1,12 +1,15 @@
 #include "ui/MprisService.h"
 
+#include "core/StandardError.h"
+#include "ui/MprisObject.h"
+#include "ui/QtString.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QTimer>
 #include <QUrl>
-
-#include <cstdio>
 
 namespace quavero {
 
@@ -18,135 +21,53 @@ const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player")
 const QString kTrackPrefix = QStringLiteral("/org/mpris/MediaPlayer2/quavero/track/");
 const QString kNoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-void SayOnStandardError(const QString& words) {
-    std::fprintf(stderr, "Quavero: %s\n", words.toLocal8Bit().constData());
-}
-
 }  // namespace
-
-// --- org.mpris.MediaPlayer2 -------------------------------------------------------------------
-
-MprisRootAdaptor::MprisRootAdaptor(MprisService& service) :
-    QDBusAbstractAdaptor(&service), service_(service) {}
-
-QStringList MprisRootAdaptor::supportedMimeTypes() const {
-    QStringList types;
-    for (const std::string& type : MediaMimeTypes()) types << Q(type);
-    return types;
-}
-
-void MprisRootAdaptor::Raise() {
-    QTimer::singleShot(0, &service_, [this] { service_.raise(); });
-}
-
-void MprisRootAdaptor::Quit() {
-    service_.later([](MediaControls& c) { c.quit(); });
-}
-
-// --- org.mpris.MediaPlayer2.Player ------------------------------------------------------------
-
-MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService& service) :
-    QDBusAbstractAdaptor(&service), service_(service) {}
-
-QString MprisPlayerAdaptor::playbackStatus() const {
-    return QString::fromLatin1(PlaybackStatusName(service_.controls().state().status));
-}
-double MprisPlayerAdaptor::rate() const { return service_.controls().state().rate; }
-void MprisPlayerAdaptor::setRate(double rate) {
-    service_.later([rate](MediaControls& c) { c.setRate(rate); });
-}
-QVariantMap MprisPlayerAdaptor::metadata() const {
-    return MprisService::trackMetadata(service_.controls().state().track);
-}
-double MprisPlayerAdaptor::volume() const { return service_.controls().state().volume; }
-void MprisPlayerAdaptor::setVolume(double volume) {
-    service_.later([volume](MediaControls& c) { c.setVolume(volume); });
-}
-qlonglong MprisPlayerAdaptor::position() const { return service_.controls().positionUs(); }
-bool MprisPlayerAdaptor::canGoNext() const { return service_.controls().state().canGoNext; }
-bool MprisPlayerAdaptor::canGoPrevious() const { return service_.controls().state().canGoPrevious; }
-bool MprisPlayerAdaptor::canPlay() const { return service_.controls().state().canPlay; }
-bool MprisPlayerAdaptor::canPause() const { return service_.controls().state().canPause; }
-bool MprisPlayerAdaptor::canSeek() const { return service_.controls().state().canSeek; }
-
-void MprisPlayerAdaptor::Next() {
-    service_.later([](MediaControls& c) { c.next(); });
-}
-void MprisPlayerAdaptor::Previous() {
-    service_.later([](MediaControls& c) { c.previous(); });
-}
-void MprisPlayerAdaptor::Pause() {
-    service_.later([](MediaControls& c) { c.pause(); });
-}
-void MprisPlayerAdaptor::PlayPause() {
-    service_.later([](MediaControls& c) { c.playPause(); });
-}
-void MprisPlayerAdaptor::Stop() {
-    service_.later([](MediaControls& c) { c.stop(); });
-}
-void MprisPlayerAdaptor::Play() {
-    service_.later([](MediaControls& c) { c.play(); });
-}
-void MprisPlayerAdaptor::Seek(qlonglong offset) {
-    service_.later([offset](MediaControls& c) { c.seek(offset); });
-}
-void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong position) {
-    const QString path = trackId.path();
-    bool ok = path.startsWith(kTrackPrefix);
-    const int serial = ok ? path.mid(kTrackPrefix.size()).toInt(&ok) : 0;
-    if (!ok) return;  // not a track of ours
-    service_.later([serial, position](MediaControls& c) { c.setPosition(serial, position); });
-}
-void MprisPlayerAdaptor::OpenUri(const QString& uri) {
-    // An address of no local file does nothing; an empty path is refused as in any open.
-    std::optional<std::string> path = MprisService::pathOfFileUri(uri);
-    if (!path) return;
-    service_.later([path = std::move(*path)](MediaControls& c) { c.openFile(path); });
-}
 
 // --- The service --------------------------------------------------------------------------------
 
 MprisService::MprisService(MediaControls& controls, QObject* parent) :
     QObject(parent),
     controls_(controls),
-    root_(new MprisRootAdaptor(*this)),
-    player_(new MprisPlayerAdaptor(*this)) {
+    shown_(std::make_shared<MprisState>()),
+    jobs_(WindowJobs::make(this)) {
     announced_ = controls_.state();
     changed_ = controls_.changed.connect([this] { announceSoon(); });
-    seeked_ = controls_.seeked.connect([this](std::int64_t us) {
-        if (started_) emit player_->Seeked(us);
-    });
+    seeked_ = controls_.seeked.connect([this](std::int64_t us) { seeked(us); });
 }
 
-MprisService::~MprisService() = default;
+MprisService::~MprisService() {
+    jobs_->close();
+    if (object_) object_->close();
+}
 
 bool MprisService::start() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     // Each failure is one line, and the program goes on without the media controls.
     auto fail = [&bus](const char* what) {
         SayOnStandardError(QStringLiteral("%1 (%2); the desktop's media controls are off")
-                                   .arg(QString::fromLatin1(what), bus.lastError().message()));
+                                   .arg(QString::fromLatin1(what), bus.lastError().message())
+                                   .toStdString());
         return false;
     };
     if (!bus.isConnected()) return fail("no session bus");
-    if (!bus.registerObject(kObjectPath, this, QDBusConnection::ExportAdaptors))
+    announced_ = controls_.state();
+    shown_->set(announced_, controls_.positionUs());
+    object_ = new MprisObject(bus, shown_, jobs_, controls_, [this] { raise(); });
+    if (!object_->open(kObjectPath)) {
+        object_->close();
+        object_ = nullptr;
         return fail("the media player object could not be registered");
+    }
     // A second player takes a name of its own, as the media controls allow.
     if (!bus.registerService(kServiceName) &&
         !bus.registerService(kServiceName + QStringLiteral(".instance") +
                              QString::number(QCoreApplication::applicationPid()))) {
-        bus.unregisterObject(kObjectPath);
+        object_->close();
+        object_ = nullptr;
         return fail("the media player name could not be taken");
     }
     started_ = true;
-    announced_ = controls_.state();
     return true;
-}
-
-void MprisService::later(std::function<void(MediaControls&)> command) {
-    QTimer::singleShot(0, this, [this, command = std::move(command)] { command(controls_); });
 }
 
 void MprisService::raise() {
@@ -154,12 +75,26 @@ void MprisService::raise() {
     else controls_.raise();
 }
 
-void MprisService::positionJumped() {
-    if (started_) emit player_->Seeked(controls_.positionUs());
+void MprisService::positionJumped() { seeked(controls_.positionUs()); }
+
+void MprisService::seeked(std::int64_t positionUs) {
+    if (!started_) return;
+    shown_->set(controls_.state(), positionUs);
+    QDBusMessage signal =
+            QDBusMessage::createSignal(kObjectPath, kPlayerInterface, QStringLiteral("Seeked"));
+    signal << qlonglong(positionUs);
+    QDBusConnection::sessionBus().send(signal);
 }
 
 QString MprisService::trackPath(const TrackInfo& track) {
     return track.open ? kTrackPrefix + QString::number(track.serial) : kNoTrack;
+}
+
+std::optional<int> MprisService::trackSerial(const QString& path) {
+    bool ok = path.startsWith(kTrackPrefix);
+    const int serial = ok ? path.mid(kTrackPrefix.size()).toInt(&ok) : 0;
+    if (!ok) return std::nullopt;
+    return serial;
 }
 
 QString MprisService::fileUri(const std::string& path) {
@@ -211,6 +146,7 @@ void MprisService::announce() {
     pending_ = false;
     const MediaControlsState now = controls_.state();
     const MediaControlsState& was = announced_;
+    shown_->set(now, controls_.positionUs());
     QVariantMap changed;
     auto put = [&changed](const char* name, bool differs, const QVariant& value) {
         if (differs) changed.insert(QString::fromLatin1(name), value);

@@ -1,6 +1,7 @@
 #include "ui/QtDialogs.h"
 
 #include "ui/ControlWidgets.h"
+#include "ui/QtString.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -11,8 +12,6 @@
 namespace quavero {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 bool ShowFileDialog(CommonDialog& d, QFileDialog::AcceptMode mode) {
     QFileDialog dialog(nullptr, Q(d.dialogTitle));

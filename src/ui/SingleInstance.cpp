@@ -1,5 +1,7 @@
 #include "ui/SingleInstance.h"
 
+#include "core/StandardError.h"
+
 #include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -9,6 +11,8 @@
 #include <QDBusReply>
 #include <QFile>
 #include <QThread>
+
+#include <numeric>
 
 #include <cerrno>
 #include <cstdio>
@@ -26,10 +30,10 @@ constexpr int kAttempts = 3;
 // A program that is ending still holds the lock for a moment.
 constexpr int kLockWaitMs = 1000;
 constexpr int kLockPollMs = 20;
+// How long an ending program waits for the bus daemon to take its name back.
+constexpr int kReleaseWaitMs = 500;
 
-void Say(const QString& words) {
-    std::fprintf(stderr, "Quavero: %s\n", words.toLocal8Bit().constData());
-}
+void Say(const QString& words) { SayOnStandardError(words.toStdString()); }
 
 // The folder's real path as bytes (a name need not be UTF-8), hashed.
 QByteArray FolderKey(const std::string& dataFolder) {
@@ -51,25 +55,26 @@ SingleInstance::SingleInstance(std::string dataFolder, QDBusConnection bus, QObj
     folder_(std::move(dataFolder)),
     bus_(std::move(bus)),
     name_(InstanceBusName(folder_)),
-    answering_(new QThread(this)),
-    endpoint_(new InstanceEndpoint) {
+    jobs_(WindowJobs::make(this)),
+    endpoint_(new InstanceEndpoint(bus_, jobs_, this)) {
     qDBusRegisterMetaType<QByteArrayList>();
-    endpoint_->moveToThread(answering_);
-    connect(endpoint_, &InstanceEndpoint::requested, this, &SingleInstance::requested);
 }
 
 SingleInstance::~SingleInstance() {
-    if (serving_) {
-        bus_.unregisterService(name_);
-        bus_.unregisterObject(QString::fromLatin1(kInstancePath));
-    }
-    answering_->quit();
-    answering_->wait();
-    delete endpoint_;
+    jobs_->close();
+    endpoint_->close();
+    leave();
 }
 
 void SingleInstance::leave() {
-    if (serving_) bus_.unregisterService(name_);
+    if (!serving_) return;
+    serving_ = false;
+    // The name goes with the connection anyway: the wait for the bus daemon is short.
+    QDBusMessage release = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReleaseName"));
+    release << name_;
+    bus_.call(release, QDBus::Block, kReleaseWaitMs);
 }
 
 SingleInstance::Outcome SingleInstance::start(const QByteArrayList& files) {
@@ -108,14 +113,13 @@ SingleInstance::Outcome SingleInstance::startOnBus(const QByteArrayList& files) 
     };
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         // The object is there before the name, so that a call on the name always finds it.
-        if (!bus.registerObject(path, endpoint_, QDBusConnection::ExportScriptableSlots))
+        if (!endpoint_->open(path))
             return alone(QStringLiteral("the hand-over object could not be registered"));
         const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> taken =
                 daemon->registerService(name_, QDBusConnectionInterface::DontQueueService,
                                         QDBusConnectionInterface::DontAllowReplacement);
         if (taken.isValid() && taken.value() == QDBusConnectionInterface::ServiceRegistered) {
             serving_ = true;
-            answering_->start();
             return Outcome::Running;
         }
         bus.unregisterObject(path);
@@ -191,19 +195,36 @@ bool SingleInstance::mayRun(FolderLock::Result locked) {
     return false;
 }
 
-void InstanceEndpoint::Open(const QByteArrayList& files) {
-    if (calledFromDBus()) {
-        const QDBusReply<uint> uid = connection().interface()->serviceUid(message().service());
-        if (!uid.isValid() || uid.value() != ::getuid()) {
-            Say(
-                    QStringLiteral("refused a hand-over from a program that is not this user's or "
-                                   "has gone"));
-            sendErrorReply(QDBusError::AccessDenied,
-                           QStringLiteral("only the user's own programs may hand files over"));
-            return;
-        }
+InstanceEndpoint::InstanceEndpoint(QDBusConnection bus, std::shared_ptr<WindowJobs> jobs,
+                                   SingleInstance* to) :
+    BusEntrance(std::move(bus), QStringLiteral("a hand-over")), jobs_(std::move(jobs)), to_(to) {}
+
+QString InstanceEndpoint::introspect(const QString&) const {
+    return QStringLiteral(
+                   "<interface name=\"%1\"><method name=\"Open\"><arg name=\"files\" "
+                   "type=\"aay\" direction=\"in\"/></method></interface>")
+            .arg(QString::fromLatin1(kInstanceInterface));
+}
+
+void InstanceEndpoint::answer(const QDBusMessage& call) {
+    const QString interface = call.interface();
+    if ((!interface.isEmpty() && interface != QString::fromLatin1(kInstanceInterface)) ||
+        call.member() != QStringLiteral("Open") || call.signature() != QStringLiteral("aay")) {
+        bus().send(call.createErrorReply(QDBusError::UnknownMethod,
+                                         QStringLiteral("no such method: %1").arg(call.member())));
+        return;
     }
-    emit requested(files);
+    const auto files = qdbus_cast<QByteArrayList>(call.arguments().at(0));
+    const std::size_t bytes = std::accumulate(
+            files.begin(), files.end(), files.size() * sizeof(QByteArray),
+            [](std::size_t sum, const QByteArray& f) { return sum + std::size_t(f.size()); });
+    SingleInstance* to = to_;
+    if (!jobs_->post(bytes, [to, files] { emit to->requested(files); })) {
+        bus().send(call.createErrorReply(QDBusError::LimitsExceeded,
+                                         QStringLiteral("the program is busy; try again")));
+        return;
+    }
+    bus().send(call.createReply());
 }
 
 }  // namespace quavero

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "core/FolderLock.h"
+#include "ui/BusEntrance.h"
 
 #include <QByteArrayList>
 #include <QDBusConnection>
-#include <QDBusContext>
 #include <QObject>
 #include <QString>
-#include <QThread>
 
+#include <memory>
 #include <string>
 
 namespace quavero {
@@ -25,19 +25,22 @@ inline constexpr char kInstanceInterface[] = "org.quavero.Quavero.Instance";
 // How long a second start waits for the running program to answer its hand-over.
 inline constexpr int kHandOverAnswerMs = 5000;
 
-// The hand-over object on the bus. It lives in a thread of its own, so that a call is
-// answered at once even while the window is busy; the files reach the window once it is free.
-class InstanceEndpoint : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.quavero.Quavero.Instance")
-public slots:
-    // The files of another start (none to only bring the window to the front). Only the
-    // user's own programs are answered: a caller that cannot be checked (one that has gone
-    // before the call is read) is refused.
-    Q_SCRIPTABLE void Open(const QByteArrayList& files);
+class SingleInstance;
 
-signals:
-    void requested(const QByteArrayList& files);
+// The hand-over object on the bus: Open(aay), the files of another start (none to only bring
+// the window to the front). It is answered at once even while the window is busy; the files
+// reach the window once it is free.
+class InstanceEndpoint : public BusEntrance {
+    Q_OBJECT
+public:
+    InstanceEndpoint(QDBusConnection bus, std::shared_ptr<WindowJobs> jobs, SingleInstance* to);
+    QString introspect(const QString& path) const override;
+
+private:
+    void answer(const QDBusMessage& call) override;
+
+    std::shared_ptr<WindowJobs> jobs_;
+    SingleInstance* to_;
 };
 
 class SingleInstance : public QObject {
@@ -82,7 +85,7 @@ private:
     std::string folder_;
     QDBusConnection bus_;
     QString name_;
-    QThread* answering_;
+    std::shared_ptr<WindowJobs> jobs_;
     InstanceEndpoint* endpoint_;
     bool serving_ = false;
     FolderLock lock_;

@@ -4,7 +4,7 @@
 //   flood DEST N BYTES LAST
 //                    sends N OpenUri calls of file addresses about BYTES long to the media
 //                    player DEST without waiting for answers, then LAST and waits for its
-//                    answer; prints "sent"
+//                    answer; prints "sent", or "unanswered: ERROR"
 //   poll DEST SECONDS
 //                    reads PlaybackStatus of DEST every 50 ms; prints each answer's time in
 //                    ms, then "max MS"
@@ -72,8 +72,9 @@ int Flood(const QString& dest, int count, int bytes, const QString& last) {
     }
     QDBusMessage call = PlayerCall(dest, QStringLiteral("OpenUri"));
     call << last;
-    bus.call(call, QDBus::Block, 60000);
-    std::printf("sent\n");
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 60000);
+    if (reply.type() == QDBusMessage::ReplyMessage) std::printf("sent\n");
+    else std::printf("unanswered: %s\n", qPrintable(reply.errorName()));
     return 0;
 }
 

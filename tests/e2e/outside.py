@@ -58,6 +58,31 @@ def start_again(app, *args, env=None, cwd=None, timeout=10):
     return done.returncode, time.monotonic() - began
 
 
+MPRIS = "org.mpris.MediaPlayer2.quavero"
+
+
+def bus_tool():
+    """The bus peer the journeys hold names and send calls with (tests/e2e/bus_tool.cpp)."""
+    tool = os.environ.get("QUAVERO_BUS_TOOL")
+    if not tool:
+        raise harness.Skip("QUAVERO_BUS_TOOL is not set (run through ctest)")
+    return tool
+
+
+def wait_mpris():
+    """Waits for the media player's name on the session bus."""
+    harness.wait_until(lambda: MPRIS in harness.run(
+        ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+         "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListNames"]), 10,
+        what="the media player on the bus")
+
+
+def rss_kb(pid):
+    """The resident memory of a process, in KiB."""
+    with open(f"/proc/{pid}/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
+
+
 def tone(path, freq, seconds=30):
     return harness.make_sine_wav(path, seconds=seconds, freq=freq)
 

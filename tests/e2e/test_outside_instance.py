@@ -15,7 +15,7 @@ import harness
 import outside
 
 NO_BUS = "unix:path=/nonexistent/quavero-no-bus"
-MPRIS = "org.mpris.MediaPlayer2.quavero"
+MPRIS = outside.MPRIS
 UNLOCKED = "running without its lock"
 
 
@@ -28,25 +28,6 @@ def second_start(app, *args, env, timeout=30):
     said = done.stdout + done.stderr
     print(f"second start: status {done.returncode}, said {said.strip()!r}", flush=True)
     return done.returncode, time.monotonic() - began, said
-
-
-def bus_tool():
-    tool = os.environ.get("QUAVERO_BUS_TOOL")
-    if not tool:
-        raise harness.Skip("QUAVERO_BUS_TOOL is not set (run through ctest)")
-    return tool
-
-
-def wait_mpris():
-    harness.wait_until(lambda: MPRIS in harness.run(
-        ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
-         "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListNames"]), 10,
-        what="the media player on the bus")
-
-
-def rss_kb(pid):
-    with open(f"/proc/{pid}/status") as status:
-        return next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
 
 
 def without_bus(ctx):
@@ -135,9 +116,9 @@ def many_paths(ctx):
             paths.append(str(path))
         app.start(env=env)
         app.wait_window("Quavero")
-        wait_mpris()
-        poll = subprocess.Popen([bus_tool(), "poll", MPRIS, "600"], stdout=subprocess.PIPE,
-                                text=True)
+        outside.wait_mpris()
+        poll = subprocess.Popen([outside.bus_tool(), "poll", MPRIS, "600"],
+                                stdout=subprocess.PIPE, text=True)
         try:
             time.sleep(0.5)
             status, took, _ = second_start(app, *paths, env=env)
@@ -178,18 +159,19 @@ def flood_behind_a_box(ctx):
     with ctx.app() as app:
         app.start(env=env)
         main = app.wait_window("Quavero")
-        wait_mpris()
+        outside.wait_mpris()
         harness.run(["gdbus", "call", "--session", "--dest", MPRIS, "--object-path",
                      "/org/mpris/MediaPlayer2", "--method",
                      "org.mpris.MediaPlayer2.Player.OpenUri", "file:///nowhere/first.wav"])
         box = harness.wait_other_window(app, "Quavero", [main])
         # Twice 40 MB of addresses: held one by one they would keep 80 MB and more; what the
         # bus library and the allocator keep of a flood (up to about 30 MB) stays below that.
-        sizes = [rss_kb(app.proc.pid)]
+        sizes = [outside.rss_kb(app.proc.pid)]
         for last in ("file:///nowhere/first%20flood.wav", "file:///nowhere/last%20one.wav"):
-            done = harness.run([bus_tool(), "flood", MPRIS, "10000", "4000", last], timeout=120)
+            done = harness.run([outside.bus_tool(), "flood", MPRIS, "10000", "4000", last],
+                               timeout=120)
             ctx.check(done.strip() == "sent", "a flood is sent and answered behind the box")
-            sizes.append(rss_kb(app.proc.pid))
+            sizes.append(outside.rss_kb(app.proc.pid))
         first, second = ((b - a) / 1024 for a, b in zip(sizes, sizes[1:]))
         ctx.check(first + second < 60, f"memory stays bounded: {first:.1f} MB more after the "
                   f"first flood, {second:.1f} MB after the second")

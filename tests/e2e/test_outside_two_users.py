@@ -1,8 +1,8 @@
-"""Another local user against the single instance, run through setpriv: on the user's own
-session bus, on a bus both users can reach, and without a bus (the runtime folder another
-user's, or unset with the other user's files in /tmp, the AppFolder locked by the other
-user). The other user can neither hand files over, nor receive the paths of a start, nor delay
-it by more than a moment.
+"""Another local user against the single instance and the media controls, run through setpriv:
+on the user's own session bus, on a bus both users can reach, and without a bus (the runtime
+folder another user's, or unset with the other user's files in /tmp, the AppFolder locked by the
+other user). The other user can neither hand files over, nor call or read the media player, nor
+receive the paths of a start, nor delay it by more than a moment.
 
 python3 test_outside_two_users.py --binary PATH --assets DIR   (as root, under ./test's services)
 """
@@ -11,6 +11,7 @@ import fcntl
 import hashlib
 import os
 import pwd
+import re
 import shutil
 import subprocess
 import tempfile
@@ -56,6 +57,57 @@ def shared_bus(folder):
     out = harness.run(["dbus-daemon", f"--config-file={config}", "--fork",
                        "--print-address=1", "--print-pid=1"]).split()
     return out[0], int(out[1])
+
+
+MPRIS = ["--dest", "org.mpris.MediaPlayer2.quavero", "--object-path", "/org/mpris/MediaPlayer2"]
+# An argument of each type the media player's methods and properties take.
+ARGUMENT = {"x": "0", "s": "'file:///tmp/theirs.wav'", "o": "'/org/mpris/MediaPlayer2/x'",
+            "d": "0.5", "b": "true"}
+
+
+def mpris_entrances(address):
+    """Every method of the media player and every read and write of its properties, as gdbus
+    arguments, from the program's own description of its interfaces."""
+    xml = harness.run(["gdbus", "introspect", "--address", address, "--xml", *MPRIS])
+    calls = []
+    for name, body in re.findall(r'<interface name="(org\.mpris\.[^"]+)">(.*?)</interface>',
+                                 xml, re.S):
+        for method, inner in re.findall(r'<method name="(\w+)">(.*?)</method>', body, re.S):
+            types = re.findall(r'type="(\w)"', inner)
+            calls.append(["--method", f"{name}.{method}", *(ARGUMENT[t] for t in types)])
+        calls.append(["--method", "org.freedesktop.DBus.Properties.GetAll", name])
+        for prop, kind, access in re.findall(
+                r'<property name="(\w+)" type="([^"]+)" access="(\w+)"', body):
+            calls.append(["--method", "org.freedesktop.DBus.Properties.Get", name, prop])
+            if access == "readwrite":
+                calls.append(["--method", "org.freedesktop.DBus.Properties.Set", name, prop,
+                              f"<{ARGUMENT[kind]}>"])
+    return calls
+
+
+def mpris_refused(ctx, user, app, address, main):
+    """The other user on the media player: every call is refused, and none has an effect."""
+    harness.wait_until(lambda: "org.mpris.MediaPlayer2.quavero" in harness.run(
+        ["gdbus", "call", "--address", address, "--dest", "org.freedesktop.DBus",
+         "--object-path", "/org/freedesktop/DBus", "--method",
+         "org.freedesktop.DBus.ListNames"]), 10, what="the media player on the bus")
+    calls = mpris_entrances(address)
+    ctx.check(len(calls) >= 30, f"the media player describes its entrances ({len(calls)})")
+    let_in = []
+    for call in calls:
+        done = as_user(user, "gdbus", "call", "--address", address, *MPRIS, *call)
+        if done.returncode == 0 or "AccessDenied" not in done.stderr:
+            let_in.append((call, done.stdout.strip(), done.stderr.strip()))
+    ctx.check(not let_in, f"every call of the other user is refused with AccessDenied: {let_in}")
+    own = harness.run(["gdbus", "call", "--address", address, *MPRIS, "--method",
+                       "org.freedesktop.DBus.Properties.Get", "org.mpris.MediaPlayer2.Player",
+                       "PlaybackStatus"])
+    time.sleep(1)   # a quiet time: an Exit question or an opened file would show by now
+    ctx.check("Stopped" in own and outside.playlist_lines(app) is None
+              and harness.find_windows("Quavero") == [main] and not harness.find_windows("Exit")
+              and "refused a call of the media controls" in app.output(),
+              f"the user's own call is answered ({own.strip()}), and the other user's opened, "
+              "asked and changed nothing")
 
 
 def started_within(app, *args, env):
@@ -108,6 +160,7 @@ def shared(ctx, user, app, music, tool):
                   and harness.find_windows("Quavero") == [main]
                   and "refused a hand-over" in app.output(),
                   "the other user's hand-over is refused and nothing is opened")
+        mpris_refused(ctx, user, app, address, main)
         app.kill()
 
         # The other user holds the name first: a start hands it nothing and runs by itself.
