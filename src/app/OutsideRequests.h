@@ -66,6 +66,7 @@ private:
     void hold(const std::string* open, const std::vector<std::string>& paths, std::size_t from);
     void runHeldFiles();
     void open(const std::vector<std::string>& paths);
+    void openFromList(const std::vector<std::string>& paths);
     void add(const std::vector<std::string>& paths, std::size_t from);
     // Whether every path is one the system can take; reports the first that is not (behind
     // a box, only says so).

@@ -1,0 +1,137 @@
+#include "app/ListFileRequests.h"
+
+#include "core/AppError.h"
+#include "core/FileLimits.h"
+#include "core/PathName.h"
+#include "core/TextFile.h"
+#include "formats/ListFiles.h"
+
+#include <filesystem>
+
+namespace quavero {
+
+namespace {
+
+// Whether a path holds "." or ".." names, doubled slashes or a slash at its end: most
+// entries do not, and a million are cleaned only where they need it.
+bool NeedsCleaning(const std::string& path) {
+    if (path.size() > 1 && path.back() == '/') return true;
+    for (std::size_t i = path.find('/'); i != std::string::npos; i = path.find('/', i + 1)) {
+        const std::size_t next = path.find('/', i + 1);
+        const std::string_view name(path.data() + i + 1,
+                                    (next == std::string::npos ? path.size() : next) - i - 1);
+        if (name.empty() && next != std::string::npos) return true;
+        if (name == "." || name == "..") return true;
+    }
+    return false;
+}
+
+// As the command line makes its paths: "." and ".." resolved by their names alone.
+std::string Cleaned(std::string path) {
+    if (!NeedsCleaning(path)) return path;
+    std::string clean = std::filesystem::path(path).lexically_normal().string();
+    while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
+    return clean;
+}
+
+std::string AtLine(const std::string& list, std::size_t line) {
+    return list + ", line " + std::to_string(line);
+}
+
+std::string Entries(std::size_t n) { return n == 1 ? "1 entry" : std::to_string(n) + " entries"; }
+
+// What one list adds, and what it leaves out.
+class ListExpansion {
+public:
+    ListExpansion(const std::string& list, std::vector<std::string>& out) :
+        list_(list), folder_(std::filesystem::path(list).parent_path().string()), out_(out) {}
+
+    void take(ListFormat format, const std::function<void(const std::string&)>& say) {
+        const std::string bytes = ReadWholeFile(list_, kListFileLimit);
+        std::vector<ListEntry> entries;
+        try {
+            entries = ParseListFile(format, bytes);
+        } catch (const ListSyntaxError& e) {
+            throw AppError(kOwnSource, runtime_error_number::kInvalidFileFormat,
+                           "Invalid file format: " + AtLine(list_, e.line()) + ": " + e.what() +
+                                   ". Nothing of it was added.");
+        }
+        out_.reserve(out_.size() + entries.size());
+        for (ListEntry& entry : entries) add(format, entry);
+        if (addresses_ > 0)
+            say(list_ + ": " + Entries(addresses_) +
+                " left out, naming no local file (the first, " + "line " +
+                std::to_string(addressLine_) + ": " + firstAddress_ + ")");
+        if (lists_ > 0)
+            say(list_ + ": " + Entries(lists_) +
+                " left out, naming a playlist file, whose entries are not followed (the first, " +
+                "line " + std::to_string(listLine_) + ")");
+    }
+
+private:
+    void add(ListFormat format, ListEntry& entry) {
+        std::string path;
+        // A name such as "live: take 2.mp3" that is there is a file, as on the command line.
+        // XSPF names its files only by addresses, relative ones too.
+        if (HasUriScheme(entry.location) &&
+            (format == ListFormat::Xspf || !FileExists(folder_ + "/" + entry.location))) {
+            std::optional<std::string> local = LocalPathOfFileUri(entry.location);
+            if (!local) {
+                if (addresses_++ == 0) {
+                    firstAddress_ = entry.location.substr(0, 200);
+                    addressLine_ = entry.line;
+                }
+                return;
+            }
+            path = std::move(*local);
+        } else if (format == ListFormat::Xspf) {
+            path = PercentDecodedPath(entry.location);
+        } else {
+            path = std::move(entry.location);
+        }
+        if (path.empty() || path.front() != '/') path = folder_ + "/" + path;
+        path = Cleaned(std::move(path));
+        if (ListFormatOf(path)) {
+            if (lists_++ == 0) listLine_ = entry.line;
+            return;
+        }
+        try {
+            CheckPathName(path);
+        } catch (const AppError& e) {
+            throw AppError(e.source(), e.number(),
+                           e.description() + "\r\n(" + AtLine(list_, entry.line) +
+                                   "; nothing of it was added)");
+        }
+        out_.push_back(std::move(path));
+    }
+
+    const std::string& list_;
+    std::string folder_;
+    std::vector<std::string>& out_;
+    std::size_t addresses_ = 0;
+    std::size_t addressLine_ = 0;
+    std::string firstAddress_;
+    std::size_t lists_ = 0;
+    std::size_t listLine_ = 0;
+};
+
+}  // namespace
+
+bool NamesListFile(const std::vector<std::string>& paths, std::size_t from) {
+    for (std::size_t i = from; i < paths.size(); ++i)
+        if (ListFormatOf(paths[i])) return true;
+    return false;
+}
+
+std::vector<std::string> ExpandListFiles(const std::vector<std::string>& paths, std::size_t from,
+                                         const std::function<void(const std::string&)>& say) {
+    std::vector<std::string> out;
+    for (std::size_t i = from; i < paths.size(); ++i) {
+        if (const std::optional<ListFormat> format = ListFormatOf(paths[i]))
+            ListExpansion(paths[i], out).take(*format, say);
+        else out.push_back(paths[i]);
+    }
+    return out;
+}
+
+}  // namespace quavero
