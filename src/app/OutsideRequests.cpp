@@ -192,7 +192,8 @@ void OutsideRequests::add(const std::vector<std::string>& paths, std::size_t fro
     }
     ctx_.trap.run([this, &paths, from] {
         if (!ctx_.main.mnuPlaylistAdd.enabled() || !ctx_.links.AddEntriesIfAbsent) return;
-        // One save for all of them, however many.
+        // One save for all of them, however many (and no copy of a list's million).
+        if (from == 0) return ctx_.links.AddEntriesIfAbsent(paths);
         ctx_.links.AddEntriesIfAbsent(
                 {paths.begin() + static_cast<std::ptrdiff_t>(from), paths.end()});
     });

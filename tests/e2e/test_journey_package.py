@@ -28,6 +28,7 @@ HEARD_DB = -40.0
 TONE = 440
 SECOND_TONE = 660
 FORMATS = harness.media_types()
+PLAYLISTS = harness.playlist_types()
 # Caches that the desktop's package triggers rebuild for every package with such files.
 TRIGGER_CACHES = ("mimeinfo.cache", "icon-theme.cache")
 
@@ -75,11 +76,12 @@ def check_installed_files(ctx, pkg):
     text = entry.read_text()
     ctx.check(re.search(r"^Exec=quavero %U$", text, re.M), "its Exec is `quavero %U`")
     declared = re.search(r"^MimeType=(.*)$", text, re.M).group(1).split(";")
-    missing = [t for t in FORMATS if t not in declared]
-    ctx.check(not missing, f"it declares every format's MIME type (missing {missing})")
+    missing = [t for t in FORMATS + PLAYLISTS if t not in declared]
+    ctx.check(not missing, f"it declares every format's and playlist file's MIME type "
+              f"(missing {missing})")
     listed = re.findall(r"<mediatype>(.*?)</mediatype>",
                         Path("/usr/share/metainfo/quavero.metainfo.xml").read_text())
-    ctx.check(listed == FORMATS, f"the metainfo lists the same MIME types ({listed})")
+    ctx.check(listed == FORMATS + PLAYLISTS, f"the metainfo lists the same MIME types ({listed})")
     done = harness.run(["appstreamcli", "validate", "--no-net",
                         "/usr/share/metainfo/quavero.metainfo.xml"], check=False)
     ctx.check("Validation was successful" in done, f"appstreamcli validates the metainfo: {done}")
@@ -87,6 +89,8 @@ def check_installed_files(ctx, pkg):
     if cache.exists():
         ctx.check(re.search(r"^audio/flac=.*quavero\.desktop", cache.read_text(), re.M),
                   "the desktop database names it for FLAC files")
+        ctx.check(re.search(r"^audio/x-mpegurl=.*quavero\.desktop", cache.read_text(), re.M),
+                  "and for M3U playlists")
     return files
 
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,21 @@ TEST(ListFiles, TheFormatIsTheExtensionsInAnyCase) {
     EXPECT_EQ(ListFormatOf("a.xspf"), ListFormat::Xspf);
     for (const char* other : {"/m/a.mp3", "/m.m3u/a", "/m/m3u", "/m/a.m3u.wav", "/m/.xspf.txt"})
         EXPECT_EQ(ListFormatOf(other), std::nullopt) << other;
+}
+
+// The extensions the desktop is told of are the ones the program reads.
+TEST(ListFiles, TheTableOfTheDesktopsTypesNamesTheExtensionsTaken) {
+    std::ifstream table(std::string(QUAVERO_ASSET_DIR) + "/../src/context/PlaylistFormats.table");
+    std::string line;
+    std::vector<std::string> extensions;
+    while (std::getline(table, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line.substr(0, line.find('|')));
+        for (std::string ext; words >> ext;) extensions.push_back(ext);
+    }
+    EXPECT_EQ(extensions, (std::vector<std::string>{"m3u", "m3u8", "pls", "xspf"}));
+    for (const std::string& ext : extensions)
+        EXPECT_NE(ListFormatOf("/m/a." + ext), std::nullopt) << ext;
 }
 
 TEST(ListFiles, AFileAddressIsTheBytesItsEscapesStandFor) {
