@@ -14,14 +14,15 @@ namespace {
 
 // Whether a path holds "." or ".." names, doubled slashes or a slash at its end: most
 // entries do not, and a million are cleaned only where they need it.
-bool NeedsCleaning(const std::string& path) {
+bool NeedsCleaning(std::string_view path) {
     if (path.size() > 1 && path.back() == '/') return true;
-    for (std::size_t i = path.find('/'); i != std::string::npos; i = path.find('/', i + 1)) {
-        const std::size_t next = path.find('/', i + 1);
-        const std::string_view name(path.data() + i + 1,
-                                    (next == std::string::npos ? path.size() : next) - i - 1);
-        if (name.empty() && next != std::string::npos) return true;
-        if (name == "." || name == "..") return true;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        if (path[i] != '/') continue;
+        if (path[i + 1] == '/') return true;
+        if (path[i + 1] != '.') continue;
+        std::size_t end = i + 2;
+        if (end < path.size() && path[end] == '.') ++end;
+        if (end == path.size() || path[end] == '/') return true;
     }
     return false;
 }
