@@ -6,6 +6,7 @@
 #include "core/TextFile.h"
 #include "formats/ListFiles.h"
 
+#include <cstdio>
 #include <filesystem>
 
 namespace quavero {
@@ -39,6 +40,23 @@ std::string AtLine(const std::string& list, std::size_t line) {
     return list + ", line " + std::to_string(line);
 }
 
+// A name in a line of standard error: a byte that is no text (an escape to the terminal)
+// as \xNN.
+std::string Printable(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b != 0x7f) {
+            out += c;
+            continue;
+        }
+        char hex[5];
+        std::snprintf(hex, sizeof(hex), "\\x%02x", b);
+        out += hex;
+    }
+    return out;
+}
+
 std::string Entries(std::size_t n) { return n == 1 ? "1 entry" : std::to_string(n) + " entries"; }
 
 // What one list adds, and what it leaves out.
@@ -60,13 +78,14 @@ public:
         out_.reserve(out_.size() + entries.size());
         for (ListEntry& entry : entries) add(format, entry);
         if (addresses_ > 0)
-            say(list_ + ": " + Entries(addresses_) +
-                " left out, naming no local file (the first, " + "line " +
-                std::to_string(addressLine_) + ": " + firstAddress_ + ")");
+            say(Printable(list_) + ": " + Entries(addresses_) +
+                " left out, naming no local file (the first, line " + std::to_string(addressLine_) +
+                ": " + Printable(firstAddress_) + ")");
         if (lists_ > 0)
-            say(list_ + ": " + Entries(lists_) +
-                " left out, naming a playlist file, whose entries are not followed (the first, " +
-                "line " + std::to_string(listLine_) + ")");
+            say(Printable(list_) + ": " + Entries(lists_) +
+                " left out, naming a playlist file, whose entries are not followed (the first, "
+                "line " +
+                std::to_string(listLine_) + ")");
     }
 
 private:

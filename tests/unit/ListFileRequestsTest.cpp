@@ -112,13 +112,17 @@ TEST_F(ListFileRequestsTest, AListThatCannotBeReadOrParsedIsReportedAndNothingIs
 
 TEST_F(ListFileRequestsTest, AListNamingItselfOrAnotherListIsNotFollowed) {
     list("other.pls", "[playlist]\nFile1=/m/never.mp3\n");
-    const std::string self = list("self.m3u8", "self.m3u8\n/m/a.mp3\nother.pls\n/m/b.mp3\n");
+    const std::string self =
+            list("self.m3u8", "self.m3u8\n/m/a.mp3\nother.pls\n/m/b.mp3\nftp://h/\x1b[2J.mp3\n");
     outside().openFiles({self});
     EXPECT_EQ(playlistFile(), "/m/a.mp3\r\n/m/b.mp3\r\n");
     EXPECT_EQ(loads(), std::vector<std::string>{"/m/a.mp3"});
-    ASSERT_EQ(said.size(), 1u);
-    EXPECT_EQ(said[0], self + ": 2 entries left out, naming a playlist file, whose entries are "
-                              "not followed (the first, line 1)");
+    // A byte that would drive the terminal is said as its escape.
+    EXPECT_EQ(said, (std::vector<std::string>{
+                            self + ": 1 entry left out, naming no local file (the first, line 5: "
+                                   "ftp://h/\\x1b[2J.mp3)",
+                            self + ": 2 entries left out, naming a playlist file, whose entries "
+                                   "are not followed (the first, line 1)"}));
 }
 
 TEST_F(ListFileRequestsTest, AListDroppedOnTheWindowOpensItsFirstEntryAndOnTheListAddsOnly) {
