@@ -125,6 +125,22 @@ TEST_F(ListFileRequestsTest, AListNamingItselfOrAnotherListIsNotFollowed) {
                                    "are not followed (the first, line 1)"}));
 }
 
+// Handed over while a dialog waits, the list waits as one name and is read once the
+// handler has returned.
+TEST_F(ListFileRequestsTest, AListHandedOverDuringAModalWaitIsTakenAfterTheHandler) {
+    const std::string m3u = list("later.m3u", "/m/one.mp3\n/m/two.mp3\n");
+    bool sent = false;
+    fx.dialogs.whileWaiting = [&] {
+        if (sent) return;
+        sent = true;
+        outside().openFiles({m3u});
+        EXPECT_EQ(outside().waitingFileBytes(), m3u.size());
+    };
+    fx.open("/m/chosen.wav");
+    EXPECT_EQ(loads(), (std::vector<std::string>{"/m/chosen.wav", "/m/one.mp3"}));
+    EXPECT_EQ(playlistFile(), "/m/one.mp3\r\n/m/two.mp3\r\n");
+}
+
 TEST_F(ListFileRequestsTest, AListDroppedOnTheWindowOpensItsFirstEntryAndOnTheListAddsOnly) {
     const std::string m3u = list("d.m3u", "/m/one.mp3\n/m/two.mp3\n");
     outside().dropOnPlaylist({{m3u, true}});
