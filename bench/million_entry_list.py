@@ -2,7 +2,7 @@
 """An extended M3U of a million entries handed to the running program by a second start, as a
 file manager hands a playlist over: how long until playlist.dat holds them all, the window's
 slowest answer to a bus call made every 50 ms meanwhile (and before, with nothing to do),
-and the program's peak memory.
+and the program's peak memory and what it keeps resident once the list is in.
 
     scripts/with-test-services.sh python3 bench/million_entry_list.py \\
         --binary build/quavero --assets assets --bustool build/bench/bustool [--runs 3]
@@ -28,6 +28,13 @@ ENTRIES = 1_000_000
 def peak_mb(pid):
     for line in Path(f"/proc/{pid}/status").read_text().splitlines():
         if line.startswith("VmHWM:"):
+            return int(line.split()[1]) / 1024
+    return 0.0
+
+
+def resident_mb(pid):
+    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+        if line.startswith("VmRSS:"):
             return int(line.split()[1]) / 1024
     return 0.0
 
@@ -107,7 +114,8 @@ def main():
                 worst, calls, errors, took = slowest(args.bustool, 5, hand_over)
                 print(f"run {run + 1}: all in playlist.dat after {took:.3f} s; slowest answer "
                       f"{worst} ms over {calls} calls ({errors} failed), {idle} ms idle; peak "
-                      f"{peak_mb(proc.pid):.0f} MB", flush=True)
+                      f"{peak_mb(proc.pid):.0f} MB, {resident_mb(proc.pid):.0f} MB resident "
+                      "after", flush=True)
                 added.append(took)
                 worst_during.append(worst)
                 worst_idle.append(idle)

@@ -28,14 +28,6 @@ bool NeedsCleaning(std::string_view path) {
     return false;
 }
 
-// As the command line makes its paths: "." and ".." resolved by their names alone.
-std::string Cleaned(std::string path) {
-    if (!NeedsCleaning(path)) return path;
-    std::string clean = std::filesystem::path(path).lexically_normal().string();
-    while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
-    return clean;
-}
-
 std::string AtLine(const std::string& list, std::size_t line) {
     return list + ", line " + std::to_string(line);
 }
@@ -62,21 +54,29 @@ std::string Entries(std::size_t n) { return n == 1 ? "1 entry" : std::to_string(
 // What one list adds, and what it leaves out.
 class ListExpansion {
 public:
-    ListExpansion(const std::string& list, std::vector<std::string>& out) :
+    ListExpansion(const std::string& list, ExpandedFiles& out) :
         list_(list), folder_(std::filesystem::path(list).parent_path().string()), out_(out) {}
 
     void take(ListFormat format, const std::function<void(const std::string&)>& say) {
-        const std::string bytes = ReadWholeFile(list_, kListFileLimit);
-        std::vector<ListEntry> entries;
+        const std::string& bytes = out_.kept.emplace_back(ReadWholeFile(list_, kListFileLimit));
+        ListEntries parsed;
         try {
-            entries = ParseListFile(format, bytes);
+            parsed = ParseListFile(format, bytes);
         } catch (const ListSyntaxError& e) {
             throw AppError(kOwnSource, runtime_error_number::kInvalidFileFormat,
                            "Invalid file format: " + AtLine(list_, e.line()) + ": " + e.what() +
                                    ". Nothing of it was added.");
         }
-        out_.reserve(out_.size() + entries.size());
-        for (ListEntry& entry : entries) add(format, entry);
+        // A path made of an entry is never longer than the folder, a slash and the entry, so
+        // the paths made fit in one block, reserved once: it never moves.
+        std::size_t most = 0;
+        for (const ListEntry& entry : parsed.entries)
+            most += folder_.size() + 1 + entry.location.size();
+        made_ = &out_.kept.emplace_back();
+        made_->reserve(most);
+        out_.paths.reserve(out_.paths.size() + parsed.entries.size());
+        for (const ListEntry& entry : parsed.entries) add(format, entry);
+        out_.decoded.push_back(std::move(parsed.decoded));
         if (addresses_ > 0)
             say(Printable(list_) + ": " + Entries(addresses_) +
                 " left out, naming no local file (the first, line " + std::to_string(addressLine_) +
@@ -89,28 +89,29 @@ public:
     }
 
 private:
-    void add(ListFormat format, ListEntry& entry) {
-        std::string path;
+    void add(ListFormat format, const ListEntry& entry) {
+        const std::string_view location = entry.location;
+        std::string decoded;  // the path, where the location's escapes made it another
+        std::string_view path = location;
         // A name such as "live: take 2.mp3" that is there is a file, as on the command line.
         // XSPF names its files only by addresses, relative ones too.
-        if (HasUriScheme(entry.location) &&
-            (format == ListFormat::Xspf || !FileExists(folder_ + "/" + entry.location))) {
-            std::optional<std::string> local = LocalPathOfFileUri(entry.location);
+        if (HasUriScheme(location) &&
+            (format == ListFormat::Xspf || !FileExists(folder_ + "/" + std::string(location)))) {
+            std::optional<std::string> local = LocalPathOfFileUri(location);
             if (!local) {
                 if (addresses_++ == 0) {
-                    firstAddress_ = entry.location.substr(0, 200);
+                    firstAddress_ = location.substr(0, 200);
                     addressLine_ = entry.line;
                 }
                 return;
             }
-            path = std::move(*local);
+            decoded = std::move(*local);
+            path = decoded;
         } else if (format == ListFormat::Xspf) {
-            path = PercentDecodedPath(entry.location);
-        } else {
-            path = std::move(entry.location);
+            decoded = PercentDecodedPath(location);
+            path = decoded;
         }
-        if (path.empty() || path.front() != '/') path = folder_ + "/" + path;
-        path = Cleaned(std::move(path));
+        path = madeAbsolute(path, !decoded.empty());
         if (ListFormatOf(path)) {
             if (lists_++ == 0) listLine_ = entry.line;
             return;
@@ -122,12 +123,30 @@ private:
                            e.description() + "\r\n(" + AtLine(list_, entry.line) +
                                    "; nothing of it was added)");
         }
-        out_.push_back(std::move(path));
+        out_.paths.push_back(path);
+    }
+
+    // The path from the list's folder, cleaned, as the command line makes its paths: "." and
+    // ".." resolved by their names alone. A view of the list's bytes where they are the path
+    // already, else of the paths made.
+    std::string_view madeAbsolute(std::string_view path, bool temporary) {
+        const bool relative = path.empty() || path.front() != '/';
+        if (!relative && !temporary && !NeedsCleaning(path)) return path;
+        std::string whole = relative ? folder_ + "/" + std::string(path) : std::string(path);
+        if (NeedsCleaning(whole)) {
+            whole = std::filesystem::path(whole).lexically_normal().string();
+            while (whole.size() > 1 && whole.back() == '/') whole.pop_back();
+        }
+        if (made_->size() + whole.size() > made_->capacity())
+            return out_.kept.emplace_back(std::move(whole));  // never: the block holds them all
+        made_->append(whole);
+        return std::string_view(*made_).substr(made_->size() - whole.size());
     }
 
     const std::string& list_;
     std::string folder_;
-    std::vector<std::string>& out_;
+    ExpandedFiles& out_;
+    std::string* made_ = nullptr;
     std::size_t addresses_ = 0;
     std::size_t addressLine_ = 0;
     std::string firstAddress_;
@@ -143,13 +162,13 @@ bool NamesListFile(const std::vector<std::string>& paths, std::size_t from) {
     return false;
 }
 
-std::vector<std::string> ExpandListFiles(const std::vector<std::string>& paths, std::size_t from,
-                                         const std::function<void(const std::string&)>& say) {
-    std::vector<std::string> out;
+ExpandedFiles ExpandListFiles(const std::vector<std::string>& paths, std::size_t from,
+                              const std::function<void(const std::string&)>& say) {
+    ExpandedFiles out;
     for (std::size_t i = from; i < paths.size(); ++i) {
         if (const std::optional<ListFormat> format = ListFormatOf(paths[i]))
             ListExpansion(paths[i], out).take(*format, say);
-        else out.push_back(paths[i]);
+        else out.paths.push_back(paths[i]);
     }
     return out;
 }

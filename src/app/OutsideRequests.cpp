@@ -172,30 +172,31 @@ void OutsideRequests::open(const std::vector<std::string>& paths) {
 // A playlist file named first stands for its entries: they are all added, with one save, and
 // then the first of them is opened.
 void OutsideRequests::openFromList(const std::vector<std::string>& paths) {
-    std::vector<std::string> entries;
-    if (!ctx_.trap.run([this, &paths, &entries] { entries = ExpandListFiles(paths, 0, say_); }))
-        return;
-    if (entries.empty()) return;
-    add(entries, 0);
-    ctx_.trap.run([this, &entries] {
+    ExpandedFiles files;
+    if (!ctx_.trap.run([this, &paths, &files] { files = ExpandListFiles(paths, 0, say_); })) return;
+    if (files.paths.empty()) return;
+    addAll(files.paths);
+    const std::string first(files.paths.front());
+    ctx_.trap.run([this, &first] {
         if (!ctx_.main.mnuFileOpen.enabled() || !ctx_.links.OpenGivenMediaFile) return;
-        ctx_.links.OpenGivenMediaFile(entries.front());
+        ctx_.links.OpenGivenMediaFile(first);
     });
 }
 
 void OutsideRequests::add(const std::vector<std::string>& paths, std::size_t from) {
     if (from >= paths.size()) return;
-    if (NamesListFile(paths, from)) {
-        std::vector<std::string> entries;
-        if (!ctx_.trap.run([&] { entries = ExpandListFiles(paths, from, say_); })) return;
-        return add(entries, 0);
-    }
-    ctx_.trap.run([this, &paths, from] {
+    if (!NamesListFile(paths, from))
+        return addAll({paths.begin() + static_cast<std::ptrdiff_t>(from), paths.end()});
+    ExpandedFiles files;
+    if (ctx_.trap.run([&] { files = ExpandListFiles(paths, from, say_); })) addAll(files.paths);
+}
+
+void OutsideRequests::addAll(const std::vector<std::string_view>& paths) {
+    if (paths.empty()) return;
+    ctx_.trap.run([this, &paths] {
         if (!ctx_.main.mnuPlaylistAdd.enabled() || !ctx_.links.AddEntriesIfAbsent) return;
-        // One save for all of them, however many (and no copy of a list's million).
-        if (from == 0) return ctx_.links.AddEntriesIfAbsent(paths);
-        ctx_.links.AddEntriesIfAbsent(
-                {paths.begin() + static_cast<std::ptrdiff_t>(from), paths.end()});
+        // One save for all of them, however many.
+        ctx_.links.AddEntriesIfAbsent(paths);
     });
 }
 

@@ -77,7 +77,7 @@ std::vector<ListEntry> ParseM3u(std::string_view bytes) {
     std::vector<ListEntry> out;
     ForEachLine(bytes, [&out](std::string_view line, std::size_t number) {
         line = Trimmed(line);
-        if (!line.empty() && line.front() != '#') out.push_back({std::string(line), number});
+        if (!line.empty() && line.front() != '#') out.push_back({line, number});
     });
     return out;
 }
@@ -113,7 +113,7 @@ std::vector<ListEntry> ParsePls(std::string_view bytes) {
             return;
         const std::string_view value = Trimmed(line.substr(eq + 1));
         if (value.empty()) throw ListSyntaxError(number, std::string(key) + " names no file");
-        numbered.push_back({std::stoul(std::string(digits)), {std::string(value), number}});
+        numbered.push_back({std::stoul(std::string(digits)), {value, number}});
     });
     std::stable_sort(numbered.begin(), numbered.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -128,10 +128,10 @@ std::vector<ListEntry> ParsePls(std::string_view bytes) {
     return out;
 }
 
-std::vector<ListEntry> ParseListFile(ListFormat format, std::string_view bytes) {
+ListEntries ParseListFile(ListFormat format, std::string_view bytes) {
     switch (format) {
-    case ListFormat::M3u: return ParseM3u(bytes);
-    case ListFormat::Pls: return ParsePls(bytes);
+    case ListFormat::M3u: return {ParseM3u(bytes), {}};
+    case ListFormat::Pls: return {ParsePls(bytes), {}};
     case ListFormat::Xspf: return ParseXspf(bytes);
     }
     return {};

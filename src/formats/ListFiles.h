@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -19,8 +20,17 @@ std::optional<ListFormat> ListFormatOf(std::string_view path);
 
 // One entry as the file gives it and the line it is on (counted from 1).
 struct ListEntry {
-    std::string location;
+    std::string_view location;
     std::size_t line = 0;
+};
+
+// A file's entries: views of its bytes, which must outlive them, or of `decoded` where the
+// file's own escapes (XML's references) made the text another. No allocation per entry: a
+// list may have a million.
+struct ListEntries {
+    std::vector<ListEntry> entries;
+    // Moved whole, a deque keeps its strings where they are.
+    std::deque<std::string> decoded;
 };
 
 // A file that breaks the rules of its format: what and on which line.
@@ -39,9 +49,10 @@ private:
 // values of File1, File2 … of the [playlist] section, in the order of their numbers. XSPF:
 // the text of each track's location, its entities and character references decoded (see
 // XspfFile.h). Throws ListSyntaxError.
-std::vector<ListEntry> ParseListFile(ListFormat format, std::string_view bytes);
+ListEntries ParseListFile(ListFormat format, std::string_view bytes);
 
-// The entries of an M3U and of a PLS file (ParseListFile for those formats).
+// The entries of an M3U and of a PLS file (ParseListFile for those formats), views of the
+// bytes.
 std::vector<ListEntry> ParseM3u(std::string_view bytes);
 std::vector<ListEntry> ParsePls(std::string_view bytes);
 

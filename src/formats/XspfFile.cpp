@@ -44,7 +44,7 @@ class XspfReader {
 public:
     explicit XspfReader(std::string_view bytes) : s_(bytes) {}
 
-    std::vector<ListEntry> read() {
+    ListEntries read() {
         if (s_.substr(0, 3) == "\xEF\xBB\xBF") p_ = 3;
         while (p_ < s_.size()) {
             if (s_[p_] == '<') markup();
@@ -52,7 +52,7 @@ public:
         }
         if (!open_.empty()) fail(s_.size(), "the document ends inside <" + open_.back() + ">");
         if (!rootSeen_) fail(s_.size(), "there is no <playlist> element");
-        return std::move(entries_);
+        return std::move(out_);
     }
 
 private:
@@ -89,7 +89,10 @@ private:
             p_ += 9;
             const std::size_t end = s_.find("]]>", p_);
             if (end == std::string_view::npos) fail(start, "a CDATA section is not closed");
-            if (inLocation_) location_.append(s_.substr(p_, end - p_));
+            if (inLocation_) {
+                location_.append(s_.substr(p_, end - p_));
+                raw_ = false;
+            }
             p_ = end + 3;
             return;
         }
@@ -151,6 +154,8 @@ private:
         if (isLocation) {
             inLocation_ = true;
             location_.clear();
+            runs_ = 0;
+            raw_ = true;
             locationLine_ = lineAt(start);
         }
     }
@@ -169,10 +174,14 @@ private:
         open_.pop_back();
         if (inLocation_) {
             inLocation_ = false;
-            std::string_view text = location_;
+            // Most locations are one run of text without references: a view of the bytes.
+            const bool ofTheBytes = raw_ && runs_ == 1;
+            std::string_view text = ofTheBytes ? lastRun_ : location_;
             while (!text.empty() && XmlSpace(text.front())) text.remove_prefix(1);
             while (!text.empty() && XmlSpace(text.back())) text.remove_suffix(1);
-            if (!text.empty()) entries_.push_back({std::string(text), locationLine_});
+            if (text.empty()) return;
+            if (!ofTheBytes) text = out_.decoded.emplace_back(text);
+            out_.entries.push_back({text, locationLine_});
         }
     }
 
@@ -187,6 +196,9 @@ private:
                      "text outside the <playlist> element");
         } else if (inLocation_) {
             decode(run, start, location_);
+            lastRun_ = run;
+            ++runs_;
+            raw_ = raw_ && run.find('&') == std::string_view::npos;
         } else if (run.find('&') != std::string_view::npos) {
             std::string ignored;
             decode(run, start, ignored);
@@ -244,12 +256,15 @@ private:
     bool rootSeen_ = false;
     bool inLocation_ = false;
     std::string location_;
+    std::string_view lastRun_;
+    std::size_t runs_ = 0;
+    bool raw_ = true;
     std::size_t locationLine_ = 0;
-    std::vector<ListEntry> entries_;
+    ListEntries out_;
 };
 
 }  // namespace
 
-std::vector<ListEntry> ParseXspf(std::string_view bytes) { return XspfReader(bytes).read(); }
+ListEntries ParseXspf(std::string_view bytes) { return XspfReader(bytes).read(); }
 
 }  // namespace quavero

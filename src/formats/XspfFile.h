@@ -3,7 +3,6 @@
 #include "formats/ListFiles.h"
 
 #include <string_view>
-#include <vector>
 
 namespace quavero {
 
@@ -17,6 +16,6 @@ namespace quavero {
 // that do not match, an unknown entity, text outside the root, a root that is not
 // <playlist>) throws ListSyntaxError with its line. Names are matched by their local part,
 // whatever prefix the namespace has.
-std::vector<ListEntry> ParseXspf(std::string_view bytes);
+ListEntries ParseXspf(std::string_view bytes);
 
 }  // namespace quavero

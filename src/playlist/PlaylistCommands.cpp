@@ -18,19 +18,19 @@ std::string PlaylistPath(const AppContext& ctx) { return ctx.dataFile(kPlaylistF
 
 // A path with a line break would come back as two entries; it is refused before anything
 // changes.
-bool RefuseMultiLinePath(AppContext& ctx, const std::string& path) {
+bool RefuseMultiLinePath(AppContext& ctx, std::string_view path) {
     if (FitsOnOneLine(path)) return false;
     ctx.dialogs.messageBox(
             "This file cannot be added to the playlist because its path holds "
             "a line break:\r\n" +
-                    path,
+                    std::string(path),
             "Playlist Functions", MsgButtons::Ok, MsgIcon::Information);
     return true;
 }
 
 // What the program writes it must read back at the next start: an entry that would take
 // playlist.dat past its read limit is refused, and nothing after it is added.
-void RequireRoomFor(const AppContext& ctx, std::size_t size, const std::string& path,
+void RequireRoomFor(const AppContext& ctx, std::size_t size, std::string_view path,
                     std::size_t notAdded) {
     if (size <= kPlaylistFileLimit) return;
     const std::string others = notAdded > 1 ? " and the " + std::to_string(notAdded - 1) +
@@ -40,7 +40,7 @@ void RequireRoomFor(const AppContext& ctx, std::size_t size, const std::string& 
                    "File too large: " + PlaylistPath(ctx) + " would be " +
                            std::to_string(size - kPlaylistFileLimit) + " bytes over the limit of " +
                            std::to_string(kPlaylistFileLimit) + " bytes, so this file" + others +
-                           path);
+                           std::string(path));
 }
 
 // The paths of one request by their hashes, in one flat table: a request may name a million,
@@ -49,14 +49,14 @@ class PathIndex {
 public:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-    explicit PathIndex(const std::vector<const std::string*>& paths) :
+    explicit PathIndex(const std::vector<std::string_view>& paths) :
         paths_(paths), hashes_(paths.size()), first_(paths.size()) {
         std::size_t slots = 16;
         while (slots < 2 * paths.size()) slots <<= 1;
         slots_.assign(slots, kNone);
         for (std::size_t i = 0; i < paths.size(); ++i) {
-            hashes_[i] = std::hash<std::string_view>()(*paths[i]);
-            std::size_t& slot = slotOf(*paths[i], hashes_[i]);
+            hashes_[i] = std::hash<std::string_view>()(paths[i]);
+            std::size_t& slot = slotOf(paths[i], hashes_[i]);
             if (slot == kNone) {
                 slot = i;
                 ++distinct_;
@@ -78,11 +78,11 @@ private:
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             std::size_t& slot = slots_[at];
-            if (slot == kNone || (hashes_[slot] == hash && *paths_[slot] == text)) return slot;
+            if (slot == kNone || (hashes_[slot] == hash && paths_[slot] == text)) return slot;
         }
     }
 
-    const std::vector<const std::string*>& paths_;
+    const std::vector<std::string_view>& paths_;
     std::vector<std::size_t> hashes_;
     std::vector<std::size_t> first_;
     std::vector<std::size_t> slots_;
@@ -149,9 +149,14 @@ void AddEntryIfAbsent(AppContext& ctx, const std::string& path) {
 }
 
 void AddEntriesIfAbsent(AppContext& ctx, const std::vector<std::string>& paths) {
-    std::vector<const std::string*> wanted;
-    for (const std::string& path : paths)
-        if (!RefuseMultiLinePath(ctx, path)) wanted.push_back(&path);
+    AddEntriesIfAbsent(ctx, std::vector<std::string_view>(paths.begin(), paths.end()));
+}
+
+void AddEntriesIfAbsent(AppContext& ctx, const std::vector<std::string_view>& paths) {
+    std::vector<std::string_view> wanted;
+    wanted.reserve(paths.size());
+    for (const std::string_view path : paths)
+        if (!RefuseMultiLinePath(ctx, path)) wanted.push_back(path);
     if (wanted.empty()) return;
     ListBox& list = ctx.main.lstPlaylist;
     // Where each path is first in the list (-1: not there), in one pass over it; equal paths
@@ -171,7 +176,7 @@ void AddEntriesIfAbsent(AppContext& ctx, const std::vector<std::string>& paths) 
     bool appended = false;
     int select = -1;
     for (std::size_t k = 0; k < wanted.size(); ++k) {
-        const std::string& path = *wanted[k];
+        const std::string_view path = wanted[k];
         int& row = at[index.firstOf(k)];
         if (row < 0) {
             size += path.size() + 2;

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     bool parsed = true;
     try {
-        const std::vector<ListEntry> entries = ParseListFile(formats[which], bytes);
+        const ListEntries parsed = ParseListFile(formats[which], bytes);
+        const std::vector<ListEntry>& entries = parsed.entries;
         std::size_t previous = 0;
         for (const ListEntry& e : entries) {
             FUZZ_CHECK(!e.location.empty());
@@ -47,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string list = fuzz::ScratchFolder() + "/" + kNames[which];
     fuzz::WriteRaw(list, bytes);
     try {
-        for (const std::string& path : ExpandListFiles({list}, 0, [](const std::string&) {})) {
+        const std::vector<std::string> request = {list};
+        const ExpandedFiles files = ExpandListFiles(request, 0, [](const std::string&) {});
+        for (const std::string_view path : files.paths) {
             FUZZ_CHECK(parsed, path);
             FUZZ_CHECK(!path.empty() && path.front() == '/', path);
             FUZZ_CHECK(!ListFormatOf(path), path);

@@ -15,7 +15,8 @@ using Entries = std::vector<std::pair<std::string, std::size_t>>;
 
 Entries Parsed(ListFormat format, std::string_view bytes) {
     Entries out;
-    for (const ListEntry& e : ParseListFile(format, bytes)) out.emplace_back(e.location, e.line);
+    const ListEntries parsed = ParseListFile(format, bytes);
+    for (const ListEntry& e : parsed.entries) out.emplace_back(e.location, e.line);
     return out;
 }
 
