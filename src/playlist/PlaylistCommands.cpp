@@ -44,7 +44,7 @@ void RequireRoomFor(const AppContext& ctx, std::size_t size, std::string_view pa
 }
 
 // The paths of one request by their hashes, in one flat table: a request may name a million,
-// and a node per path would cost more than all the rest of adding them.
+// and a hash map's node for each was half the time of adding them.
 class PathIndex {
 public:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -56,7 +56,7 @@ public:
         slots_.assign(slots, kNone);
         for (std::size_t i = 0; i < paths.size(); ++i) {
             hashes_[i] = std::hash<std::string_view>()(paths[i]);
-            std::size_t& slot = slotOf(paths[i], hashes_[i]);
+            std::size_t& slot = slots_[slotOf(paths[i], hashes_[i])];
             if (slot == kNone) {
                 slot = i;
                 ++distinct_;
@@ -69,16 +69,16 @@ public:
     std::size_t distinct() const { return distinct_; }
     // The first path equal to the text, or kNone.
     std::size_t find(std::string_view text) const {
-        return const_cast<PathIndex*>(this)->slotOf(text, std::hash<std::string_view>()(text));
+        return slots_[slotOf(text, std::hash<std::string_view>()(text))];
     }
 
 private:
     // The slot of the first equal path, or the free slot where it belongs.
-    std::size_t& slotOf(std::string_view text, std::size_t hash) {
+    std::size_t slotOf(std::string_view text, std::size_t hash) const {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-            std::size_t& slot = slots_[at];
-            if (slot == kNone || (hashes_[slot] == hash && paths_[slot] == text)) return slot;
+            const std::size_t slot = slots_[at];
+            if (slot == kNone || (hashes_[slot] == hash && paths_[slot] == text)) return at;
         }
     }
 
