@@ -554,6 +554,34 @@ def handover_series(services, bin_dir, assets, tmp, first, count):
     return {"answer_ms": Series(answers, "ms"), "added_s": added_s, "count": count}
 
 
+def end_series(services, bin_dir, assets, tmp, first, entries, runs):
+    """SIGTERM to the program while playlist.dat of entries + 1 entries is being saved (the
+    last one handed over): ms from the signal to the program's end."""
+    playlist = long_playlist(entries)
+    samples = []
+    for run in range(runs):
+        exe = make_app_folder(tmp / f"end-{entries}-{run}", bin_dir / "quavero", assets,
+                              OPTIONS_AUTOSTART_OFF, playlist=playlist)
+        watched = Watched(services, bin_dir, "Quavero", [exe])
+        try:
+            subprocess.run([str(exe), str(first), "/home/user/Music/Handed Over.mp3"],
+                           env=services.env, capture_output=True, timeout=30, check=True)
+            deadline = time.monotonic() + 30
+            while not any(exe.parent.glob("playlist.dat.saving-*")):
+                if time.monotonic() > deadline:
+                    raise BenchError("the save of the handed-over entry never began")
+                time.sleep(0.002)
+            began = time.monotonic()
+            os.kill(watched.pid, signal.SIGTERM)
+            watched.proc.wait(timeout=60)  # mapwatch ends with the program
+            samples.append((time.monotonic() - began) * 1000)
+            if (exe.parent / "playlist.dat").stat().st_size <= len(playlist):
+                raise BenchError("the program ended before the handed-over entry was saved")
+        finally:
+            watched.stop()
+    return {"ms": Series(samples, "ms"), "entries": entries, "mb": len(playlist) / 1e6}
+
+
 def google_benchmarks(services, bin_dir, quick):
     """quavero_bench's figures by name: median and range over the repetitions."""
     reps = 1 if quick else 5
@@ -751,6 +779,10 @@ def build_table(r, quick):
     batch = gb["BM_HandOverManyPaths/10000/iterations:3/real_time"]["time"]
     t.add("one hand-over of 10,000 paths to an empty list, until the file is written",
           "before: 51,713 ms (a save per path)", batch.text(1), "", "", None)
+    end = r["end"]
+    t.add(f"SIGTERM while playlist.dat of {end['entries']:,} entries ({end['mb']:.0f} MB) is "
+          "saved: the signal to the program's end, the new file written", "—",
+          end["ms"].text(0), "", "≤ 5,000 ms", end["ms"].median <= 5000)
     load = gb["BM_LoadPlaylist/100000/real_time"]["time"]
     t.add("LoadPlaylist of 100,000 entries into the list view (with its layout and paint)",
           "—", load.text(2), "", "≤ 100 ms", load.median <= 100)
@@ -843,6 +875,8 @@ def main():
         r["engine"] = engine_benchmarks(services, bin_dir, long_mp3, second_mp3, short_dir,
                                         quick)
         r["gapless"] = gapless_series(services, bin_dir, assets, quick)
+        r["end"] = end_series(services, bin_dir, assets, tmp, long_mp3,
+                              200_000 if quick else 1_500_000, 1 if quick else 3)
     finally:
         services.stop()
         shutil.rmtree(tmp, ignore_errors=True)

@@ -14,7 +14,7 @@ test_pkgs=(googletest libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils x11
   cups cups-client cups-bsd printer-driver-cups-pdf cups-filters cups-filters-core-drivers
   poppler-utils ghostscript libglib2.0-bin
   python3 python3-pil python3-numpy desktop-file-utils netpbm clang-14 libclang-rt-14-dev
-  libbenchmark-dev libx11-dev
+  libbenchmark-dev libx11-dev libsm-dev
   openbox icewm x11-xserver-utils dbus at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
   weston qt6-wayland xwayland lintian appstream dpkg-dev fakeroot file clang-format playerctl)
 # bench/run-benchmarks.sh: its programs, its private X and sound servers, media it makes,

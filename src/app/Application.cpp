@@ -18,7 +18,11 @@ Application::Application(Services s) :
          std::move(s.folders),
          ErrorTrap(s.dialogs),
          Links{}} {
-    ctx_.links.EndProgram = std::move(s.endProgram);
+    ctx_.links.EndProgram = [this, end = std::move(s.endProgram)] {
+        // What waited behind a box is dropped: the program ends at once.
+        ending_ = true;
+        if (end) end();
+    };
     ctx_.pictures = s.pictures;
     if (s.post) {
         saver_ = std::make_unique<BackgroundSaver>(std::move(s.post));
@@ -37,11 +41,19 @@ Application::Application(Services s) :
     subsystems_.push_back(MakeOptions(ctx_));
     subsystems_.push_back(MakeLyrics(ctx_));
     subsystems_.push_back(MakeAppearance(ctx_));
-    ctx_.trap.setOnIdle([this] { outside_.runWaiting(); });
+    ctx_.trap.setOnIdle([this] {
+        if (!ending_) outside_.runWaiting();
+    });
 }
 
 Application::~Application() = default;
 
 void Application::load() { RunStartup(ctx_); }
+
+void Application::endSession() { main_.close(); }
+
+void Application::commitData() {
+    if (saver_) saver_->wait();
+}
 
 }  // namespace quavero

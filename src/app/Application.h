@@ -42,6 +42,13 @@ public:
 
     // The main window's Load event, run once at start.
     void load();
+    // The session ends (a signal, the desktop's log-out): the program ends as the close box
+    // ends it, with no question.
+    void endSession();
+    // Writes now every save asked so far; asks nothing.
+    void commitData();
+    // Whether the program has been told to end (also while a box of the start-up waited).
+    bool ending() const { return ending_; }
 
 private:
     AppState state_;
@@ -49,6 +56,7 @@ private:
     AppContext ctx_;
     std::vector<std::unique_ptr<Subsystem>> subsystems_;
     OutsideRequests outside_{ctx_};
+    bool ending_ = false;
     // Gone first, once every save it was asked for is written.
     std::unique_ptr<BackgroundSaver> saver_;
 };

@@ -51,13 +51,14 @@ int VolumeBarValueFor(double amplitude, int current, int min, int max, int step)
 }
 
 std::optional<int> SpeedIndex(double rate) {
-    for (int i = 0; i < 4; ++i)
-        if (std::abs(rate - kSpeeds[i]) < 1e-9) return i;
+    for (std::size_t i = 0; i < kPlaySpeeds.size(); ++i)
+        if (std::abs(rate - kPlaySpeeds[i].rate) < 1e-9) return static_cast<int>(i);
     return std::nullopt;
 }
 
-MediaControls::MediaControls(AppContext& ctx, OutsideRequests& outside) :
-    ctx_(ctx), outside_(outside) {
+MediaControls::MediaControls(AppContext& ctx, OutsideRequests& outside,
+                             TrackDetailsReader* details) :
+    ctx_(ctx), outside_(outside), reader_(details) {
     FrmMain& f = ctx.main;
     auto watch = [this](Control& c) {
         watches_.push_back(c.changes.connect([this](Prop p, int) {
@@ -65,17 +66,32 @@ MediaControls::MediaControls(AppContext& ctx, OutsideRequests& outside) :
                 changed.notify();
         }));
     };
-    for (Control* c : std::initializer_list<Control*>{
-                 &f.imgPlay, &f.imgPause, &f.imgStop, &f.cmdBack, &f.cmdNext, &f.vscVolume,
-                 &f.mnuPlaySpeedHalf, &f.mnuPlaySpeedNormal, &f.mnuPlaySpeedOneHalf,
-                 &f.mnuPlaySpeedDouble, &f.lblDuration})
+    for (Control* c :
+         std::initializer_list<Control*>{&f.imgPlay, &f.imgPause, &f.imgStop, &f.cmdBack,
+                                         &f.cmdNext, &f.vscVolume, &f.lblDuration})
         watch(*c);
+    for (const PlaySpeed& s : kPlaySpeeds) watch(f.*s.item);
     // Close File is enabled exactly when an open has loaded its file: a new track.
     watches_.push_back(f.mnuFileClose.changes.connect([this](Prop p, int) {
         if (p != Prop::Enabled) return;
-        if (ctx_.main.mnuFileClose.enabled()) ++serial_;
+        if (ctx_.main.mnuFileClose.enabled()) {
+            ++serial_;
+            readDetails();
+        }
         changed.notify();
     }));
+}
+
+void MediaControls::readDetails() {
+    details_ = {};
+    if (!reader_) return;
+    reader_->read(ctx_.state.MediaFilePath,
+                  [this, alive = std::weak_ptr<int>(alive_), serial = serial_](TrackDetails d) {
+                      // A track opened since has details of its own coming.
+                      if (alive.expired() || serial != serial_) return;
+                      details_ = std::move(d);
+                      changed.notify();
+                  });
 }
 
 TrackInfo MediaControls::track() const {
@@ -93,6 +109,7 @@ TrackInfo MediaControls::track() const {
     t.title = tags.title.empty() ? FileNameOf(t.path) : tags.title;
     t.artist = tags.artist;
     t.album = tags.album;
+    t.details = details_;
     return t;
 }
 
@@ -115,10 +132,8 @@ MediaControlsState MediaControls::state() const {
     s.canGoNext = f.cmdNext.enabled();
     s.canGoPrevious = f.cmdBack.enabled();
     s.volume = VolumeAmplitude(f.vscVolume.value());
-    const MenuItem* speeds[] = {&f.mnuPlaySpeedHalf, &f.mnuPlaySpeedNormal, &f.mnuPlaySpeedOneHalf,
-                                &f.mnuPlaySpeedDouble};
-    for (int i = 0; i < 4; ++i)
-        if (speeds[i]->checked()) s.rate = kSpeeds[i];
+    for (const PlaySpeed& speed : kPlaySpeeds)
+        if ((f.*speed.item).checked()) s.rate = speed.rate;
     return s;
 }
 
@@ -199,17 +214,13 @@ void MediaControls::setRate(double rate) {
     }
     const std::optional<int> i = SpeedIndex(rate);
     if (!i) return;
-    request([this, index = *i] {
+    request([this, index = static_cast<std::size_t>(*i)] {
         FrmMain& f = ctx_.main;
-        MenuItem* items[] = {&f.mnuPlaySpeedHalf, &f.mnuPlaySpeedNormal, &f.mnuPlaySpeedOneHalf,
-                             &f.mnuPlaySpeedDouble};
-        ClickMenu({&f.mnuPlay, &f.mnuPlaySpeed, items[index]});
+        ClickMenu({&f.mnuPlay, &f.mnuPlaySpeed, &(f.*kPlaySpeeds[index].item)});
     });
 }
 
-void MediaControls::openFile(const std::string& path) {
-    if (!path.empty()) outside_.openFiles({path});
-}
+void MediaControls::openFile(const std::string& path) { outside_.openFiles({path}); }
 
 void MediaControls::raise() { ctx_.main.activate(); }
 

@@ -3,9 +3,12 @@
 #include "app/OutsideRequests.h"
 #include "context/AppContext.h"
 #include "context/MediaFormats.h"
+#include "context/PlaySpeeds.h"
 #include "core/Signal.h"
+#include "engine/TrackDetails.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,9 +30,7 @@ double VolumeAmplitude(int barValue);
 // current one reach within the bar's range, so that it moves as F7 and F8 move it.
 int VolumeBarValueFor(double amplitude, int current, int min, int max, int step);
 
-// The four speeds of the Play Speed menu, slowest first.
-inline constexpr double kSpeeds[] = {0.5, 1.0, 1.5, 2.0};
-// Which of them a rate is; none for any other value.
+// Which of the Play Speed menu's speeds a rate is; none for any other value.
 std::optional<int> SpeedIndex(double rate);
 
 // The open track as the media controls describe it.
@@ -41,6 +42,8 @@ struct TrackInfo {
     std::string title;  // the tag, else the file's name
     std::string artist;
     std::string album;
+    // Read apart once the track is open: empty until they arrive.
+    TrackDetails details;
     bool operator==(const TrackInfo&) const = default;
 };
 
@@ -60,7 +63,8 @@ struct MediaControlsState {
 
 class MediaControls {
 public:
-    MediaControls(AppContext& ctx, OutsideRequests& outside);
+    // details: where each new track's details are asked for (none: they stay empty).
+    MediaControls(AppContext& ctx, OutsideRequests& outside, TrackDetailsReader* details = nullptr);
 
     MediaControlsState state() const;
     std::int64_t positionUs() const;
@@ -90,10 +94,15 @@ private:
     TrackInfo track() const;
     void moveTo(std::int64_t positionUs);
     void request(std::function<void()> command) { outside_.submit(std::move(command)); }
+    void readDetails();
 
     AppContext& ctx_;
     OutsideRequests& outside_;
     int serial_ = 0;
+    TrackDetailsReader* reader_;
+    TrackDetails details_;  // those of the track serial_ names, once read
+    // Answers that come after the controls are gone find this expired.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::vector<Connection> watches_;
 };
 

@@ -29,8 +29,9 @@ bool IsMediaFile(const DroppedItem& item) {
 }
 
 // A path as a line of standard error: the start of a long one, any byte that is not text
-// as \xNN.
+// as \xNN, an empty one in words.
 std::string Shown(const std::string& path) {
+    if (path.empty()) return "an empty one";
     constexpr std::size_t kShown = 200;
     std::string out;
     for (std::size_t i = 0; i < path.size() && i < kShown; ++i) {

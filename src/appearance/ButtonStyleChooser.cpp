@@ -9,6 +9,7 @@ FrmBtnChoose::FrmBtnChoose(WindowHost* host) :
     Form("frmBtnChoose", "Button Style Chooser", 400 * 15, 320 * 15, host) {
     minButton = false;
     showInTaskbar = false;
+    escapeCloses = true;
     Label1.centred = true;
     Label1.fontSize = 18;
     for (const ButtonStyle& s : kButtonStyles) lstScheme.addItem(s.listEntry);

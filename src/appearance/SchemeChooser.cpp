@@ -9,6 +9,7 @@ FrmSchemeChoose::FrmSchemeChoose(WindowHost* host) :
     Form("frmSchemeChoose", "Color Scheme Chooser", 471 * 15, 320 * 15, host) {
     minButton = false;
     showInTaskbar = false;
+    escapeCloses = true;
     Label1.centred = true;
     Label1.fontSize = 18;
     for (const ColorScheme& s : kColorSchemes) lstScheme.addItem(s.listEntry);

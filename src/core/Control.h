@@ -25,6 +25,7 @@ enum class Prop {
     Checked,
     Geometry,
     ToolTip,
+    Description,
     Picture,
     BackColor,
     ForeColor,
@@ -90,6 +91,12 @@ public:
     // What a screen reader calls the control (its accessible name); when empty, its tool tip
     // at the time its widget is built, else what its widget shows.
     std::string accessibleName;
+    // What a screen reader reads after the name: the words that explain the control, such as
+    // a label beside it.
+    const std::string& accessibleDescription() const { return description_; }
+    void setAccessibleDescription(std::string d) {
+        assign(description_, std::move(d), Prop::Description);
+    }
 
 protected:
     void changed(Prop p, int index = -1) { changes.notify(p, index); }
@@ -109,6 +116,7 @@ private:
     bool enabled_ = true;
     bool visible_ = true;
     std::string toolTip_;
+    std::string description_;
     Connection listener_;
 };
 

@@ -73,6 +73,8 @@ public:
     bool showInTaskbar = false;
     // The program's main window: a window of its own on the desktop, never a tool window.
     bool isMainWindow = false;
+    // Escape asks the window to close, as its close box does.
+    bool escapeCloses = false;
 
 private:
     std::string caption_;

@@ -29,6 +29,11 @@ std::string Quoted(std::string_view path) {
 }  // namespace
 
 void CheckPathName(std::string_view path) {
+    // Said in words: a quote of it would be an empty line.
+    if (path.empty())
+        throw AppError(kOwnSource, runtime_error_number::kBadFileNameOrNumber,
+                       kBadFileName + std::string("the path is empty, and every file's path "
+                                                  "has at least one byte"));
     if (const std::size_t nul = path.find('\0'); nul != std::string_view::npos)
         Refuse("no file's path holds a NUL byte, and this one does at byte " +
                        std::to_string(nul + 1) + " of " + std::to_string(path.size()),

@@ -17,8 +17,8 @@ inline constexpr std::size_t kNameMaxBytes = NAME_MAX;
 inline constexpr std::size_t kShownTextBytes = 8192;
 
 // Refuses at once, with error 52 ("Bad file name or number"), a path that no system call
-// could take as it is: one holding a NUL byte (the call would see only the part before it,
-// another file), longer than kPathMaxBytes - 1 bytes, or with a name longer than
+// could take as it is: an empty one, one holding a NUL byte (the call would see only the part
+// before it, another file), longer than kPathMaxBytes - 1 bytes, or with a name longer than
 // kNameMaxBytes. Any other bytes are a name the system allows, UTF-8 or not.
 void CheckPathName(std::string_view path);
 

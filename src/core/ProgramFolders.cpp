@@ -42,6 +42,14 @@ std::string UserDataFolder(const char* xdgConfigHome, const char* home) {
     return std::filesystem::path(folder).lexically_normal().string();
 }
 
+std::string UserCacheFolder(const char* xdgCacheHome, const char* home) {
+    std::string folder;
+    if (xdgCacheHome != nullptr && xdgCacheHome[0] == '/')
+        folder = std::string(xdgCacheHome) + "/quavero";
+    else folder = (home != nullptr && home[0] != '\0' ? home : AccountHome()) + "/.cache/quavero";
+    return std::filesystem::path(folder).lexically_normal().string();
+}
+
 ProgramFolders InstalledFolders(const std::string& programFolder,
                                 const std::string& picturesFromProgram) {
     return ProgramFolders(programFolder + "/" + picturesFromProgram,

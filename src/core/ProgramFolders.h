@@ -30,6 +30,10 @@ struct ProgramFolders {
 // HOME is unset or empty). Null arguments are unset variables.
 std::string UserDataFolder(const char* xdgConfigHome, const char* home);
 
+// The user's cache folder of the program, in both forms: $XDG_CACHE_HOME/quavero when that is
+// an absolute path, else HOME/.cache/quavero. Nothing there is needed: it holds copies.
+std::string UserCacheFolder(const char* xdgCacheHome, const char* home);
+
 // The installed form: pictures at picturesFromProgram relative to the program's folder, data
 // files in the user's configuration folder of this environment.
 ProgramFolders InstalledFolders(const std::string& programFolder,

@@ -6,6 +6,7 @@
 #include "core/ProgramFolders.h"
 #include "engine/PipelineEngine.h"
 #include "engine/PipelineModule.h"
+#include "engine/TrackDetailsModule.h"
 #include "ui/CommandLine.h"
 #include "ui/DropTarget.h"
 #include "ui/GioShell.h"
@@ -16,12 +17,15 @@
 #include "ui/QtPictureDecoder.h"
 #include "ui/QtPrinter.h"
 #include "ui/QtServices.h"
+#include "ui/SessionEnd.h"
 #include "ui/SingleInstance.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QTimer>
 #include <QWindow>
+
+#include <cstdlib>
 
 static void InitBuiltinPictures() { Q_INIT_RESOURCE(builtin); }
 
@@ -98,6 +102,8 @@ int RunQuavero(int argc, char** argv) {
     case SingleInstance::Outcome::Alone: break;
     }
     QApplication::setQuitOnLastWindowClosed(false);
+    // Taken from here on, and kept while the program waits for its saves at the end.
+    SessionEnd sessionEnd;
     UseWindowFont();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/builtin/quavero-48.png")));
 
@@ -129,6 +135,10 @@ int RunQuavero(int argc, char** argv) {
             },
             kFollowsAsWidget);
 
+    QObject::connect(&sessionEnd, &SessionEnd::ended, [&app] { app.endSession(); });
+    QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &instance, &SingleInstance::leave);
+    QObject::connect(&sessionEnd, &SessionEnd::commitData, [&app] { app.commitData(); });
+
     app.main().attach();
     FormView* window = host.viewOf(app.main());
     OutsideRequests& outside = app.outside();
@@ -146,11 +156,17 @@ int RunQuavero(int argc, char** argv) {
                      });
 
     app.load();
+    // Told to end while a box of the start-up waited: the window never shows.
+    if (app.ending()) return 0;
     app.main().show();
     // Files of the command line are opened once the window is up and the loop runs.
     QTimer::singleShot(0, window, [&outside, files] { outside.openFiles(files); });
 
-    MediaControls mediaControls(app.context(), outside);
+    // The media controls' track details and pictures, read apart from playback.
+    const std::unique_ptr<TrackDetailsReader> details = ModuleTrackDetails(
+            ModuleFolderOfThisBuild() + "/" + kModuleFileName, QtPostToUiThread(),
+            UserCacheFolder(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME")));
+    MediaControls mediaControls(app.context(), outside, details.get());
     MprisService mpris(mediaControls);
     mpris.setRaise([window] { BringToFront(window); });
     if (slider)

@@ -19,7 +19,8 @@ public:
     Label lbl3Descrip{"lbl3Descrip", {240, 2280, 2055, 615}, ""};
     CommandButton cmdSave{"cmdSave", {1080, 3120, 2295, 375}, "Save and Close"};
 
-    // Each description label shows the text that matches its box.
+    // Each description label shows the text that matches its box, which is also the box's
+    // accessible description.
     void showDescriptions();
 };
 

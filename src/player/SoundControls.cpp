@@ -21,12 +21,10 @@ void ToggleMute(AppContext& ctx) {
     f.mnuPlayVolume.setEnabled(!muted);
 }
 
-void ChooseSpeed(AppContext& ctx, MenuItem& item, double rate) {
+void ChooseSpeed(AppContext& ctx, const PlaySpeed& speed) {
     FrmMain& f = ctx.main;
-    ctx.engine.setRate(rate);
-    for (MenuItem* m : {&f.mnuPlaySpeedHalf, &f.mnuPlaySpeedNormal, &f.mnuPlaySpeedOneHalf,
-                        &f.mnuPlaySpeedDouble})
-        m->setChecked(m == &item);
+    ctx.engine.setRate(speed.rate);
+    for (const PlaySpeed& s : kPlaySpeeds) (f.*s.item).setChecked(s.item == speed.item);
 }
 
 void ToggleVolumePanel(FrmMain& f) {
@@ -64,16 +62,8 @@ public:
         f.mnuPlayVolumeDown.onClick = trap.wrap([&ctx] { StepVolume(ctx, -1); });
         f.mnuPlayMute.onClick = trap.wrap([&ctx] { ToggleMute(ctx); });
 
-        struct Speed {
-            MenuItem& item;
-            double rate;
-        };
-        for (Speed s : {Speed{f.mnuPlaySpeedHalf, 0.5}, Speed{f.mnuPlaySpeedNormal, 1.0},
-                        Speed{f.mnuPlaySpeedOneHalf, 1.5}, Speed{f.mnuPlaySpeedDouble, 2.0}}) {
-            MenuItem* item = &s.item;
-            const double rate = s.rate;
-            item->onClick = trap.wrap([&ctx, item, rate] { ChooseSpeed(ctx, *item, rate); });
-        }
+        for (const PlaySpeed& s : kPlaySpeeds)
+            (f.*s.item).onClick = trap.wrap([&ctx, &s] { ChooseSpeed(ctx, s); });
         f.mnuViewVolume.onClick = trap.wrap([&f] { ToggleVolumePanel(f); });
         f.mnuViewBalance.onClick = trap.wrap([&f] { ToggleBalancePanel(f); });
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "context/AppContext.h"
+#include "context/PlaySpeeds.h"
 
 namespace quavero {
 
@@ -18,7 +19,7 @@ inline constexpr int kOpenFileWidthOverBalance = 3735;
 void StepVolume(AppContext& ctx, int direction);
 void ToggleMute(AppContext& ctx);
 // Sets the engine's speed and moves the check mark to the chosen speed item.
-void ChooseSpeed(AppContext& ctx, MenuItem& item, double rate);
+void ChooseSpeed(AppContext& ctx, const PlaySpeed& speed);
 void ToggleVolumePanel(FrmMain& f);
 void ToggleBalancePanel(FrmMain& f);
 

@@ -33,7 +33,11 @@ std::vector<std::string> AbsoluteFileArguments(const std::vector<std::string>& w
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
     std::vector<std::string> out;
     for (const std::string& word : words) {
-        if (word.empty()) continue;
+        // An empty word names no file; kept, it is refused with the others of its request.
+        if (word.empty()) {
+            out.push_back(word);
+            continue;
+        }
         const std::string here = word.front() == '/' ? word : workingFolder + '/' + word;
         std::error_code absent;
         // A name such as "live: take 2.mp3" that exists here is a file, not an address.

@@ -9,7 +9,8 @@ namespace quavero {
 // The files named on the command line, each as an absolute local path of the bytes the words
 // hold (a name need not be UTF-8): file:// addresses are decoded to the bytes they escape,
 // relative names are taken from the folder the program was started in. Any other address is
-// kept as it was given; opening it then fails as any unplayable name does.
+// kept as it was given; opening it then fails as any unplayable name does. An empty word
+// stays empty, for the window to refuse.
 std::vector<std::string> AbsoluteFileArguments(const std::vector<std::string>& words,
                                                const std::string& workingFolder);
 

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QLayout>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QTimer>
 
 #include <algorithm>
@@ -59,6 +60,11 @@ FormView::FormView(Form& form, EngineSliderFactory engineSlider) :
 
     menus_.bind(menuBar(), form.menuBar);
     for (Control* c : form.controls) buildControl(*c);
+    if (form.escapeCloses) {
+        // The same request as the close box's, so the window's closing steps decide.
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        connect(escape, &QShortcut::activated, this, &QWidget::close);
+    }
 
     form.setListener([this](Prop p, int) { mirrorForm(p); });
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -109,6 +115,8 @@ void FormView::buildControl(Control& c) {
     if (!c.accessibleName.empty()) w->setAccessibleName(Q(c.accessibleName));
     else if (!c.toolTip().empty() && w->accessibleName().isEmpty())
         w->setAccessibleName(Q(c.toolTip()));
+    if (!c.accessibleDescription().empty())
+        w->setAccessibleDescription(Q(c.accessibleDescription()));
     w->setVisible(c.visible());
     const bool mirrorsEnabled = bound.mirrorsEnabled;
     if (!mirrorsEnabled) w->setEnabled(c.enabled());
@@ -121,6 +129,7 @@ void FormView::buildControl(Control& c) {
             break;
         case Prop::Visible: w->setVisible(c.visible()); break;
         case Prop::ToolTip: w->setToolTip(Q(c.toolTip())); break;
+        case Prop::Description: w->setAccessibleDescription(Q(c.accessibleDescription())); break;
         case Prop::Geometry: place(c, w, captionSize); break;
         default: break;
         }

@@ -100,9 +100,10 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong p
     service_.later([serial, position](MediaControls& c) { c.setPosition(serial, position); });
 }
 void MprisPlayerAdaptor::OpenUri(const QString& uri) {
-    const std::string path = MprisService::pathOfFileUri(uri);
-    if (path.empty()) return;
-    service_.later([path](MediaControls& c) { c.openFile(path); });
+    // An address of no local file does nothing; an empty path is refused as in any open.
+    std::optional<std::string> path = MprisService::pathOfFileUri(uri);
+    if (!path) return;
+    service_.later([path = std::move(*path)](MediaControls& c) { c.openFile(path); });
 }
 
 // --- The service --------------------------------------------------------------------------------
@@ -166,11 +167,12 @@ QString MprisService::fileUri(const std::string& path) {
     return QStringLiteral("file://") + QString::fromLatin1(bytes.toPercentEncoding("/"));
 }
 
-std::string MprisService::pathOfFileUri(const QString& uri) {
+std::optional<std::string> MprisService::pathOfFileUri(const QString& uri) {
+    if (uri.isEmpty()) return std::string();
     const QUrl url(uri, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QStringLiteral("file") ||
         !(url.host().isEmpty() || url.host() == QStringLiteral("localhost")))
-        return {};
+        return std::nullopt;
     const QString encoded = url.path(QUrl::FullyEncoded);
     return QByteArray::fromPercentEncoding(encoded.toLatin1()).toStdString();
 }
@@ -186,6 +188,15 @@ QVariantMap MprisService::trackMetadata(const TrackInfo& track) {
     if (!track.artist.empty())
         m.insert(QStringLiteral("xesam:artist"), QStringList{Q(track.artist)});
     if (!track.album.empty()) m.insert(QStringLiteral("xesam:album"), Q(track.album));
+    const TrackDetails& d = track.details;
+    if (d.trackNumber > 0) m.insert(QStringLiteral("xesam:trackNumber"), d.trackNumber);
+    if (d.discNumber > 0) m.insert(QStringLiteral("xesam:discNumber"), d.discNumber);
+    if (!d.albumArtist.empty())
+        m.insert(QStringLiteral("xesam:albumArtist"), QStringList{Q(d.albumArtist)});
+    QStringList genres;
+    for (const std::string& genre : d.genres) genres << Q(genre);
+    if (!genres.isEmpty()) m.insert(QStringLiteral("xesam:genre"), genres);
+    if (!d.picturePath.empty()) m.insert(QStringLiteral("mpris:artUrl"), fileUri(d.picturePath));
     return m;
 }
 

@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 namespace quavero {
 
@@ -69,8 +70,8 @@ public:
     double volume() const;
     void setVolume(double volume);
     qlonglong position() const;
-    double minimumRate() const { return kSpeeds[0]; }
-    double maximumRate() const { return kSpeeds[3]; }
+    double minimumRate() const { return kPlaySpeeds.front().rate; }
+    double maximumRate() const { return kPlaySpeeds.back().rate; }
     bool canGoNext() const;
     bool canGoPrevious() const;
     bool canPlay() const;
@@ -122,9 +123,10 @@ public:
 
     static QString trackPath(const TrackInfo& track);
     // A path's file address and back, byte for byte (a path need not be valid UTF-8); an
-    // address that names no local file gives an empty path.
+    // address of another kind or host gives none, an empty one or one with an empty path
+    // an empty path.
     static QString fileUri(const std::string& path);
-    static std::string pathOfFileUri(const QString& uri);
+    static std::optional<std::string> pathOfFileUri(const QString& uri);
     static QVariantMap trackMetadata(const TrackInfo& track);
 
 private:

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QSettings>
 
 namespace quavero {
 
@@ -33,6 +34,15 @@ bool ShowFileDialog(CommonDialog& d, QFileDialog::AcceptMode mode) {
 }
 
 }  // namespace
+
+// Each of Qt's file dialogs, as it closes, writes its history, sidebar and view to Qt's
+// settings in the user's profile (QtProject.conf), and nothing turns that off. This program
+// keeps nothing in the profile, and its dialogs keep their file name themselves: the user's
+// settings of this process lie in a folder that cannot be made, so Qt reads none and writes
+// none.
+QtDialogs::QtDialogs() {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
 
 QStringList ToNameFilters(const std::string& filter) {
     const QStringList parts = Q(filter).split(QChar('|'));

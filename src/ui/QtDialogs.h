@@ -12,6 +12,8 @@ namespace quavero {
 // they look and behave the same on every desktop and can be driven by keys.
 class QtDialogs final : public Dialogs {
 public:
+    QtDialogs();
+
     MsgResult messageBox(const std::string& text, const std::string& title, MsgButtons buttons,
                          MsgIcon icon) override;
     std::string inputBox(const std::string& prompt, const std::string& title,

@@ -15,9 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quavero {
@@ -40,27 +37,6 @@ QByteArray FolderKey(const std::string& dataFolder) {
     const QByteArray path = real ? QByteArray(real) : QByteArray::fromStdString(dataFolder);
     std::free(real);
     return QCryptographicHash::hash(path, QCryptographicHash::Sha256).toHex().left(16);
-}
-
-// The runtime folder, open, when it is the user's own and nobody else's; else -1 and why.
-int OwnRuntimeFolder(QString& why) {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty() || !runtime.startsWith('/')) {
-        why = QStringLiteral("XDG_RUNTIME_DIR is not set");
-        return -1;
-    }
-    const int fd = ::open(runtime.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || info.st_uid != ::getuid() ||
-        (info.st_mode & 0777) != 0700) {
-        if (fd >= 0) ::close(fd);
-        why = QStringLiteral(
-                      "XDG_RUNTIME_DIR (%1) is not a folder of this user's own with mode "
-                      "0700")
-                      .arg(QFile::decodeName(runtime));
-        return -1;
-    }
-    return fd;
 }
 
 }  // namespace
@@ -90,12 +66,36 @@ SingleInstance::~SingleInstance() {
     answering_->quit();
     answering_->wait();
     delete endpoint_;
-    if (lock_ >= 0) ::close(lock_);
+}
+
+void SingleInstance::leave() {
+    if (serving_) bus_.unregisterService(name_);
 }
 
 SingleInstance::Outcome SingleInstance::start(const QByteArrayList& files) {
-    if (bus_.isConnected()) return startOnBus(files);
-    return startWithLock();
+    // The folder is this program's before its bus name is, so that a start refused the folder
+    // never takes files handed to it. A program of this user's that holds it and runs on this
+    // bus is handed the files; one that is ending lets go in a moment.
+    FolderLock::Result locked = lock_.take(folder_);
+    bool asked = false;
+    Outcome onBus = Outcome::Running;
+    for (int waited = 0;
+         locked == FolderLock::Result::Held && lock_.holder().ownUser && waited < kLockWaitMs;
+         waited += kLockPollMs) {
+        if (!asked && bus_.isConnected() && bus_.interface()->isServiceRegistered(name_).value()) {
+            asked = true;
+            onBus = startOnBus(files);
+            if (onBus != Outcome::Running && onBus != Outcome::Alone) return onBus;
+        }
+        QThread::msleep(kLockPollMs);
+        locked = lock_.take(folder_);
+    }
+    if (!mayRun(locked)) {
+        leave();
+        return Outcome::Refused;
+    }
+    if (asked || !bus_.isConnected()) return onBus;
+    return startOnBus(files);
 }
 
 SingleInstance::Outcome SingleInstance::startOnBus(const QByteArrayList& files) {
@@ -159,40 +159,36 @@ SingleInstance::Outcome SingleInstance::startOnBus(const QByteArrayList& files) 
     return alone(QStringLiteral("the bus name %1 kept changing hands").arg(name_));
 }
 
-SingleInstance::Outcome SingleInstance::startWithLock() {
-    QString why;
-    const int runtime = OwnRuntimeFolder(why);
-    if (runtime < 0) {
-        Say(QStringLiteral("no session bus, and %1: running without a single instance").arg(why));
-        return Outcome::Alone;
+bool SingleInstance::mayRun(FolderLock::Result locked) {
+    const QString folder = QFile::decodeName(QByteArray::fromStdString(folder_));
+    switch (locked) {
+    case FolderLock::Result::Taken: return true;
+    case FolderLock::Result::Failed:
+        Say(QStringLiteral("the data folder %1 cannot be locked (%2): running without its lock")
+                    .arg(folder, QString::fromLocal8Bit(std::strerror(lock_.error()))));
+        return true;
+    case FolderLock::Result::Held: break;
     }
-    const QByteArray leaf = "quavero-" + FolderKey(folder_) + ".lock";
-    lock_ = ::openat(runtime, leaf.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    ::close(runtime);
-    if (lock_ < 0) {
-        Say(QStringLiteral("no session bus, and the lock file in XDG_RUNTIME_DIR cannot be made "
-                           "(%1): running without a single instance")
-                    .arg(QString::fromLocal8Bit(std::strerror(errno))));
-        return Outcome::Alone;
+    const LockHolder& holder = lock_.holder();
+    const QString who = holder.pid > 0 ? QStringLiteral("process %1 (%2)")
+                                                 .arg(holder.pid)
+                                                 .arg(QString::fromLocal8Bit(holder.command))
+                                       : QStringLiteral("a process that cannot be named");
+    // Any user who may read the folder can lock it: another user's hold keeps nobody out.
+    if (!holder.ownUser) {
+        Say(QStringLiteral("the data folder %1 is locked by another user's %2: running without "
+                           "its lock")
+                    .arg(folder, who));
+        return true;
     }
-    // Only this user's own programs can hold it; one that is ending lets go in a moment.
-    for (int waited = 0;; waited += kLockPollMs) {
-        if (::flock(lock_, LOCK_EX | LOCK_NB) == 0) return Outcome::Running;
-        if (errno != EWOULDBLOCK && errno != EINTR) break;
-        if (waited >= kLockWaitMs) {
-            Say(QStringLiteral(
-                    "another Quavero runs for this data folder, and without a session "
-                    "bus the files cannot be handed to it"));
-            return Outcome::Refused;
-        }
-        QThread::msleep(kLockPollMs);
-    }
-    Say(QStringLiteral("no session bus, and the lock file cannot be locked (%1): running without "
-                       "a single instance")
-                .arg(QString::fromLocal8Bit(std::strerror(errno))));
-    ::close(lock_);
-    lock_ = -1;
-    return Outcome::Alone;
+    const QString bus = holder.bus.empty()
+                                ? QStringLiteral("no session bus")
+                                : QStringLiteral("the session bus %1")
+                                          .arg(QString::fromLocal8Bit(holder.bus.c_str()));
+    Say(QStringLiteral("another Quavero runs for this data folder (%1): %2, whose environment "
+                       "names %3; this start cannot reach it, so its files are not opened")
+                .arg(folder, who, bus));
+    return false;
 }
 
 void InstanceEndpoint::Open(const QByteArrayList& files) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FolderLock.h"
+
 #include <QByteArrayList>
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -14,9 +16,9 @@ namespace quavero {
 // One program runs for each data folder. On the session bus it owns a well-known name made
 // from the folder's real path, and a second start hands its files to it with one method
 // call on that name (the paths as bytes, as the file system names them). The name goes
-// with its owner's process, so no start ever finds one left behind. Without a session bus
-// a lock held on a file of the user's own runtime folder keeps a second program from writing
-// the same data files.
+// with its owner's process, so no start ever finds one left behind. Whether or not there is
+// a bus, the running program holds a lock on the data folder itself: a start that cannot
+// reach it over a bus (another bus, or none) says which program holds the folder and ends.
 QString InstanceBusName(const std::string& dataFolder);
 inline constexpr char kInstancePath[] = "/org/quavero/Quavero";
 inline constexpr char kInstanceInterface[] = "org.quavero.Quavero.Instance";
@@ -46,7 +48,8 @@ public:
         HandedOver,  // the running program took the files: end with 0
         NoAnswer,    // sent, but the running program did not answer in time: it may still
                      // open them
-        Refused,     // another program runs for the folder and cannot be reached
+        Refused,     // another program runs for the folder and cannot be reached: end with
+                     // 1, nothing written
         Alone,       // no single instance: this start runs on its own
     };
 
@@ -61,13 +64,20 @@ public:
     // hand-over or start.
     Outcome start(const QByteArrayList& files);
 
+    // The program ends: the bus name goes now, so that a start from here on waits for the
+    // data folder's lock (held until the last save is written) rather than hand its files to
+    // a program that no longer opens them.
+    void leave();
+
 signals:
     // Another start handed these files over (possibly none).
     void requested(const QByteArrayList& files);
 
 private:
     Outcome startOnBus(const QByteArrayList& files);
-    Outcome startWithLock();
+    // Whether this start may run with the data folder's lock as it stands; says why not (a
+    // program of this user's holds it), or why it runs without it.
+    bool mayRun(FolderLock::Result locked);
 
     std::string folder_;
     QDBusConnection bus_;
@@ -75,7 +85,7 @@ private:
     QThread* answering_;
     InstanceEndpoint* endpoint_;
     bool serving_ = false;
-    int lock_ = -1;
+    FolderLock lock_;
 };
 
 }  // namespace quavero

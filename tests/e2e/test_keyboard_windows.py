@@ -2,7 +2,9 @@
 main window's menus by their keys, take the keyboard focus when they open (and so do the
 lyrics viewer and editor); Tab moves within them, Space ticks a box, Return presses the push
 button with the focus (and the chooser's default button where the list has it), and what the
-button does shows. Checked over AT-SPI as a screen reader hears it, with the keys going to
+button does shows. Escape does what each one's close box does: Options saves its boxes, a
+chooser closes and applies nothing. A screen reader reads each Options box with the
+explanation beside it, as the box changes. Checked over AT-SPI as a screen reader hears it, with the keys going to
 whatever window has the focus (no test helper gives it), under openbox and under icewm, each
 a window manager from Debian; and under Wayland (weston on its X11 backend, whose keyboard
 the keys reach), where the windows open by the screen reader's action on their menu items,
@@ -25,6 +27,9 @@ import test_outside_wayland as wayland
 
 A11Y_ENV = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"}
 ONE_ON = b" 1 \r\n 0 \r\n 0 \r\n"
+ALL_OFF = b" 0 \r\n 0 \r\n 0 \r\n"
+AUTO_ON = "The music will start playing automatically when you open it."
+AUTO_OFF = "You must press Play to start the music playing."
 
 
 @contextlib.contextmanager
@@ -226,6 +231,58 @@ def focus_back(ctx, frame, pyatspi, label):
     ctx.check(active(frame, pyatspi), f"{label}: once it closes, the main window has the focus")
 
 
+def description(frame, pyatspi, name):
+    """What a screen reader reads after the name of the window's check box named name."""
+    for acc in a11y.descendants(frame):
+        if acc.getRole() == pyatspi.ROLE_CHECK_BOX and acc.name == name:
+            acc.clear_cache()
+            return acc.description
+    return None
+
+
+def escape_closes(ctx, program, frame, pyatspi, where, app, under):
+    """Escape in each window does what its close box does."""
+    title = "Options"
+    label = f"{where}: {title}: Escape"
+    wid = under.open(program, frame, pyatspi, title)
+    options = wait_opened(ctx, program, pyatspi, title, where, wid)
+    heard = description(options, pyatspi, "Auto-Play on Open")
+    ctx.check(heard == AUTO_ON, f"{where}: {title}: the ticked box is described by its "
+              f"explanation: {heard!r}")
+    if tab_to(ctx, options, pyatspi, "Auto-Play on Open", label, [frame]):
+        press("space")
+        try:
+            harness.wait_until(lambda: description(options, pyatspi, "Auto-Play on Open")
+                               == AUTO_OFF, 5, 0.1, "the description to follow the box")
+        except harness.HarnessError:
+            pass
+        heard = description(options, pyatspi, "Auto-Play on Open")
+        ctx.check(heard == AUTO_OFF, f"{where}: {title}: cleared, it is described by the "
+                  f"cleared box's explanation: {heard!r}")
+    press("Escape")
+    under.gone(program, title)
+    focus_back(ctx, frame, pyatspi, label)
+    harness.wait_file_bytes(app.file("options.dat"), ALL_OFF)
+    ctx.check(app.file("options.dat").read_bytes() == ALL_OFF,
+              f"{label} closed it and saved the cleared box, as the close box does: "
+              f"{app.file('options.dat').read_bytes()!r}")
+
+    # The choosers: another row than the current one, then Escape applies nothing.
+    for title, menu, current, other in (
+            ("Color Scheme Chooser", "Color Schemes", "Red and Yellow", "Plain"),
+            ("Button Style Chooser", "Button Styles", "Bubbles", "Standard")):
+        label = f"{where}: {title}: Escape"
+        wid = under.open(program, frame, pyatspi, title)
+        wait_opened(ctx, program, pyatspi, title, where, wid)
+        press("End")   # the last row: the other one
+        press("Escape")
+        under.gone(program, title)
+        focus_back(ctx, frame, pyatspi, label)
+        ctx.check(checked_item(frame, pyatspi, menu, current) and
+                  not checked_item(frame, pyatspi, menu, other),
+                  f"{label} closed it and applied nothing: {current!r} stays checked")
+
+
 def walk(ctx, pyatspi, where, app, under):
     program = harness.wait_until(lambda: a11y.find_app(pyatspi), 15,
                                  what="the program on the bus")
@@ -282,6 +339,7 @@ def walk(ctx, pyatspi, where, app, under):
         pass
     ctx.check(checked_item(frame, pyatspi, "Button Styles", "Bubbles"),
               f"{label}: Return in the list pressed Select and applied the style")
+    escape_closes(ctx, program, frame, pyatspi, where, app, under)
     if isinstance(under, UnderX):
         lyrics_windows(ctx, app, program, pyatspi, where, under.main)
     app.check_alive()

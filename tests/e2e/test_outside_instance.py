@@ -1,7 +1,7 @@
-"""The single instance where it is hard: without a session bus (a lock in the user's own
-runtime folder; a runtime folder that is unset or not the user's own), a running program that
-does not answer, 10,000 paths in one hand-over while the window keeps answering the bus, and
-a flood of OpenUri behind an error box.
+"""The single instance where it is hard: without a session bus (the lock on the data folder,
+with or without a runtime folder), a running program that does not answer, 10,000 paths in
+one hand-over while the window keeps answering the bus, and a flood of OpenUri behind an
+error box.
 
 python3 test_outside_instance.py --binary PATH --assets DIR   (under ./test's services)
 """
@@ -16,7 +16,7 @@ import outside
 
 NO_BUS = "unix:path=/nonexistent/quavero-no-bus"
 MPRIS = "org.mpris.MediaPlayer2.quavero"
-ALONE = "running without a single instance"
+UNLOCKED = "running without its lock"
 
 
 def second_start(app, *args, env, timeout=30):
@@ -50,53 +50,41 @@ def rss_kb(pid):
 
 
 def without_bus(ctx):
-    """No session bus: the lock in the runtime folder, then runtime folders that do not do."""
+    """No session bus: the lock on the data folder keeps a second start out, with or without
+    a runtime folder, and makes no file anywhere."""
     runtime = outside.private_runtime_dir()
-    env = {"DBUS_SESSION_BUS_ADDRESS": NO_BUS, "XDG_RUNTIME_DIR": str(runtime)}
-    with ctx.app() as app:
-        first = outside.tone(app.tmp / "first.wav", 440, seconds=5)
-        app.start(str(first), env=env)
-        app.wait_window("Quavero")
-        before = sorted(p.name for p in app.folder.iterdir())
-        status, took, said = second_start(app, str(first), env=env)
-        ctx.check(status == 1 and took < 5
-                  and "another Quavero runs for this data folder" in said,
-                  f"without a bus a second start says another program runs and ends with 1 "
-                  f"({status}, {took:.1f} s)")
-        ctx.check(sorted(p.name for p in app.folder.iterdir()) == before
-                  and len(outside.processes_of(app.exe)) == 1,
-                  "and neither runs nor adds a file to the AppFolder")
-        locks = [p.name for p in runtime.iterdir()]
-        ctx.check(len(locks) == 1 and locks[0].startswith("quavero-")
-                  and locks[0].endswith(".lock"), f"the lock is in XDG_RUNTIME_DIR: {locks}")
-        app.kill()
-        app.start(env=env)
-        app.wait_window("Quavero")
-        ctx.check(ALONE not in app.output(), "once the program is killed the next one runs")
-
-    mode_0755 = outside.private_runtime_dir()
-    mode_0755.chmod(0o755)
-    a_file = outside.private_runtime_dir() / "file"
-    a_file.write_bytes(b"")
-    cases = [("XDG_RUNTIME_DIR unset", None), ("a runtime folder of mode 0755", mode_0755),
-             ("a runtime folder that is a file", a_file)]
+    cases = [("XDG_RUNTIME_DIR the user's own", str(runtime)), ("XDG_RUNTIME_DIR unset", None)]
     for what, folder in cases:
+        env = {"DBUS_SESSION_BUS_ADDRESS": NO_BUS}
+        if folder:
+            env["XDG_RUNTIME_DIR"] = folder
+        environ = {k: v for k, v in os.environ.items() if k != "XDG_RUNTIME_DIR"}
         with ctx.app() as app:
-            env = {"DBUS_SESSION_BUS_ADDRESS": NO_BUS}
-            if folder is not None:
-                env["XDG_RUNTIME_DIR"] = str(folder)
-            environ = {k: v for k, v in os.environ.items() if k != "XDG_RUNTIME_DIR"}
+            first = outside.tone(app.tmp / "first.wav", 440, seconds=5)
             saved, os.environ = os.environ, environ
             try:
-                app.start(env=env)
+                app.start(str(first), env=env)
+                app.wait_window("Quavero")
+                before = sorted(p.name for p in app.folder.iterdir())
+                status, took, said = second_start(app, str(first), env=env)
             finally:
                 os.environ = saved
+            ctx.check(status == 1 and took < 5
+                      and "another Quavero runs for this data folder" in said
+                      and f"process {app.proc.pid} (quavero), whose environment names the "
+                      f"session bus {NO_BUS};" in said,
+                      f"{what}: a second start names the program that holds the folder and "
+                      f"ends with 1 ({status}, {took:.1f} s)")
+            ctx.check(sorted(p.name for p in app.folder.iterdir()) == before
+                      and len(outside.processes_of(app.exe)) == 1,
+                      f"{what}: and neither runs nor adds a file to the AppFolder")
+            ctx.check(not any(runtime.iterdir()), f"{what}: nothing is made in XDG_RUNTIME_DIR")
+            ctx.check(UNLOCKED not in app.output(), f"{what}: the first runs with its lock")
+            app.kill()
+            app.start(env=env)
             app.wait_window("Quavero")
-            said = app.output().count(ALONE)
-            ctx.check(said == 1, f"{what}: the program runs and says once that it runs "
-                      f"without a single instance ({said} times)")
-            if folder is not None and folder.is_dir():
-                ctx.check(not any(folder.iterdir()), f"{what}: nothing is left in it")
+            ctx.check(UNLOCKED not in app.output(), f"{what}: once the program is killed the next "
+                      "one runs")
 
 
 def not_answering(ctx):

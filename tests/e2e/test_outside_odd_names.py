@@ -1,10 +1,11 @@
 """File names as the system has them, through every entrance from outside: names that are
 no UTF-8 (a command-line word, a file:// address escaping their bytes, a second start, the
 media controls' OpenUri, a drop) open and are kept in playlist.dat byte for byte; a path with
-a NUL or longer than the system takes is refused at once with the error report, through
-each entrance, and changes nothing (the tone that plays plays on, playlist.dat keeps its
-bytes). Then a playlist.dat with a line of 60 MB: the window comes up and answers, and
-double-clicking that entry brings the report.
+a NUL, longer than the system takes, or empty (1,000 of them at once, `file://`) is refused at
+once with one error report, through each entrance, and changes nothing (the tone that plays
+plays on, playlist.dat keeps its bytes). A first start naming such paths shows the report
+and its window as ever. Then a playlist.dat with a line of 60 MB: the window comes up and
+answers, and double-clicking that entry brings the report.
 
 python3 test_outside_odd_names.py --binary PATH --assets DIR   (under ./test's services)
 """
@@ -78,6 +79,8 @@ def report_and_nothing_changed(ctx, app, main, name, freq, do):
     after = app.file("playlist.dat").read_bytes()
     ctx.check(after == before, f"{name}: playlist.dat keeps its bytes ({after!r})")
     ctx.check(outside.hears(ctx, f"odd-{name}.wav", freq), f"{name}: the tone plays on")
+    # A second report would have come while the tone was heard.
+    ctx.check(harness.find_windows("Quavero") == [main], f"{name}: one report, no other")
 
 
 def test(ctx):
@@ -131,33 +134,45 @@ def test(ctx):
                                                 "a hand-over with a NUL is taken")),
             ("openuri-nul", lambda: open_uri(uri(target) + "%00.wav")),
             ("openuri-long", lambda: open_uri("file://" + urllib.parse.quote(too_long))),
+            # Empty paths: 1,000 at once, which once showed an error 2 box naming nothing and
+            # added a blank line.
+            ("hand-over-empty", lambda: ctx.check(hand_over_raw([b""] * 1000) == "()",
+                                                  "a hand-over of 1,000 empty paths is taken")),
+            ("second-start-empty", lambda: outside.start_again(app, *[""] * 1000, env=env)),
+            ("openuri-empty-path", lambda: open_uri("file://")),
+            ("openuri-empty", lambda: open_uri("''")),
         ]
         if os.environ.get("QUAVERO_DRAG_SOURCE"):
-            refused.append(("drop-nul", lambda: drag(
-                ctx, [uri(target) + "%00.wav"], main,
-                lambda: len(harness.find_windows("Quavero")) > 1)))
+            for name, address in (("drop-nul", uri(target) + "%00.wav"),
+                                  ("drop-empty", "file://")):
+                refused.append((name, lambda address=address: drag(
+                    ctx, [address], main, lambda: len(harness.find_windows("Quavero")) > 1)))
         for name, do in refused:
             report_and_nothing_changed(ctx, app, main, name, 660, do)
         app.check_alive()
         app.kill()
         kept = app.file("playlist.dat").read_bytes()
 
-        # A first start whose word is longer than any path: the report, then the window as
-        # ever.
-        app.start(named(too_long), env=env)
-        # The report comes as the window does, and shares its title.
-        harness.wait_until(lambda: len(harness.find_windows("Quavero")) == 2, 20, 0.2,
-                           "the window and the report")
-        main, box = sorted(harness.find_windows("Quavero"),
-                           key=lambda w: harness.geometry(w)[2] != MAIN_WIDTH)
-        harness.shoot(ctx, "odd-name-command-line-long.png", box, docs=False)
-        harness.key(box, "Return")
-        harness.wait_window_gone(box)
-        quiet = not harness.heard(harness.record(1.0, ctx.artifacts / "odd-cli-long.wav"))[2]
-        ctx.check(quiet and answers() and app.file("playlist.dat").read_bytes() == kept,
-                  "a first start naming a path longer than any is refused: nothing plays, "
-                  "playlist.dat keeps its bytes and the window answers")
-        app.check_alive()
+        # A first start whose word is longer than any path, or whose 1,000 words are empty:
+        # one report, then the window as ever.
+        for name, words in (("long", [named(too_long)]), ("empty", [""] * 1000)):
+            app.start(*words, env=env)
+            # The report comes as the window does, and shares its title.
+            harness.wait_until(lambda: len(harness.find_windows("Quavero")) == 2, 20, 0.2,
+                               "the window and the report")
+            main, box = sorted(harness.find_windows("Quavero"),
+                               key=lambda w: harness.geometry(w)[2] != MAIN_WIDTH)
+            harness.shoot(ctx, f"odd-name-command-line-{name}.png", box, docs=False)
+            harness.key(box, "Return")
+            harness.wait_window_gone(box)
+            heard = harness.record(1.0, ctx.artifacts / f"odd-cli-{name}.wav")
+            quiet = not harness.heard(heard)[2]
+            ctx.check(quiet and answers() and app.file("playlist.dat").read_bytes() == kept and
+                      harness.find_windows("Quavero") == [main],
+                      f"a first start naming {name} paths is refused with one report: nothing "
+                      "plays, playlist.dat keeps its bytes and the window answers")
+            app.check_alive()
+            app.kill()
 
     with ctx.app() as app:
         huge = b"/m/" + b"x" * 60_000_000

@@ -1,11 +1,13 @@
 """Another local user against the single instance, run through setpriv: on the user's own
 session bus, on a bus both users can reach, and without a bus (the runtime folder another
-user's, or unset with the other user's files in /tmp). The other user can neither hand files
-over, nor receive the paths of a start, nor delay it by more than a moment.
+user's, or unset with the other user's files in /tmp, the AppFolder locked by the other
+user). The other user can neither hand files over, nor receive the paths of a start, nor delay
+it by more than a moment.
 
 python3 test_outside_two_users.py --binary PATH --assets DIR   (as root, under ./test's services)
 """
 
+import fcntl
 import hashlib
 import os
 import pwd
@@ -152,15 +154,47 @@ def no_bus(ctx, user, app, music):
                 _, took = started_within(app, str(music), env=env)
             finally:
                 os.environ = saved
-            said = app.output().count("running without a single instance")
-            ctx.check(took < 3 and said == 1, f"{what}: the program starts at once ({took:.1f} "
-                      f"s) and says once that it runs without a single instance ({said})")
+            said = app.output()
+            ctx.check(took < 3 and "lock" not in said, f"{what}: the program starts at once "
+                      f"({took:.1f} s) with the lock of its data folder: {said.strip()!r}")
             app.kill()
         ctx.check(not any(theirs.iterdir()), "nothing was made in the other user's folder")
+        locked_by_them(ctx, user, app, music)
     finally:
         for path in planted:
             path.unlink(missing_ok=True)
         shutil.rmtree(theirs, ignore_errors=True)
+
+
+def locked_by_them(ctx, user, app, music):
+    """The other user, who may read the AppFolder, locks it: that keeps nobody out."""
+    app.tmp.chmod(0o755)
+    entry = pwd.getpwnam(user.name)
+    holder = subprocess.Popen(["setpriv", f"--reuid={entry.pw_uid}", f"--regid={entry.pw_gid}",
+                               "--clear-groups", "flock", "--exclusive", "--close",
+                               str(app.folder), "sleep", "60"], start_new_session=True)
+    try:
+        def held():
+            fd = os.open(app.folder, os.O_RDONLY)
+            try:
+                fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                return False
+            except BlockingIOError:
+                return True
+            finally:
+                os.close(fd)
+        harness.wait_until(held, 10, 0.02, "the other user's lock")
+        _, took = started_within(app, str(music), env={"DBUS_SESSION_BUS_ADDRESS": NO_BUS})
+        said = app.output()
+        ctx.check(took < 3 and said.count("is locked by another user's process") == 1
+                  and outside.wait_hears(ctx, "two-users-locked.wav", 440),
+                  f"a folder the other user locked: the program runs at once ({took:.1f} s), "
+                  f"plays, and says once that it runs without the lock")
+        app.kill()
+    finally:
+        os.killpg(holder.pid, 9)
+        holder.wait(timeout=10)
+        app.tmp.chmod(0o700)
 
 
 def test(ctx):

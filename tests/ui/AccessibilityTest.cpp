@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -169,6 +170,65 @@ TEST_F(AccessibilityTest, ReturnPressesTheFocusedPushButton) {
             EXPECT_EQ(folder.read("options.dat"), " 1 \r\n 0 \r\n 0 \r\n");
         }
     }
+}
+
+// Escape does what the close box does: the Options window closes and saves its boxes, a
+// chooser closes and changes nothing, wherever the focus is in it.
+TEST_F(AccessibilityTest, EscapeClosesAWindowAsItsCloseBoxDoes) {
+    struct Case {
+        MenuItem& opens;
+        const char* window;
+        const char* focus;
+        const MenuItem* unchanged;  // the check mark that stays; none: Options
+    };
+    for (Case c :
+         {Case{f().mnuToolsOpOptions, "frmOptions", "chkAuto", nullptr},
+          Case{f().mnuToolsOpOptions, "frmOptions", "cmdSave", nullptr},
+          Case{f().mnuViewColorDBox, "frmSchemeChoose", "lstScheme", &f().mnuViewColorPlain},
+          Case{f().mnuViewColorDBox, "frmSchemeChoose", "cmdSelect", &f().mnuViewColorPlain},
+          Case{f().mnuViewBtnDBox, "frmBtnChoose", "lstScheme", &f().mnuViewBtnStandard}}) {
+        SCOPED_TRACE(std::string(c.window) + " " + c.focus);
+        folder.write("options.dat", " 0 \r\n 0 \r\n 0 \r\n");
+        action(c.opens)->trigger();
+        FormView* w = window(c.window);
+        ASSERT_NE(w, nullptr);
+        for (int i = 0; i < 100 && QApplication::activeWindow() != w; ++i)
+            QApplication::processEvents();
+        // Another row than the current one: Escape must not apply it.
+        if (auto* list = w->findChild<QListView*>("lstScheme"))
+            list->setCurrentIndex(list->model()->index(0, 0));
+        if (!c.unchanged) press(w->findChild<QWidget*>("chkAuto"), Qt::Key_Space);
+        auto* target = w->findChild<QWidget*>(c.focus);
+        ASSERT_NE(target, nullptr);
+        keyboard(target, Qt::Key_Escape);
+        EXPECT_EQ(window(c.window), nullptr);
+        if (c.unchanged) EXPECT_TRUE(action(*c.unchanged)->isChecked());
+        else EXPECT_EQ(folder.read("options.dat"), " 1 \r\n 0 \r\n 0 \r\n");
+    }
+    // The main window stays: Escape there closes nothing.
+    keyboard(widget(f().lstPlaylist), Qt::Key_Escape);
+    EXPECT_TRUE(mainView()->isVisible());
+}
+
+// Each explanation in Options is what a screen reader reads with its box, and follows it.
+TEST_F(AccessibilityTest, OptionsBoxesAreDescribedByTheirExplanations) {
+    folder.write("options.dat", " 0 \r\n 1 \r\n 0 \r\n");
+    action(f().mnuToolsOpOptions)->trigger();
+    FormView* w = window("frmOptions");
+    ASSERT_NE(w, nullptr);
+    auto description = [w](const char* box) {
+        QAccessibleInterface* face =
+                QAccessible::queryAccessibleInterface(w->findChild<QWidget*>(box));
+        return face ? face->text(QAccessible::Description).toStdString() : std::string("none");
+    };
+    EXPECT_EQ(description("chkAuto"), "You must press Play to start the music playing.");
+    EXPECT_EQ(description("chkLyrics"),
+              "Quavero will automatically ask you for lyrics when opening a file.");
+    EXPECT_EQ(description("chkPlaylist"), "You must manually add the track to the playlist.");
+    press(w->findChild<QWidget*>("chkAuto"), Qt::Key_Space);
+    EXPECT_EQ(description("chkAuto"),
+              "The music will start playing automatically when you open it.");
+    EXPECT_EQ(w->findChild<QLabel*>("lbl1Descrip")->text().toStdString(), description("chkAuto"));
 }
 
 // A screen reader reads a menu's separators as separators, with no text of their own.

@@ -29,14 +29,16 @@ TEST(CommandLineFiles, BecomeAbsoluteLocalPaths) {
     const std::vector<std::string> got =
             AbsoluteFileArguments({"music/Café del mar.mp3", "../up/x.wav", "/abs/./a b.mid",
                                    "file:///m/Caf%C3%A9%20del%20mar.mp3", "file:///m/Café 2.wav",
-                                   "live: take 2.mp3", "https://example.com/a.mp3", ""},
+                                   "live: take 2.mp3", "https://example.com/a.mp3", "", "file://"},
                                   cwd);
+    // An empty word, or an address of an empty path, stays empty for the window to refuse
+    // (made absolute, it would name the folder itself).
     EXPECT_EQ(got,
               (std::vector<std::string>{
                       cwd + "/music/Café del mar.mp3",
                       QDir::cleanPath(here.path() + QStringLiteral("/../up/x.wav")).toStdString(),
                       "/abs/a b.mid", "/m/Café del mar.mp3", "/m/Café 2.wav",
-                      cwd + "/live: take 2.mp3", "https://example.com/a.mp3"}));
+                      cwd + "/live: take 2.mp3", "https://example.com/a.mp3", "", ""}));
 }
 
 // A name is bytes: one that is no UTF-8 keeps every byte, as a word or escaped in an address.

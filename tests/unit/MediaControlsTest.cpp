@@ -187,6 +187,41 @@ TEST_F(MediaControlsTest, TrackDescribesTheOpenFileFromItsTagsOrItsName) {
     EXPECT_FALSE(state().canSeek);
 }
 
+// Answers requests for details when the test says, as the worker posts them later.
+struct ScriptedDetails : TrackDetailsReader {
+    void read(const std::string& path, Done done) override { asked.emplace_back(path, done); }
+    std::vector<std::pair<std::string, Done>> asked;
+};
+
+TEST_F(MediaControlsTest, EachTrackShowsItsOwnDetailsOnceTheyArrive) {
+    ScriptedDetails reader;
+    controls = std::make_unique<MediaControls>(fx.ctx(), fx.app().outside(), &reader);
+    watch = controls->changed.connect([this] { ++changes; });
+    fx.open("/music/a.mp3");
+    ASSERT_EQ(reader.asked.size(), 1u);
+    EXPECT_EQ(reader.asked[0].first, "/music/a.mp3");
+    EXPECT_EQ(state().track.details, TrackDetails{}) << "nothing shown before the answer";
+    const TrackDetails a{3, 1, "Band", {"Rock", "Pop"}, "/cache/quavero/aa.png"};
+    changes = 0;
+    reader.asked[0].second(a);
+    EXPECT_EQ(state().track.details, a);
+    EXPECT_GT(changes, 0) << "the new details are announced";
+
+    fx.open("/music/b.mp3");
+    ASSERT_EQ(reader.asked.size(), 2u);
+    EXPECT_EQ(state().track.details, TrackDetails{}) << "a's details leave with a";
+    reader.asked[0].second(a);  // a late answer for the track before
+    EXPECT_EQ(state().track.details, TrackDetails{});
+    const TrackDetails b{7, 0, "", {}, "/music/cover.jpg"};
+    reader.asked[1].second(b);
+    EXPECT_EQ(state().track.details, b);
+
+    fx.open("/music/b.mp3");  // the same file again is a new track, read afresh
+    EXPECT_EQ(reader.asked.size(), 3u);
+    controls.reset();
+    reader.asked[2].second(b);  // an answer after the controls have gone reaches nothing
+}
+
 TEST_F(MediaControlsTest, SeeksMoveWithinTheTrackAndAnnounceTheNewPosition) {
     controls->seek(5'000'000);
     EXPECT_TRUE(seeks.empty()) << "no file: nothing to seek in";

@@ -96,6 +96,10 @@ protected:
         EXPECT_EQ(w.lbl1Descrip.caption(), autoPlay ? kAutoOn : kAutoOff);
         EXPECT_EQ(w.lbl2Descrip.caption(), lyrics ? kLyricsOn : kLyricsOff);
         EXPECT_EQ(w.lbl3Descrip.caption(), add ? kAddOn : kAddOff);
+        // A screen reader reads each label with its box.
+        EXPECT_EQ(w.chkAuto.accessibleDescription(), w.lbl1Descrip.caption());
+        EXPECT_EQ(w.chkLyrics.accessibleDescription(), w.lbl2Descrip.caption());
+        EXPECT_EQ(w.chkPlaylist.accessibleDescription(), w.lbl3Descrip.caption());
     }
     std::string options() { return fx.folder.read("options.dat"); }
 

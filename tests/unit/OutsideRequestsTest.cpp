@@ -202,9 +202,9 @@ TEST_F(OutsideRequestsTest, ANameThatIsNoTextOpensAndIsKeptByteForByte) {
     EXPECT_TRUE(fx.dialogs.errorReports().empty());
 }
 
-// A path no system call takes (it would open another file, or none) is refused at once at
-// every entrance, with one report, and the request changes nothing: the file that plays
-// plays on and playlist.dat keeps its bytes.
+// A path no system call takes (it would open another file, or none, as an empty one does) is
+// refused at once at every entrance, with one report however many it names, and the request
+// changes nothing: the file that plays plays on and playlist.dat keeps its bytes.
 TEST_F(OutsideRequestsTest, APathNoSystemCallTakesIsRefusedWholeAtEveryEntrance) {
     const std::string song = media("song.wav");
     fx.open(song);
@@ -229,9 +229,11 @@ TEST_F(OutsideRequestsTest, APathNoSystemCallTakesIsRefusedWholeAtEveryEntrance)
              [&](const std::string& p) {
                  outside().dropOnPlaylist({{p, true}});
              }},
+            {"a thousand at once",
+             [&](const std::string& p) { outside().openFiles(std::vector<std::string>(1000, p)); }},
     };
     for (const auto& [name, enter] : entrances) {
-        for (const std::string& bad : {withNul, tooLong, overAll}) {
+        for (const std::string& bad : {withNul, tooLong, overAll, std::string()}) {
             SCOPED_TRACE(std::string(name) + " " + std::to_string(bad.size()));
             fx.dialogs.boxes.clear();
             enter(bad);
@@ -244,6 +246,28 @@ TEST_F(OutsideRequestsTest, APathNoSystemCallTakesIsRefusedWholeAtEveryEntrance)
             EXPECT_EQ(playlistFile(), before);
         }
     }
+}
+
+// Behind a box, where a report of its own would be a second box, the refusal is one line
+// for the whole request, and nothing of it waits.
+TEST_F(OutsideRequestsTest, BehindABoxARefusedRequestIsSaidOnceAndNothingWaits) {
+    std::vector<std::string> said;
+    outside().setSay([&said](const std::string& words) { said.push_back(words); });
+    bool sent = false;
+    fx.dialogs.whileWaiting = [&] {
+        if (sent) return;
+        sent = true;
+        outside().openFiles(std::vector<std::string>(100000, ""));
+        EXPECT_EQ(outside().waitingCount(), 0u);
+    };
+    fx.open("/m/chosen.wav");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0],
+              "a window waits for an answer; a request was refused, naming a path the "
+              "system cannot take: an empty one");
+    EXPECT_EQ(loads(), std::vector<std::string>{"/m/chosen.wav"});
+    EXPECT_TRUE(fx.dialogs.errorReports().empty());
+    EXPECT_FALSE(fx.folder.exists("playlist.dat"));
 }
 
 // A playlist line of any length loads; played, one longer than any path is refused before

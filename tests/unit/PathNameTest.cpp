@@ -24,7 +24,7 @@ TEST(PathName, RefusesOnlyWhatNoSystemCallTakes) {
     } cases[] = {
             {"plain", "/m/tone.wav", nullptr},
             {"bytes that are no UTF-8", "/m/\xFF\xFE.wav", nullptr},
-            {"empty", "", nullptr},
+            {"empty", "", "the path is empty, and every file's path has at least one byte"},
             {"4095 bytes", Long(15, 255) + "/" + std::string(254, 'c'), nullptr},
             {"a name of 255 bytes", "/m/" + std::string(255, 'n'), nullptr},
             {"a NUL", std::string("/m/tone.wav\0.txt", 16),

@@ -119,12 +119,16 @@ TEST_F(PlaylistTest, MissingFileGivesAnEmptyListAndCreatesNone) {
     EXPECT_EQ(file(), "/m/a.mp3\r\n");
 }
 
+// Left unloaded, the list would be wiped by the next save.
 TEST_F(PlaylistTest, UnreadableOptionsStillLetThePlaylistLoad) {
     fx.folder.write("options.dat", "");
     startWith("/m/a.mp3\r\n");
     ASSERT_EQ(fx.dialogs.errorReports().size(), 1u);
     EXPECT_NE(fx.dialogs.errorReports()[0].find("Error Number: 62"), std::string::npos);
     EXPECT_EQ(list().items(), std::vector<std::string>{"/m/a.mp3"});
+    fx.dialogs.willChoose("/m/b.mp3");
+    f().mnuPlaylistAdd.click();
+    EXPECT_EQ(file(), "/m/a.mp3\r\n/m/b.mp3\r\n");
 }
 
 TEST_F(PlaylistTest, ALongPlaylistLoadsInOneResetAndSavesWhole) {

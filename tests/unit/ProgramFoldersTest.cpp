@@ -42,6 +42,22 @@ INSTANTIATE_TEST_SUITE_P(
                           DataFolderCase{nullptr, nullptr, AccountHome() + "/.config/quavero"},
                           DataFolderCase{nullptr, "", AccountHome() + "/.config/quavero"}));
 
+// The cache folder follows the same rule with its own variable, in both forms.
+TEST(ProgramFolders, TheCacheFolderFollowsTheXdgRule) {
+    struct Row {
+        const char* xdgCacheHome;
+        const char* home;
+        std::string folder;
+    };
+    for (const Row& r : {Row{"/c", "/home/u", "/c/quavero"}, Row{"/c/", "/home/u", "/c/quavero"},
+                         Row{nullptr, "/home/u", "/home/u/.cache/quavero"},
+                         Row{"c", "/home/u", "/home/u/.cache/quavero"},
+                         Row{"", "", AccountHome() + "/.cache/quavero"}}) {
+        SCOPED_TRACE(r.folder);
+        EXPECT_EQ(UserCacheFolder(r.xdgCacheHome, r.home), r.folder);
+    }
+}
+
 TEST(ProgramFolders, OneAppFolderHoldsPicturesAndDataFiles) {
     const ProgramFolders portable("/opt/Quavero folder");
     EXPECT_EQ(portable.picture("standardPlay.gif"), "/opt/Quavero folder/standardPlay.gif");

@@ -149,5 +149,28 @@ TEST(Exit, ClosingTheWindowEndsAtOnceWithoutAQuestion) {
     EXPECT_TRUE(fx.dialogs.boxes.empty());
 }
 
+// A signal or the desktop's log-out while the Exit question waits: the toolkit leaves the box
+// as by No once the program ends. The program ends as by the close box, and nothing that was
+// handed over behind the box is opened or added then; nor after Exit's Yes.
+TEST(Exit, TheSessionsEndWhileTheQuestionWaitsEndsAsTheCloseBoxAndRunsNothingHeld) {
+    for (const bool bySession : {true, false}) {
+        AppFixture fx;
+        FrmMain& f = fx.start().main();
+        f.show();
+        fx.dialogs.whileWaiting = [&] {
+            fx.dialogs.whileWaiting = nullptr;
+            fx.app().outside().openFiles({"/m/handed.wav", "/m/added.wav"});
+            if (bySession) fx.app().endSession();
+        };
+        fx.dialogs.answers = {bySession ? MsgResult::No : MsgResult::Yes};
+        f.mnuFileExit.click();
+        EXPECT_EQ(fx.endedCount, 1) << bySession;
+        EXPECT_EQ(f.visible(), !bySession);
+        EXPECT_EQ(fx.dialogs.boxes.size(), 1u);
+        EXPECT_EQ(fx.state().MediaFilePath, "");
+        EXPECT_FALSE(fx.folder.exists("playlist.dat"));
+    }
+}
+
 }  // namespace
 }  // namespace quavero::test
