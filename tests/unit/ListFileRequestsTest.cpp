@@ -103,7 +103,9 @@ TEST_F(ListFileRequestsTest, AListThatCannotBeReadOrParsedIsReportedAndNothingIs
         ASSERT_EQ(reports.size(), path == missing ? 2u : 3u);
         for (const std::string& r : reports) {
             EXPECT_NE(r.find(words), std::string::npos) << r;
-            if (path == bad) EXPECT_NE(r.find("Error Number: 321\r\n"), std::string::npos);
+            if (path == bad) {
+                EXPECT_NE(r.find("Error Number: 321\r\n"), std::string::npos);
+            }
         }
     }
     EXPECT_EQ(playlistFile(), "");
