@@ -95,6 +95,40 @@ BENCHMARK(BM_HandOverManyPaths)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
 
+// An M3U file of a million entries handed over (the command line's, a second start's or a
+// drop): read, parsed, every entry checked and added to an empty list, its first opened;
+// until the window is free again with the rows shown. The save it hands to the saving thread
+// is finished outside the timing (BM_SavePlaylist times saves).
+void BM_HandOverMillionEntryList(benchmark::State& state) {
+    std::string m3u = "#EXTM3U\n";
+    for (int i = 0; i < state.range(0); ++i)
+        m3u += "#EXTINF:215,Some Artist - A Track Title\n/home/user/Music/Some Artist/Some "
+               "Album/" +
+               std::to_string(i) + " - A Track Title.mp3\n";
+    BenchApp app;
+    app.fx.folder.write("mix.m3u", m3u);
+    const std::string list = app.fx.folder.file("mix.m3u");
+    for (auto _ : state) {
+        state.PauseTiming();
+        app.main().lstPlaylist.clear();
+        std::remove(app.fx.folder.file("playlist.dat").c_str());
+        Settle();
+        state.ResumeTiming();
+        app.fx.app().outside().openFiles({list});
+        Settle();
+        state.PauseTiming();
+        app.fx.finishSaves();
+        state.ResumeTiming();
+    }
+    if (app.main().lstPlaylist.count() != state.range(0)) state.SkipWithError("entries lost");
+    if (!app.fx.dialogs.errorReports().empty()) state.SkipWithError("an error was reported");
+}
+BENCHMARK(BM_HandOverMillionEntryList)
+        ->Arg(1000000)
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+
 // Start-up's share of a long playlist: the main window built, bound and shown with it.
 void BM_StartWithPlaylist(benchmark::State& state) {
     const std::string bytes =

@@ -1,8 +1,9 @@
 # The media formats, from src/context/MediaFormats.table, when the build is configured: the
 # media dialog's filter and each extension's MIME types as a source of the context
 # (QUAVERO_MEDIA_FORMATS_SOURCE), the MIME types for the desktop entry (QUAVERO_MIME_TYPES,
-# "a;b;") and for the AppStream file (QUAVERO_APPSTREAM_MEDIATYPES). A table that breaks its
-# own rules stops the configuration.
+# "a;b;") and for the AppStream file (QUAVERO_APPSTREAM_MEDIATYPES); those two also name the
+# playlist files' types of src/context/PlaylistFormats.table, which the dialog does not offer. A
+# table that breaks its own rules stops the configuration.
 function(quavero_media_formats root)
   set(table ${root}/src/context/MediaFormats.table)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
@@ -75,6 +76,29 @@ function(quavero_media_formats root)
         string(APPEND QUAVERO_MIME_TYPES "${type};")
         string(APPEND QUAVERO_APPSTREAM_MEDIATYPES "\n    <mediatype>${type}</mediatype>")
       endif()
+    endforeach()
+  endforeach()
+
+  # The playlist files' types follow, in the desktop entry and the AppStream file only.
+  set(playlists ${root}/src/context/PlaylistFormats.table)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${playlists})
+  file(STRINGS ${playlists} lines)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*(#|$)")
+      continue()
+    endif()
+    if(NOT line MATCHES "^[^|]+\\|([^|]+)$")
+      message(FATAL_ERROR "${playlists}: not two columns: ${line}")
+    endif()
+    string(STRIP "${CMAKE_MATCH_1}" types)
+    string(REGEX REPLACE "[ \t]+" ";" types "${types}")
+    foreach(type IN LISTS types)
+      if(type IN_LIST all_types)
+        message(FATAL_ERROR "${playlists}: ${type} is a media format's type too")
+      endif()
+      list(APPEND all_types ${type})
+      string(APPEND QUAVERO_MIME_TYPES "${type};")
+      string(APPEND QUAVERO_APPSTREAM_MEDIATYPES "\n    <mediatype>${type}</mediatype>")
     endforeach()
   endforeach()
 

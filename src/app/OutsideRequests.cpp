@@ -1,9 +1,11 @@
 #include "app/OutsideRequests.h"
 
+#include "app/ListFileRequests.h"
 #include "context/MediaFormats.h"
 #include "core/AppError.h"
 #include "core/PathName.h"
 #include "core/StandardError.h"
+#include "formats/ListFiles.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -19,8 +21,10 @@ std::string ExtensionList() {
     return list;
 }
 
+// A media file, or a playlist file standing for the media files it names.
 bool IsMediaFile(const DroppedItem& item) {
-    if (!item.localFile || !HasMediaExtension(item.text)) return false;
+    if (!item.localFile || (!HasMediaExtension(item.text) && !ListFormatOf(item.text)))
+        return false;
     std::error_code ec;
     return std::filesystem::is_regular_file(item.text, ec);
 }
@@ -157,6 +161,7 @@ void OutsideRequests::runHeldFiles() {
 // The open and the additions are two commands: a file that fails to open is reported and
 // the others are still added.
 void OutsideRequests::open(const std::vector<std::string>& paths) {
+    if (ListFormatOf(paths.front())) return openFromList(paths);
     ctx_.trap.run([this, &paths] {
         if (!ctx_.main.mnuFileOpen.enabled() || !ctx_.links.OpenGivenMediaFile) return;
         ctx_.links.OpenGivenMediaFile(paths.front());
@@ -164,13 +169,34 @@ void OutsideRequests::open(const std::vector<std::string>& paths) {
     add(paths, 1);
 }
 
+// A playlist file named first stands for its entries: they are all added, with one save, and
+// then the first of them is opened.
+void OutsideRequests::openFromList(const std::vector<std::string>& paths) {
+    ExpandedFiles files;
+    if (!ctx_.trap.run([this, &paths, &files] { files = ExpandListFiles(paths, 0, say_); })) return;
+    if (files.paths.empty()) return;
+    addAll(files.paths);
+    const std::string first(files.paths.front());
+    ctx_.trap.run([this, &first] {
+        if (!ctx_.main.mnuFileOpen.enabled() || !ctx_.links.OpenGivenMediaFile) return;
+        ctx_.links.OpenGivenMediaFile(first);
+    });
+}
+
 void OutsideRequests::add(const std::vector<std::string>& paths, std::size_t from) {
     if (from >= paths.size()) return;
-    ctx_.trap.run([this, &paths, from] {
+    if (!NamesListFile(paths, from))
+        return addAll({paths.begin() + static_cast<std::ptrdiff_t>(from), paths.end()});
+    ExpandedFiles files;
+    if (ctx_.trap.run([&] { files = ExpandListFiles(paths, from, say_); })) addAll(files.paths);
+}
+
+void OutsideRequests::addAll(const std::vector<std::string_view>& paths) {
+    if (paths.empty()) return;
+    ctx_.trap.run([this, &paths] {
         if (!ctx_.main.mnuPlaylistAdd.enabled() || !ctx_.links.AddEntriesIfAbsent) return;
         // One save for all of them, however many.
-        ctx_.links.AddEntriesIfAbsent(
-                {paths.begin() + static_cast<std::ptrdiff_t>(from), paths.end()});
+        ctx_.links.AddEntriesIfAbsent(paths);
     });
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quavero {
@@ -66,7 +67,9 @@ private:
     void hold(const std::string* open, const std::vector<std::string>& paths, std::size_t from);
     void runHeldFiles();
     void open(const std::vector<std::string>& paths);
+    void openFromList(const std::vector<std::string>& paths);
     void add(const std::vector<std::string>& paths, std::size_t from);
+    void addAll(const std::vector<std::string_view>& paths);
     // Whether every path is one the system can take; reports the first that is not (behind
     // a box, only says so).
     bool acceptNames(const std::vector<std::string>& paths, bool behindABox);

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quavero {
@@ -29,7 +30,7 @@ struct Links {
     std::function<void()> LoadPlaylist;
     std::function<void(const std::string&)> AddEntryIfAbsent;
     // AddEntryIfAbsent for each path in turn, with one save for them all.
-    std::function<void(const std::vector<std::string>&)> AddEntriesIfAbsent;
+    std::function<void(const std::vector<std::string_view>&)> AddEntriesIfAbsent;
     std::function<void()> PlaySelectedEntry;
     // Lyrics
     std::function<void()> PromptForLyrics;

@@ -37,6 +37,7 @@ inline constexpr std::int32_t kSubscriptOutOfRange = 9;
 inline constexpr std::int32_t kBadFileNameOrNumber = 52;
 inline constexpr std::int32_t kInputPastEndOfFile = 62;
 inline constexpr std::int32_t kPathFileAccessError = 75;
+inline constexpr std::int32_t kInvalidFileFormat = 321;
 inline constexpr std::int32_t kInvalidPropertyValue = 380;
 inline constexpr std::int32_t kInvalidPicture = 481;
 }  // namespace runtime_error_number

@@ -12,6 +12,9 @@ inline constexpr std::size_t kOptionsFileLimit = 64 * 1024;
 // The file is read in pieces into the list's front-coded rows, so the memory it costs stays
 // under its own size; the program never writes a longer one (an addition past it is refused).
 inline constexpr std::size_t kPlaylistFileLimit = 256 * 1024 * 1024;
+// A playlist file of another player, read whole from outside: its entries join playlist.dat,
+// so it may be as long as playlist.dat may be.
+inline constexpr std::size_t kListFileLimit = kPlaylistFileLimit;
 // Real lyrics are a few kilobytes; 64 MiB still shows at once in the text box (the timings
 // are in the README) while the text, its decoded copy and the widget's copy stay well under
 // a gigabyte.

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace quavero {
@@ -19,19 +19,19 @@ std::string PlaylistPath(const AppContext& ctx) { return ctx.dataFile(kPlaylistF
 
 // A path with a line break would come back as two entries; it is refused before anything
 // changes.
-bool RefuseMultiLinePath(AppContext& ctx, const std::string& path) {
+bool RefuseMultiLinePath(AppContext& ctx, std::string_view path) {
     if (FitsOnOneLine(path)) return false;
     ctx.dialogs.messageBox(
             "This file cannot be added to the playlist because its path holds "
             "a line break:\r\n" +
-                    path,
+                    std::string(path),
             "Playlist Functions", MsgButtons::Ok, MsgIcon::Information);
     return true;
 }
 
 // What the program writes it must read back at the next start: an entry that would take
 // playlist.dat past its read limit is refused, and nothing after it is added.
-void RequireRoomFor(const AppContext& ctx, std::size_t size, const std::string& path,
+void RequireRoomFor(const AppContext& ctx, std::size_t size, std::string_view path,
                     std::size_t notAdded) {
     if (size <= kPlaylistFileLimit) return;
     const std::string others = notAdded > 1 ? " and the " + std::to_string(notAdded - 1) +
@@ -41,8 +41,54 @@ void RequireRoomFor(const AppContext& ctx, std::size_t size, const std::string& 
                    "File too large: " + PlaylistPath(ctx) + " would be " +
                            std::to_string(size - kPlaylistFileLimit) + " bytes over the limit of " +
                            std::to_string(kPlaylistFileLimit) + " bytes, so this file" + others +
-                           path);
+                           std::string(path));
 }
+
+// The paths of one request by their hashes, in one flat table: a request may name a million,
+// and a hash map's node for each was half the time of adding them.
+class PathIndex {
+public:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    explicit PathIndex(const std::vector<std::string_view>& paths) :
+        paths_(paths), hashes_(paths.size()), first_(paths.size()) {
+        std::size_t slots = 16;
+        while (slots < 2 * paths.size()) slots <<= 1;
+        slots_.assign(slots, kNone);
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            hashes_[i] = std::hash<std::string_view>()(paths[i]);
+            std::size_t& slot = slots_[slotOf(paths[i], hashes_[i])];
+            if (slot == kNone) {
+                slot = i;
+                ++distinct_;
+            }
+            first_[i] = slot;
+        }
+    }
+    // The first of the paths equal to paths[i].
+    std::size_t firstOf(std::size_t i) const { return first_[i]; }
+    std::size_t distinct() const { return distinct_; }
+    // The first path equal to the text, or kNone.
+    std::size_t find(std::string_view text) const {
+        return slots_[slotOf(text, std::hash<std::string_view>()(text))];
+    }
+
+private:
+    // The slot of the first equal path, or the free slot where it belongs.
+    std::size_t slotOf(std::string_view text, std::size_t hash) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            const std::size_t slot = slots_[at];
+            if (slot == kNone || (hashes_[slot] == hash && paths_[slot] == text)) return at;
+        }
+    }
+
+    const std::vector<std::string_view>& paths_;
+    std::vector<std::size_t> hashes_;
+    std::vector<std::size_t> first_;
+    std::vector<std::size_t> slots_;
+    std::size_t distinct_ = 0;
+};
 
 void Append(AppContext& ctx, const std::string& path) {
     ListBox& list = ctx.main.lstPlaylist;
@@ -104,20 +150,26 @@ void AddEntryIfAbsent(AppContext& ctx, const std::string& path) {
 }
 
 void AddEntriesIfAbsent(AppContext& ctx, const std::vector<std::string>& paths) {
-    std::vector<const std::string*> wanted;
-    for (const std::string& path : paths)
-        if (!RefuseMultiLinePath(ctx, path)) wanted.push_back(&path);
+    AddEntriesIfAbsent(ctx, std::vector<std::string_view>(paths.begin(), paths.end()));
+}
+
+void AddEntriesIfAbsent(AppContext& ctx, const std::vector<std::string_view>& paths) {
+    std::vector<std::string_view> wanted;
+    wanted.reserve(paths.size());
+    for (const std::string_view path : paths)
+        if (!RefuseMultiLinePath(ctx, path)) wanted.push_back(path);
     if (wanted.empty()) return;
     ListBox& list = ctx.main.lstPlaylist;
-    // Where each path is first in the list (-1: not there), in one pass over it.
-    std::unordered_map<std::string_view, int> at;
-    for (const std::string* path : wanted) at.emplace(*path, -1);
-    std::size_t missing = at.size();
-    int row = 0;
-    for (auto it = list.items().begin(); missing > 0 && it != list.items().end(); ++it, ++row) {
-        auto found = at.find(*it);
-        if (found != at.end() && found->second < 0) {
-            found->second = row;
+    // Where each path is first in the list (-1: not there), in one pass over it; equal paths
+    // of the request share the place of the first of them.
+    const PathIndex index(wanted);
+    std::vector<int> at(wanted.size(), -1);
+    std::size_t missing = index.distinct();
+    int listRow = 0;
+    for (auto it = list.items().begin(); missing > 0 && it != list.items().end(); ++it, ++listRow) {
+        const std::size_t found = index.find(*it);
+        if (found != PathIndex::kNone && at[found] < 0) {
+            at[found] = listRow;
             --missing;
         }
     }
@@ -130,9 +182,9 @@ void AddEntriesIfAbsent(AppContext& ctx, const std::vector<std::string>& paths) 
     };
     int select = -1;
     for (std::size_t k = 0; k < wanted.size(); ++k) {
-        const std::string& path = *wanted[k];
-        int& where = at[path];
-        if (where < 0) {
+        const std::string_view path = wanted[k];
+        int& row = at[index.firstOf(k)];
+        if (row < 0) {
             size += path.size() + 2;
             try {
                 RequireRoomFor(ctx, size, path, wanted.size() - k);
@@ -140,10 +192,10 @@ void AddEntriesIfAbsent(AppContext& ctx, const std::vector<std::string>& paths) 
                 append();
                 throw;
             }
-            where = list.count() + static_cast<int>(fresh.size());
+            row = list.count() + static_cast<int>(fresh.size());
             fresh.push_back(path);
         }
-        select = where;
+        select = row;
     }
     append();
     list.setListIndex(select);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quavero {
@@ -19,6 +20,7 @@ void SavePlaylist(AppContext& ctx);
 void AddEntryIfAbsent(AppContext& ctx, const std::string& path);
 // AddEntryIfAbsent for each path in turn (the list and its selection end as they would), with
 // one pass over the list and one save for them all.
+void AddEntriesIfAbsent(AppContext& ctx, const std::vector<std::string_view>& paths);
 void AddEntriesIfAbsent(AppContext& ctx, const std::vector<std::string>& paths);
 
 // A playlist.dat up to this size is written at once, within the command (a few

@@ -15,7 +15,7 @@ public:
         const ErrorTrap& trap = ctx.trap;
         ctx.links.LoadPlaylist = [&ctx] { LoadPlaylist(ctx); };
         ctx.links.AddEntryIfAbsent = [&ctx](const std::string& p) { AddEntryIfAbsent(ctx, p); };
-        ctx.links.AddEntriesIfAbsent = [&ctx](const std::vector<std::string>& paths) {
+        ctx.links.AddEntriesIfAbsent = [&ctx](const std::vector<std::string_view>& paths) {
             AddEntriesIfAbsent(ctx, paths);
         };
         ctx.links.PlaySelectedEntry = [&ctx] { PlaySelectedEntry(ctx); };

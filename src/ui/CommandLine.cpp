@@ -62,7 +62,9 @@ std::vector<std::string> ParseCommandLine(int argc, const char* const* argv) {
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("files"),
-                                 QStringLiteral("Media files, as paths or file:// addresses."),
+                                 QStringLiteral("Media files, or playlist files (.m3u, .m3u8, "
+                                                ".pls, .xspf) for the files they name, as "
+                                                "paths or file:// addresses."),
                                  QStringLiteral("[FILE_OR_URI...]"));
     parser.process(arguments);
     // Every option ends the program, so what is left are its files and the "--" before them;

@@ -748,3 +748,14 @@ def media_types():
             if t not in types:
                 types.append(t)
     return types
+
+
+def playlist_types():
+    """The MIME types of the playlist files the program takes from outside, which the desktop
+    entry and the AppStream file name after the media formats' (the dialog does not)."""
+    table = Path(__file__).resolve().parents[2] / "src" / "context" / "PlaylistFormats.table"
+    types = []
+    for line in table.read_text().splitlines():
+        if line.strip() and not line.lstrip().startswith("#"):
+            types += line.split("|")[1].split()
+    return types

@@ -45,8 +45,9 @@ def test(ctx):
             ctx.check(done.strip() == "", f"desktop-file-validate accepts it: {done.strip()!r}")
             text = entry.read_text()
             declared = re.search(r"^MimeType=(.*)$", text, re.M).group(1).split(";")
-            ctx.check(declared == harness.media_types() + [""],
-                      f"it declares the MIME types of every format it plays ({declared})")
+            ctx.check(declared == harness.media_types() + harness.playlist_types() + [""],
+                      f"it declares the MIME types of every format it plays and of the "
+                      f"playlist files it takes ({declared})")
             exec_line = re.search(r"^Exec=(.*)$", text, re.M).group(1)
             ctx.check(shlex.split(exec_line) == [str(program), "%U"],
                       f"its Exec is the installed program, quoted, given the files ({exec_line})")

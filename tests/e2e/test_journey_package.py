@@ -2,8 +2,9 @@
 and run as an ordinary user made for the test: lintian finds no errors, the desktop entry and
 the AppStream metainfo validate, the first start makes the user's data files in
 ~/.config/quavero and writes nothing under /usr, a file plays, a second start through the
-installed desktop entry (gio launch) hands its file to the running program, and removing the
-package leaves nothing under /usr. The package is purged and the user removed on every way out.
+installed desktop entry (gio launch) hands its file to the running program, `gio open` of an
+M3U file hands the list to it (its entries join the playlist, the first opens), and removing
+the package leaves nothing under /usr. The package is purged and the user removed on every way out.
 
 Needs root (the test machine) or sudo without a password; skips otherwise.
 python3 test_journey_package.py --binary PATH --assets DIR   (the package is built in
@@ -27,7 +28,9 @@ import installed
 HEARD_DB = -40.0
 TONE = 440
 SECOND_TONE = 660
+THIRD_TONE = 550
 FORMATS = harness.media_types()
+PLAYLISTS = harness.playlist_types()
 # Caches that the desktop's package triggers rebuild for every package with such files.
 TRIGGER_CACHES = ("mimeinfo.cache", "icon-theme.cache")
 
@@ -75,11 +78,12 @@ def check_installed_files(ctx, pkg):
     text = entry.read_text()
     ctx.check(re.search(r"^Exec=quavero %U$", text, re.M), "its Exec is `quavero %U`")
     declared = re.search(r"^MimeType=(.*)$", text, re.M).group(1).split(";")
-    missing = [t for t in FORMATS if t not in declared]
-    ctx.check(not missing, f"it declares every format's MIME type (missing {missing})")
+    missing = [t for t in FORMATS + PLAYLISTS if t not in declared]
+    ctx.check(not missing, f"it declares every format's and playlist file's MIME type "
+              f"(missing {missing})")
     listed = re.findall(r"<mediatype>(.*?)</mediatype>",
                         Path("/usr/share/metainfo/quavero.metainfo.xml").read_text())
-    ctx.check(listed == FORMATS, f"the metainfo lists the same MIME types ({listed})")
+    ctx.check(listed == FORMATS + PLAYLISTS, f"the metainfo lists the same MIME types ({listed})")
     done = harness.run(["appstreamcli", "validate", "--no-net",
                         "/usr/share/metainfo/quavero.metainfo.xml"], check=False)
     ctx.check("Validation was successful" in done, f"appstreamcli validates the metainfo: {done}")
@@ -87,6 +91,8 @@ def check_installed_files(ctx, pkg):
     if cache.exists():
         ctx.check(re.search(r"^audio/flac=.*quavero\.desktop", cache.read_text(), re.M),
                   "the desktop database names it for FLAC files")
+        ctx.check(re.search(r"^audio/x-mpegurl=.*quavero\.desktop", cache.read_text(), re.M),
+                  "and for M3U playlists")
     return files
 
 
@@ -116,6 +122,35 @@ def quavero_processes(user):
         except OSError:
             return False
     return sorted(p for p in user.processes() if runs_it(p))
+
+
+def open_playlist_file(ctx, user, program, main, media, playlist, running):
+    """`gio open` of an M3U, as the file manager opens it: the desktop's handler of the
+    playlist type is the installed program, which takes it over: its entries join the
+    playlist and the first opens."""
+    lst = media.parent / "mix.m3u"
+    third = media.parent / "third.wav"
+    done = subprocess.run(
+        [*user.root, "runuser", "-u", user.name, "--", "env", "-i",
+         *[f"{k}={v}" for k, v in program.environ.items()], "gio", "open", str(lst)],
+        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, timeout=30)
+    ctx.check(done.returncode == 0, f"gio open of an M3U file ({done.stderr.strip()})")
+    wanted = str(media).encode() + b"\r\n" + str(third).encode() + b"\r\n"
+    harness.wait_file_bytes(playlist, wanted, read=user.read_bytes, timeout=20)
+    ctx.check(user.read_bytes(playlist) == wanted,
+              f"the list's new entry joins {playlist}: {user.read_bytes(playlist)!r}")
+    try:
+        harness.wait_until(lambda: playerctl_as(user, program, "metadata", "xesam:url") ==
+                           third.as_uri(), 15, what="the list's first entry to open")
+    except harness.HarnessError:
+        pass   # the sound tells below
+    harness.key(main, "F2")
+    heard = first_heard(ctx, 10)
+    path = harness.record(1.0, ctx.artifacts / "package-playlist-file.wav")
+    freq = harness.rough_frequency(path, 1) if heard else 0
+    ctx.check(heard and abs(freq - THIRD_TONE) < 0.12 * THIRD_TONE,
+              f"the running program opened the list's first entry ({freq} Hz heard)")
+    ctx.check(quavero_processes(user) == running, f"still one program ({running})")
 
 
 def run_as_user(ctx, user, media, second):
@@ -184,6 +219,7 @@ def run_as_user(ctx, user, media, second):
                       f"the running program opened the handed-over file ({freq} Hz heard)")
             ctx.check(quavero_processes(user) == running, f"one program ({running})")
             ctx.check(harness.find_windows("Quavero") == [main], "one main window")
+            open_playlist_file(ctx, user, program, main, media, playlist, running)
     finally:
         harness.run([*user.root, "rm", "-rf", str(runtime)], check=False)
 
@@ -200,7 +236,11 @@ def test(ctx):
     media = harness.make_sine_wav(media_dir / "a tone.wav", seconds=20, freq=TONE)
     second = harness.make_sine_wav(media_dir / "zweites Lied é.wav", seconds=20,
                                    freq=SECOND_TONE)
-    for made in (media, second):
+    third = harness.make_sine_wav(media_dir / "third.wav", seconds=20, freq=THIRD_TONE)
+    # A playlist file as another player writes it: relative entries, one already in the list.
+    (media_dir / "mix.m3u").write_bytes(b"#EXTM3U\n#EXTINF:20,Third\nthird.wav\n"
+                                        b"#EXTINF:20,A tone\na tone.wav\n")
+    for made in (media, second, third, media_dir / "mix.m3u"):
         os.chmod(made, 0o644)
     before = installed.listing("/usr")
     try:

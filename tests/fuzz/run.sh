@@ -29,7 +29,7 @@ fi
 
 export ASAN_OPTIONS=halt_on_error=1:print_stacktrace=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-targets=(option_items options_file playlist lyrics_file time_text mpeg_frames media_probe)
+targets=(option_items options_file playlist lyrics_file time_text mpeg_frames media_probe list_files)
 # One target: replays its committed crash inputs, then fuzzes; its report goes to
 # <build>/<target>.report, printed in the targets' order once all have ended.
 fuzz_one() {
