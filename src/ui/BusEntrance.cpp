@@ -2,6 +2,7 @@
 
 #include "core/StandardError.h"
 
+#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusPendingCallWatcher>
@@ -43,9 +44,11 @@ bool BusEntrance::open(const QString& path) {
 void BusEntrance::close() {
     if (!path_.isEmpty()) bus_.unregisterObject(path_);
     // The connection's thread would wait for itself to hear of the end of an object of its
-    // own: the entrance goes back to the closing thread, after any call already read, and is
-    // deleted there.
-    QThread* home = QThread::currentThread();
+    // own: the entrance goes to the application's thread, after any call already read, and is
+    // deleted there. Not to the closing thread, which may end (and its QThread with it) before
+    // the connection's thread comes to the move.
+    QThread* home = QCoreApplication::instance() ? QCoreApplication::instance()->thread()
+                                                 : QThread::currentThread();
     QMetaObject::invokeMethod(
             this,
             [this, home] {

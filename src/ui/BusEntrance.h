@@ -31,7 +31,7 @@ class BusEntrance : public QDBusVirtualObject {
 public:
     // Registers the entrance at path and moves it to the connection's thread; false when the
     // path cannot be registered. close() undoes it, and the entrance is then deleted in the
-    // closing thread by its event loop.
+    // application's thread by its event loop.
     bool open(const QString& path);
     void close();
 
