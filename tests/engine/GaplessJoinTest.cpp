@@ -3,7 +3,7 @@
 // sample for sample, through the engine's join; what may not join ends as at any end.
 
 #include "engine/PipelineEngine.h"
-#include "engine/gst/PlaybinPipeline.h"
+#include "engine/gst/PlaybackPipeline.h"
 #include "support/EngineSupport.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +82,7 @@ protected:
                 "audioconvert ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! "
                 "filesink sync=true buffer-mode=unbuffered location=\"" +
                         capture + "\"",
-                gst::PlaybinPipeline::Maker());
+                gst::PlaybackPipeline::Maker());
         engine->setVolume(0);
         watching.push_back(engine->onEndOfStream.connect([this](std::int32_t) { onEnd(); }));
         watching.push_back(engine->onPlayStateChange.connect(
