@@ -64,9 +64,10 @@ protected:
                 files.push_back(wav);
                 continue;
             }
-            const std::string flac = dir.file("part" + std::to_string(i) + ".flac");
-            Encode("filesrc location=\"" + wav +
-                   "\" ! wavparse ! audioconvert ! flacenc ! "
+            const std::string flac = dir.file("part" + std::to_string(i) + "." + GetParam());
+            Encode("filesrc location=\"" + wav + "\" ! wavparse ! audioconvert ! " +
+                   std::string(GetParam() == "ogg" ? "vorbisenc ! oggmux" : "flacenc") +
+                   " ! "
                    "filesink location=\"" +
                    flac + "\"");
             files.push_back(flac);

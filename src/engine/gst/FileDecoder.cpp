@@ -13,9 +13,9 @@ constexpr const char* kLinkKey = "quavero-decoder-link";
 
 // What the decoder's streaming threads share: where its sound goes, and whether it went.
 struct DecoderLink {
-    GstPad* joinPad = nullptr;
+    GstPad* converter = nullptr;  // the converters' entry
     std::atomic<bool> linked{false};
-    ~DecoderLink() { gst_object_unref(joinPad); }
+    ~DecoderLink() { gst_object_unref(converter); }
 };
 
 bool IsSound(const GstCaps* caps) {
@@ -44,7 +44,7 @@ void OnPadAdded(GstElement*, GstPad* pad, gpointer data) {
     if (caps) gst_caps_unref(caps);
     // The first sound stream of the file plays; any other stays unlinked.
     if (!raw || link->linked.exchange(true)) return;
-    gst_pad_link_maybe_ghosting(pad, link->joinPad);
+    gst_pad_link(pad, link->converter);
 }
 
 void OnNoMorePads(GstElement* decoder, gpointer data) {
@@ -56,7 +56,7 @@ void OnNoMorePads(GstElement* decoder, gpointer data) {
 
 }  // namespace
 
-GstElement* MakeFileDecoder(const std::string& path, GstPad* joinPad) {
+GstElement* MakeFileDecoder(const std::string& path, GstCaps* format) {
     GError* err = nullptr;
     gchar* uri = gst_filename_to_uri(path.c_str(), &err);
     if (!uri) {
@@ -65,19 +65,30 @@ GstElement* MakeFileDecoder(const std::string& path, GstPad* joinPad) {
         throw e;
     }
     GstElement* bin = gst_bin_new(nullptr);
+    // It settles its own state: one added to a playing pipeline does not take the pipeline
+    // back to PAUSED while it prerolls.
     g_object_set(bin, "async-handling", TRUE, nullptr);
     GstElement* decoder = gst_element_factory_make("uridecodebin", nullptr);
     GstCaps* sound = gst_caps_new_empty_simple("audio/x-raw");
     g_object_set(decoder, "uri", uri, "caps", sound, nullptr);
     gst_caps_unref(sound);
     g_free(uri);
+    GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
+    GstElement* resample = gst_element_factory_make("audioresample", nullptr);
+    GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+    g_object_set(filter, "caps", format, nullptr);
+    gst_bin_add_many(GST_BIN(bin), decoder, convert, resample, filter, nullptr);
+    gst_element_link_many(convert, resample, filter, nullptr);
+    GstPad* out = gst_element_get_static_pad(filter, "src");
+    GstPad* ghost = gst_ghost_pad_new("src", out);
+    gst_object_unref(out);
+    gst_element_add_pad(bin, ghost);
     auto* link = new DecoderLink;
-    link->joinPad = GST_PAD(gst_object_ref(joinPad));
+    link->converter = gst_element_get_static_pad(convert, "sink");
     g_object_set_data_full(G_OBJECT(bin), kLinkKey, link, &DeleteHeld<DecoderLink>);
     g_signal_connect(decoder, "autoplug-continue", G_CALLBACK(OnAutoplugContinue), nullptr);
     g_signal_connect(decoder, "pad-added", G_CALLBACK(OnPadAdded), link);
     g_signal_connect(decoder, "no-more-pads", G_CALLBACK(OnNoMorePads), link);
-    gst_bin_add(GST_BIN(bin), decoder);
     return bin;
 }
 

@@ -11,12 +11,12 @@ namespace quavero::gst {
 // The words of the error a file with no sound in it raises (a picture, a video without sound).
 inline constexpr const char* kNoAudioWords = "The file holds no sound";
 
-// A bin that decodes the file at path into raw audio and links its one audio stream to
-// joinPad once it has found it. No video or picture decoder is ever plugged: a stream that is
-// not sound is left undecoded, and a file without sound raises a stream error of its own. The
-// bin settles its own state, so that one added to a playing pipeline does not take the
-// pipeline back to PAUSED while it prerolls. Throws when the path makes no uri.
-GstElement* MakeFileDecoder(const std::string& path, GstPad* joinPad);
+// A bin that decodes the file at path, converted and resampled into format, on its pad "src":
+// the file's own decode in that format, sample for sample, its last samples drained
+// at its own end. Only its first sound stream is decoded; no video or picture decoder is ever
+// plugged: a stream that is not sound is left undecoded, and a file without sound raises a
+// stream error of its own. Throws when the path makes no uri.
+GstElement* MakeFileDecoder(const std::string& path, GstCaps* format);
 
 // Whether obj is inside a decoder made here, and which: the bin, or null.
 GstElement* DecoderOf(GstObject* obj);

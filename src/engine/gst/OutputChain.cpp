@@ -14,12 +14,10 @@ namespace {
 // own and a second filter ("sped") on the same format. Volume and balance pass buffers
 // through untouched at unity gain and at the centre (BalanceSwitch); audiopanorama's simple
 // method only attenuates one side, which is what a balance control does.
-constexpr const char* kConvert =
-        "audioconvert ! audioresample ! capsfilter name=format ! ";
+constexpr const char* kConvert = "audioconvert ! audioresample ! capsfilter name=format ! ";
 constexpr const char* kSpeed =
         "audioconvert ! pitch name=speed ! audioconvert ! capsfilter name=sped ! ";
-constexpr const char* kLevels =
-        "volume name=level ! audiopanorama name=balance method=simple ! ";
+constexpr const char* kLevels = "volume name=level ! audiopanorama name=balance method=simple ! ";
 constexpr const char* kSystemOutput = "autoaudiosink name=output";
 
 GstElement* Named(GstElement* bin, const char* name) {

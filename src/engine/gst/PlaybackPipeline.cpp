@@ -194,13 +194,14 @@ void PlaybackPipeline::addEntry(const std::string& path) {
     entry.joinPad = gst_element_request_pad_simple(join_, "sink_%u");
     SetEntryOfPad(entry.joinPad, entry.id);
     try {
-        entry.decoder = GST_ELEMENT(gst_object_ref(MakeFileDecoder(path, entry.joinPad)));
+        entry.decoder = GST_ELEMENT(gst_object_ref(MakeFileDecoder(path, format_)));
     } catch (...) {
         gst_element_release_request_pad(join_, entry.joinPad);
         gst_object_unref(entry.joinPad);
         throw;
     }
     gst_bin_add(GST_BIN(pipeline_), entry.decoder);
+    gst_element_link_pads(entry.decoder, "src", join_, GST_OBJECT_NAME(entry.joinPad));
     // A file to follow decodes on its own: a failure of it is not the pipeline's, and it
     // starts once the join it waits in runs.
     const bool follower = !entries_.empty();
@@ -241,16 +242,16 @@ void Remove(Removal* r) {
     gst_element_release_request_pad(r->join, r->joinPad);
     gst_element_set_state(r->decoder, GST_STATE_NULL);
     gst_bin_remove(GST_BIN(r->pipeline), r->decoder);
-    for (gpointer o : {gpointer(r->pipeline), gpointer(r->join), gpointer(r->decoder),
-                       gpointer(r->joinPad)})
+    for (gpointer o :
+         {gpointer(r->pipeline), gpointer(r->join), gpointer(r->decoder), gpointer(r->joinPad)})
         gst_object_unref(o);
     delete r;
 }
 }  // namespace
 
 void PlaybackPipeline::removeEntry(Entry& entry) {
-    auto* r = new Removal{GST_ELEMENT(gst_object_ref(pipeline_)), GST_ELEMENT(gst_object_ref(join_)),
-                          entry.decoder, entry.joinPad};
+    auto* r = new Removal{GST_ELEMENT(gst_object_ref(pipeline_)),
+                          GST_ELEMENT(gst_object_ref(join_)), entry.decoder, entry.joinPad};
     entry.decoder = nullptr;
     entry.joinPad = nullptr;
     GstPad* active = nullptr;

@@ -220,10 +220,10 @@ AppError PlaybackPipeline::takeBusError(const std::string& fallback, const std::
     const gint64 deadline = g_get_monotonic_time() + gint64(kErrorTimeout / GST_USECOND);
     for (;;) {
         const gint64 left = deadline - g_get_monotonic_time();
-        GstMessage* msg = left > 0 ? gst_bus_timed_pop_filtered(
-                                             bus_, GstClockTime(left) * GST_USECOND,
-                                             GST_MESSAGE_ERROR)
-                                   : nullptr;
+        GstMessage* msg =
+                left > 0 ? gst_bus_timed_pop_filtered(bus_, GstClockTime(left) * GST_USECOND,
+                                                      GST_MESSAGE_ERROR)
+                         : nullptr;
         if (!msg) return StateChangeError(fallback);
         if (fromFollower(msg)) {
             gst_message_unref(msg);

@@ -12,8 +12,7 @@ void SetEntryOfPad(GstPad* pad, std::uint64_t entry) {
 }
 
 std::uint64_t EntryOfPad(GstPad* pad) {
-    return pad ? std::uint64_t(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(pad), kEntryKey)))
-               : 0;
+    return pad ? std::uint64_t(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(pad), kEntryKey))) : 0;
 }
 
 StreamTimeline::StreamTimeline(GstElement* join, std::function<void(const JoinedFile&)> entered) :
@@ -23,11 +22,11 @@ StreamTimeline::StreamTimeline(GstElement* join, std::function<void(const Joined
 
 void StreamTimeline::attach() {
     GstPad* out = gst_element_get_static_pad(join_, "src");
-    gst_pad_add_probe(out,
-                      GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER |
-                                      GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
-                                      GST_PAD_PROBE_TYPE_EVENT_FLUSH),
-                      &StreamTimeline::OnOutput, this, nullptr);
+    gst_pad_add_probe(
+            out,
+            GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                            GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+            &StreamTimeline::OnOutput, this, nullptr);
     gst_object_unref(out);
 }
 
@@ -49,8 +48,10 @@ GstPadProbeReturn StreamTimeline::onOutput(GstPadProbeInfo* info) {
         if (!restamping_) return GST_PAD_PROBE_OK;
         GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
         const GstClockTime pts = GST_BUFFER_PTS(buffer);
-        const GstClockTime running = gst_segment_to_running_time(&joined_, GST_FORMAT_TIME, pts);
-        if (!GST_CLOCK_TIME_IS_VALID(running) || running < heard_.base) return GST_PAD_PROBE_OK;
+        // Its decoder has clipped it to its segment; the segments of the join run at rate 1.
+        if (!GST_CLOCK_TIME_IS_VALID(pts) || pts < joined_.start) return GST_PAD_PROBE_OK;
+        const GstClockTime running = pts - joined_.start + joined_.base;
+        if (running < heard_.base) return GST_PAD_PROBE_OK;
         // On the heard stream's segment (rate 1): its position, then its time stamp.
         const GstClockTime at = heard_.time + (running - heard_.base);
         buffer = gst_buffer_make_writable(buffer);
@@ -84,6 +85,14 @@ GstPadProbeReturn StreamTimeline::onOutput(GstPadProbeInfo* info) {
         if (!begun_) {
             gst_event_copy_segment(event, &heard_);
             begun_ = heard_.format == GST_FORMAT_TIME && heard_.rate == 1.0;
+            if (!begun_ || heard_.stop == GST_CLOCK_TIME_NONE) return GST_PAD_PROBE_OK;
+            // The files after it play on in it: it ends where the last of them ends.
+            heard_.stop = GST_CLOCK_TIME_NONE;
+            heard_.duration = GST_CLOCK_TIME_NONE;
+            GstEvent* open = gst_event_new_segment(&heard_);
+            gst_event_set_seqnum(open, gst_event_get_seqnum(event));
+            gst_event_unref(event);
+            GST_PAD_PROBE_INFO_DATA(info) = open;
             return GST_PAD_PROBE_OK;
         }
         gst_event_copy_segment(event, &joined_);

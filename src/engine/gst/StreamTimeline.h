@@ -38,7 +38,7 @@ private:
 
     GstElement* join_;
     std::function<void(const JoinedFile&)> entered_;
-    GstSegment heard_{};   // the segment of the stream that began the timeline
+    GstSegment heard_{};  // the segment of the stream that began the timeline
     bool begun_ = false;
     GstSegment joined_{};  // the segment of the file that joined last, its buffers restamped
     bool restamping_ = false;
