@@ -46,8 +46,8 @@ protected:
                      int frames, int frequency, const std::string& wave = "sine") {
         const std::string path = dir.file(name);
         Encode("audiotestsrc wave=" + wave + " volume=0.4 freq=" + std::to_string(frequency) +
-               " samplesperbuffer=" + std::to_string(frames) + " num-buffers=1 ! " + raw +
-               " ! " + encoder + " ! filesink location=\"" + path + "\"");
+               " samplesperbuffer=" + std::to_string(frames) + " num-buffers=1 ! " + raw + " ! " +
+               encoder + " ! filesink location=\"" + path + "\"");
         return path;
     }
 
@@ -124,12 +124,16 @@ TEST_F(FormatJoinTest, RatesFormatsAndChannelsJoinWithoutASampleAddedOrLost) {
     playlist = {
             make("a.wav", stereo + "44100,format=S16LE", "wavenc", 30011, 440, "pink-noise"),
             make("b.flac", stereo + "48000,format=S16LE", "flacenc", 40009, 554, "pink-noise"),
-            make("c.ogg", stereo + "22050", "audioconvert ! vorbisenc ! oggmux", 15013, 659, "pink-noise"),
-            make("d.wav", "audio/x-raw,channels=1,rate=16000,format=S16LE", "wavenc", 12007, 740, "pink-noise"),
+            make("c.ogg", stereo + "22050", "audioconvert ! vorbisenc ! oggmux", 15013, 659,
+                 "pink-noise"),
+            make("d.wav", "audio/x-raw,channels=1,rate=16000,format=S16LE", "wavenc", 12007, 740,
+                 "pink-noise"),
             make("e.wav", stereo + "96000,format=S24LE", "wavenc", 60013, 880, "pink-noise"),
-            make("g.mp3", stereo + "44100", "audioconvert ! lamemp3enc ! xingmux", 30011, 1108, "pink-noise"),
+            make("g.mp3", stereo + "44100", "audioconvert ! lamemp3enc ! xingmux", 30011, 1108,
+                 "pink-noise"),
             make("h.wav", stereo + "44100,format=S16LE", "wavenc", 20011, 1318, "pink-noise"),
-            make("f.opus", stereo + "48000", "audioconvert ! opusenc ! oggmux", 30011, 988, "pink-noise"),
+            make("f.opus", stereo + "48000", "audioconvert ! opusenc ! oggmux", 30011, 988,
+                 "pink-noise"),
     };
     playThrough();
     EXPECT_EQ(opened, playlist);
