@@ -248,6 +248,14 @@ TEST_F(BadMediaTest, RandomBytesAndTextUnderMediaNames) {
 TEST_F(BadMediaTest, FilesThatHoldNoSound) {
     runOpen("a PNG picture named .wav", files.path("picture.wav"));
     runOpen("an H.264 video without sound named .wav", files.path("silent-video.wav"));
+    // At the end of a track the playlist goes on to the picture by itself.
+    f().lstPlaylist.setItems({files.path("good.wav"), files.path("picture.wav")});
+    f().lstPlaylist.setListIndex(0);
+    fx.dialogs.boxes.clear();
+    run("end of track advancing to a picture", files.path("picture.wav"), [&] {
+        f().lstPlaylist.dblClick();
+        fx.pumpUntil([&] { return !fx.dialogs.errorReports().empty(); }, 10s);
+    });
 }
 
 TEST_F(BadMediaTest, HeadersThatLie) {

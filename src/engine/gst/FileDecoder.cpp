@@ -54,9 +54,31 @@ void OnNoMorePads(GstElement* decoder, gpointer data) {
     g_error_free(err);
 }
 
+// A bin whose state change always succeeds at once: a file to follow prerolls in its own time,
+// and a locked bin answers its parent with the last answer it gave.
+struct FollowerBin {
+    GstBin parent;
+};
+struct FollowerBinClass {
+    GstBinClass parent_class;
+};
+G_DEFINE_TYPE(FollowerBin, follower_bin, GST_TYPE_BIN)
+
+GstStateChangeReturn FollowerBinChangeState(GstElement* element, GstStateChange transition) {
+    const GstStateChangeReturn ret =
+            GST_ELEMENT_CLASS(follower_bin_parent_class)->change_state(element, transition);
+    return ret == GST_STATE_CHANGE_NO_PREROLL ? ret : GST_STATE_CHANGE_SUCCESS;
+}
+
+void follower_bin_class_init(FollowerBinClass* klass) {
+    GST_ELEMENT_CLASS(klass)->change_state = &FollowerBinChangeState;
+}
+
+void follower_bin_init(FollowerBin*) {}
+
 }  // namespace
 
-GstElement* MakeFileDecoder(const std::string& path, GstCaps* format) {
+GstElement* MakeFileDecoder(const std::string& path, GstCaps* format, bool follower) {
     GError* err = nullptr;
     gchar* uri = gst_filename_to_uri(path.c_str(), &err);
     if (!uri) {
@@ -64,10 +86,12 @@ GstElement* MakeFileDecoder(const std::string& path, GstCaps* format) {
         g_clear_error(&err);
         throw e;
     }
-    GstElement* bin = gst_bin_new(nullptr);
-    // It settles its own state: one added to a playing pipeline does not take the pipeline
-    // back to PAUSED while it prerolls.
-    g_object_set(bin, "async-handling", TRUE, nullptr);
+    GstElement* bin = follower ? GST_ELEMENT(g_object_new(follower_bin_get_type(), nullptr))
+                               : gst_bin_new(nullptr);
+    if (follower) {
+        g_object_set(bin, "async-handling", TRUE, nullptr);
+        gst_element_set_locked_state(bin, TRUE);
+    }
     GstElement* decoder = gst_element_factory_make("uridecodebin", nullptr);
     GstCaps* sound = gst_caps_new_empty_simple("audio/x-raw");
     g_object_set(decoder, "uri", uri, "caps", sound, nullptr);

@@ -193,8 +193,12 @@ void PlaybackPipeline::addEntry(const std::string& path) {
     entry.path = path;
     entry.joinPad = gst_element_request_pad_simple(join_, "sink_%u");
     SetEntryOfPad(entry.joinPad, entry.id);
+    // A file to follow decodes on its own (MakeFileDecoder): it starts once the join it
+    // waits in runs. The file loaded changes state with the pipeline, whose preroll waits for
+    // it.
+    const bool follower = !entries_.empty();
     try {
-        entry.decoder = GST_ELEMENT(gst_object_ref(MakeFileDecoder(path, format_)));
+        entry.decoder = GST_ELEMENT(gst_object_ref(MakeFileDecoder(path, format_, follower)));
     } catch (...) {
         gst_element_release_request_pad(join_, entry.joinPad);
         gst_object_unref(entry.joinPad);
@@ -202,10 +206,6 @@ void PlaybackPipeline::addEntry(const std::string& path) {
     }
     gst_bin_add(GST_BIN(pipeline_), entry.decoder);
     gst_element_link_pads(entry.decoder, "src", join_, GST_OBJECT_NAME(entry.joinPad));
-    // A file to follow decodes on its own: a failure of it is not the pipeline's, and it
-    // starts once the join it waits in runs.
-    const bool follower = !entries_.empty();
-    if (follower) gst_element_set_locked_state(entry.decoder, TRUE);
     GstElement* decoder = entry.decoder;
     entries_.push_back(std::move(entry));
     if (!follower) return;
