@@ -177,6 +177,9 @@ void PlaybackPipeline::drop() {
     if (positionSink_) gst_object_unref(positionSink_);
     positionSink_ = nullptr;
     if (pipeline_) {
+        // The files to follow first: their state is their own, and one still running while
+        // the output goes down would ask a sound output that has gone for its caps.
+        removeFrom(std::min<std::size_t>(1, entries_.size()));
         gst_element_set_state(pipeline_, GST_STATE_NULL);
         gst_bus_set_flushing(bus_, TRUE);
         gst_bus_set_flushing(bus_, FALSE);
