@@ -597,7 +597,7 @@ private:
 TEST_F(EngineTest, AMissingPluginIsNamed) {
     HiddenDecoders hidden("audio/mpeg,mpegversion=(int)1,layer=(int)3");
     ASSERT_GT(hidden.count(), 0u);
-    makeEngine("fakesink");  // a new playbin reads the registry afresh
+    makeEngine("fakesink");  // a new pipeline reads the registry afresh
     try {
         engine->setFileName(MediaPath("tone.mp3").string());
         FAIL() << "loaded without a decoder";

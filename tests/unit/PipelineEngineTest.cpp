@@ -372,9 +372,9 @@ TEST_F(PipelineEngineTest, AJoinOfTheTrackItselfPlaysOnAndAPlayOfAnotherLoadsIt)
     EXPECT_EQ(engine.playState(), MediaEngine::kPlaying);
 }
 
-// Once playbin has taken a file to follow, it has moved on from the track: a seek in the track
+// Once the output has gone on to a file to follow, it has moved on from the track: a seek in it
 // (or its play once more after its end) loads it again, and names what follows after the seek.
-TEST_F(PipelineEngineTest, ASeekAfterPlaybinMovedOnLoadsTheTrackAgain) {
+TEST_F(PipelineEngineTest, ASeekAfterTheOutputMovedOnLoadsTheTrackAgain) {
     loadPlaying(a());
     engine.setNextFileNames({b()});
     calls();
