@@ -321,7 +321,11 @@ TEST_P(GaplessJoinTest, ASpeedChangeWhileQueuedKeepsTheJoin) {
         const double rest = (57331 + 39719 - at * kRate) / to;
         const double frames = double(got.size() / 2);
         const bool afresh = std::abs(frames - rest) < std::abs(frames - double(before) - rest);
-        EXPECT_NEAR(frames, afresh ? rest : double(before) + rest, kTempoFilterFrames)
+        // The capture grows by the speed element's buffers, a FLAC block's worth (up to about
+        // 0.1 s of output at 2x) at a time, so what it held at the change is known to that.
+        constexpr double kCaptureStepFrames = 4608.0;
+        EXPECT_NEAR(frames, afresh ? rest : double(before) + rest,
+                    kTempoFilterFrames + kCaptureStepFrames)
                 << before << " frames heard before the change";
         // A seek at the new speed starts the filter again, as a rebuild does.
         EXPECT_LE(LongestSilence(got, (afresh ? 0 : before) + kTempoStartFrames), 2u);
