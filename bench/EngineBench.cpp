@@ -11,7 +11,7 @@
 
 #include "context/EngineFollowers.h"
 #include "engine/PipelineEngine.h"
-#include "engine/gst/PlaybinPipeline.h"
+#include "engine/gst/PlaybackPipeline.h"
 #include "playlist/PlaylistCommands.h"
 #include "ui/QtServices.h"
 
@@ -63,7 +63,7 @@ struct Options {
 // FileName written with auto-start on: to PlayState 2, and to the position moving, which
 // happens once the sound server consumes the track's audio.
 void MeasureOpens(const Options& o, std::vector<double>& play, std::vector<double>& flow) {
-    PipelineEngine engine(QtPostToUiThread(), {}, gst::PlaybinPipeline::Maker());
+    PipelineEngine engine(QtPostToUiThread(), {}, gst::PlaybackPipeline::Maker());
     engine.setAutoStart(true);
     bool playing = false;
     const Connection states =
@@ -104,7 +104,7 @@ void MeasureChanges(const Options& o, std::vector<double>& change, std::vector<d
     folder.write("playlist.dat", playlist);
     folder.write("options.dat", " 1 \r\n 0 \r\n 0 \r\n");  // auto-start on
 
-    PipelineEngine engine(QtPostToUiThread(), {}, gst::PlaybinPipeline::Maker());
+    PipelineEngine engine(QtPostToUiThread(), {}, gst::PlaybackPipeline::Maker());
     test::ScriptedDialogs dialogs;
     test::FakePrinter printer;
     test::FakeShell shell;

@@ -8,9 +8,10 @@ AppError InitFailedError(const std::string& words) {
     return AppError("GStreamer (core)", kCoreFailed, words);
 }
 
-AppError NoPlaybinError() {
-    return AppError("GStreamer (core)", kCoreMissingPlugin,
-                    "GStreamer's playbin element is missing (gstreamer1.0-plugins-base)");
+AppError NoDecoderError() {
+    return AppError(
+            "GStreamer (core)", kCoreMissingPlugin,
+            "GStreamer's uridecodebin or concat element is missing (gstreamer1.0-plugins-base)");
 }
 
 AppError NotARegularFileError(const std::string& path) {

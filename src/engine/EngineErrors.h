@@ -25,7 +25,7 @@ inline constexpr std::int32_t kStreamDemux = 9;
 }  // namespace gst_error_code
 
 AppError InitFailedError(const std::string& words);
-AppError NoPlaybinError();
+AppError NoDecoderError();
 AppError NotARegularFileError(const std::string& path);
 AppError DamagedMidiError(std::uint64_t chunkOffset, const std::string& path);
 AppError NoSoundfontError(const std::string& path);

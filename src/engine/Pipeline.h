@@ -25,10 +25,6 @@ struct PipelineEvent {
         // The first file named with setNext (path) starts to sound: its first sample follows
         // the last of the one before.
         NextStarted,
-        // Within the pipeline only: the time by which a file taken to follow must have begun,
-        // and a stream let through (seconds: its running time), to be announced as it sounds.
-        Overdue,
-        NextEntered,
     };
     Kind kind = Kind::EndOfStream;
     std::uint64_t generation = 0;
@@ -37,10 +33,10 @@ struct PipelineEvent {
     std::string path;
 };
 
-// playbin with the program's output: the elements, their build and teardown, the bus (posted
-// to the user-interface thread as PipelineEvents), the synchronous preroll of a file, seeks,
-// and the levels of the output's volume and balance. All members are called on the
-// user-interface thread.
+// The playback pipeline: a decoder per named file joined in order into one output, their build
+// and teardown, the bus (posted to the user-interface thread as PipelineEvents), the
+// synchronous preroll of a file, seeks, the speed, and the levels of the output's volume and
+// balance. All members are called on the user-interface thread.
 class Pipeline {
 public:
     virtual ~Pipeline() = default;
@@ -49,7 +45,7 @@ public:
     virtual void setReceiver(std::function<void(const PipelineEvent&)> receive) = 0;
 
     virtual bool built() const = 0;
-    // Makes playbin and the output; throws when GStreamer or an element is missing.
+    // Makes the join and the output; throws when GStreamer or an element is missing.
     virtual void build() = 0;
     // Back to nothing: the next build makes every element afresh.
     virtual void shutdown() = 0;
@@ -60,24 +56,25 @@ public:
 
     virtual void setUri(const std::string& path) = 0;
     // The files to play after the current one without a gap, in order (none: nothing), each
-    // taken when the one before is about to finish. Any time: a file taken that is no longer
-    // the one named when its stream would start is not let through, and the output ends there
-    // as at the end of the media. Each NextStarted delivered drops the first; a reset of the
+    // decoded ahead. Any time: a file no longer named is taken out before it sounds, and with
+    // none left the output ends as at the end of the media; a file to follow that fails is
+    // refused with those after it. Each NextStarted delivered drops the first; a reset of the
     // pipeline forgets them all.
     virtual void setNext(const std::vector<std::string>& files) = 0;
-    // Whether playbin has taken a file to follow (or refused one at the output): it has moved
-    // on from the current file, and a seek in that file needs the file loaded again.
+    // Whether the output has gone on to a file to follow that is not yet heard: the current
+    // file has been read to its end, and a seek in it needs the file loaded again.
     virtual bool movedOn() const = 0;
-    // Only while the pipeline is down: playbin takes a new filter at its next preroll. The
-    // streams that join a stream play at the speed of the last seek.
+    // Only while the pipeline is down: the speed element is in the path at any speed but 1,
+    // and plays at that speed.
     virtual void useFilterFor(double rate) = 0;
     virtual bool filterInPath() const = 0;
+    // While the speed element is in the path: a new speed at once, nothing flushed.
+    virtual void setTempo(double rate) = 0;
 
     // To PAUSED, and waits for the preroll; throws the failure in words.
     virtual void preroll(const std::string& path) = 0;
-    // A flushing, accurate seek at the rate, waiting until it settles. false, and nothing
-    // done, once playbin has moved on (as movedOn()): decided at once with playbin's taking of
-    // a follower, which a flush in the middle of its switch to that file would hang.
+    // A flushing, accurate seek in the current file, waiting until it settles; it plays on at
+    // the speed set. false, and nothing done, once the output has moved on (movedOn()).
     virtual bool seek(double rate, double seconds) = 0;
     // false when the pipeline refused.
     virtual bool setPlaying() = 0;

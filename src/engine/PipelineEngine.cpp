@@ -168,23 +168,15 @@ void PipelineEngine::Impl::load(const std::string& path) {
     CheckLoadable(path);
 
     ensurePipeline();
-    pipeline->setUri(path);
-    // Named before the preroll: a short file may be read to its end while it prerolls; but
-    // after the seek that starts another speed, which must find the file itself in playbin.
-    if (rate == 1.0) queueNext(true);
-
     try {
         pipeline->useFilterFor(rate);
+        pipeline->setUri(path);
+        // Named before the preroll: a short file may be read to its end while it prerolls.
+        queueNext(true);
         pipeline->preroll(path);
         readDuration(path);
         tags = pipeline->tags();
         fileName = path;
-        // A stream begun at another speed without a seek loses its first tens of
-        // milliseconds in the tempo filter; one flushed by a seek there does not.
-        if (rate != 1.0) {
-            seekTo(0.0);
-            queueNext(true);
-        }
         if (autoStart) {
             if (!pipeline->setPlaying())
                 throw takeBusError("The file could not be played: " + path);
@@ -226,7 +218,7 @@ void PipelineEngine::Impl::readDuration(const std::string& path) {
 
 void PipelineEngine::Impl::seekTo(double seconds) {
     if (!joining.empty() || !pipeline->seek(rate, seconds)) {
-        // playbin has gone on to a file that was to follow (while a join is reported, that
+        // The output has gone on to a file that was to follow (while a join is reported, that
         // file sounds already): the track is loaded again.
         const bool playing = state == kPlaying;
         goIdle();
@@ -244,7 +236,7 @@ AppError PipelineEngine::Impl::takeBusError(const std::string& fallback) {
     return pipeline->takeBusError(fallback, fileName);
 }
 
-// A rate that takes scaletempo into the path or out of it: the pipeline goes down and
+// A rate that takes the speed element into the path or out of it: the pipeline goes down and
 // comes back at the same position and state with the new path, as a Play after Stop does.
 void PipelineEngine::Impl::rebuildPathFor(double factor) {
     const double at = q->currentPosition();
@@ -311,8 +303,6 @@ void PipelineEngine::Impl::deliver(const PipelineEvent& event) {
         break;
     }
     case PipelineEvent::Kind::NextStarted: handleJoin(event.path); break;
-    case PipelineEvent::Kind::Overdue:
-    case PipelineEvent::Kind::NextEntered: break;
     }
 }
 
@@ -411,14 +401,12 @@ void PipelineEngine::Impl::revive() {
         shutdown();
         ensurePipeline();
     }
-    // Always: playbin holds the uri of the file it last took to follow.
-    pipeline->setUri(fileName);
     try {
         pipeline->useFilterFor(rate);
+        pipeline->setUri(fileName);
         // Named before the preroll, where a short file may be read to its end; but after a
-        // seek, which must find the file itself in playbin.
-        const bool seeking = lastPosition > 0.0 || rate != 1.0;
-        if (!seeking) queueNext();
+        // seek, which would have the file read to its end again.
+        if (lastPosition <= 0.0) queueNext();
         pipeline->preroll(fileName);
     } catch (...) {
         dropPipeline();  // still stopped, still chosen
@@ -427,7 +415,7 @@ void PipelineEngine::Impl::revive() {
     idle = false;
     rebuild = false;
     const double from = lastPosition;
-    if (from > 0.0 || rate != 1.0) {
+    if (from > 0.0) {
         pipeline->seek(rate, from);
         atEnd = false;
         queueNext();
@@ -512,7 +500,7 @@ void PipelineEngine::setRate(double factor) {
         d->rebuildPathFor(factor);
     } else {
         d->rate = factor;  // an idle pipeline takes the path it needs at its next preroll
-        if (d->live()) d->seekTo(currentPosition());
+        if (d->live()) d->pipeline->setTempo(factor);
     }
     d->queueNext();
     d->reportPositionMoved();
@@ -569,13 +557,6 @@ void PipelineEngine::pause() {
     if (!d->live()) return;
     d->pipeline->setPausedAndSettle();
     if (const auto at = d->pipeline->position()) d->lastPosition = *at;
-    if (d->pipeline->movedOn()) {
-        // playbin has taken the file that follows, and resumed it may leave the track's
-        // last part unplayed (seen with FLAC): the next Play loads the track where it stands.
-        const double at = d->lastPosition;
-        d->goIdle();
-        d->lastPosition = at;
-    }
     d->report(kPaused);
 }
 

@@ -8,7 +8,7 @@
 
 namespace quavero {
 
-// MediaEngine on a Pipeline (GStreamer's playbin in the playback module), audio only: the
+// MediaEngine on a Pipeline (GStreamer in the playback module), audio only: the
 // engine's state machine. All members are called on the user-interface thread; the pipeline's
 // own threads only ever reach the program through the post function.
 class PipelineEngine final : public MediaEngine {
@@ -16,7 +16,7 @@ public:
     // audioSink: a gst-launch description of the output, e.g. "fakesink sync=true" so that
     // tests play in real time without a sound device. Empty picks the system's sound output.
     // make: where the pipeline comes from when the first file is loaded (the playback module,
-    // PipelineModule.h, or gst::PlaybinPipeline::Maker linked in).
+    // PipelineModule.h, or gst::PlaybackPipeline::Maker linked in).
     PipelineEngine(PostToUiThread post, std::string audioSink, PipelineMaker make);
     ~PipelineEngine() override;
 

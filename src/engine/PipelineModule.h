@@ -11,7 +11,7 @@ namespace quavero {
 // comes up without the dynamic loader mapping and relocating GStreamer first.
 inline constexpr const char* kModuleFileName = "quavero-gstreamer.so";
 // The one function the module exports. It makes a pipeline (never null) as
-// gst::PlaybinPipeline's constructor does; the caller owns it.
+// gst::PlaybackPipeline's constructor does; the caller owns it.
 inline constexpr const char* kMakePipelineSymbol = "quavero_make_pipeline";
 extern "C" {
 using MakePipelineFunction = Pipeline* (*)(const PostToUiThread* post,

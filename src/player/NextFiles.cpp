@@ -7,10 +7,10 @@
 namespace quavero {
 
 namespace {
-// playbin reads about a second ahead: a track shorter than that asks for its follower before
-// it sounds, so a few are named past the next. The pipeline lets a taken file through only
-// while it is still named, so a rename in between costs a gap, never the wrong track.
-constexpr int kNamedAhead = 3;
+// The output holds up to a fifth of a second ahead of what is heard: files shorter than that
+// are all read before the one that sounds has ended, so enough are named past the next for
+// 50 ms tracks. The pipeline takes out a file no longer named, so a rename never plays it.
+constexpr int kNamedAhead = 8;
 }  // namespace
 
 std::vector<std::string> NextFilesAtEnd(const FrmMain& f, const std::string& current, int count) {

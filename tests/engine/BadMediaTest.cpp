@@ -45,6 +45,11 @@ private:
         EncodeTone(1.0, kMp3Encoder, path("good.mp3"));
         EncodeTone(1.0, kWmaEncoder, path("good.wma"));
         EncodeTone(3.0, kWavEncoder, path("long.wav"));
+        // Not sound at all: a picture and a video without sound, under a sound's name.
+        Encode("videotestsrc num-buffers=1 ! pngenc ! filesink location=\"" + path("picture.wav") +
+               "\"");
+        Encode("videotestsrc num-buffers=30 ! x264enc ! mp4mux ! filesink location=\"" +
+               path("silent-video.wav") + "\"");
         dir_.write("good.mid", MidiNote());
     }
     TempDir dir_;
@@ -236,6 +241,21 @@ TEST_F(BadMediaTest, RandomBytesAndTextUnderMediaNames) {
     }
     files.write("notes.mp3", "These are my notes, not music.\r\nSecond line.\r\n");
     runOpen("a text file named .mp3", files.path("notes.mp3"));
+}
+
+// A file with no sound in it gets the report any unreadable file gets; no video element is
+// ever made for it (a video sink plugged for a picture has crashed players).
+TEST_F(BadMediaTest, FilesThatHoldNoSound) {
+    runOpen("a PNG picture named .wav", files.path("picture.wav"));
+    runOpen("an H.264 video without sound named .wav", files.path("silent-video.wav"));
+    // At the end of a track the playlist goes on to the picture by itself.
+    f().lstPlaylist.setItems({files.path("good.wav"), files.path("picture.wav")});
+    f().lstPlaylist.setListIndex(0);
+    fx.dialogs.boxes.clear();
+    run("end of track advancing to a picture", files.path("picture.wav"), [&] {
+        f().lstPlaylist.dblClick();
+        fx.pumpUntil([&] { return !fx.dialogs.errorReports().empty(); }, 10s);
+    });
 }
 
 TEST_F(BadMediaTest, HeadersThatLie) {

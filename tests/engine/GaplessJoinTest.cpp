@@ -3,7 +3,7 @@
 // sample for sample, through the engine's join; what may not join ends as at any end.
 
 #include "engine/PipelineEngine.h"
-#include "engine/gst/PlaybinPipeline.h"
+#include "engine/gst/PlaybackPipeline.h"
 #include "support/EngineSupport.h"
 
 #include <gtest/gtest.h>
@@ -64,9 +64,10 @@ protected:
                 files.push_back(wav);
                 continue;
             }
-            const std::string flac = dir.file("part" + std::to_string(i) + ".flac");
-            Encode("filesrc location=\"" + wav +
-                   "\" ! wavparse ! audioconvert ! flacenc ! "
+            const std::string flac = dir.file("part" + std::to_string(i) + "." + GetParam());
+            Encode("filesrc location=\"" + wav + "\" ! wavparse ! audioconvert ! " +
+                   std::string(GetParam() == "ogg" ? "vorbisenc ! oggmux" : "flacenc") +
+                   " ! "
                    "filesink location=\"" +
                    flac + "\"");
             files.push_back(flac);
@@ -82,7 +83,7 @@ protected:
                 "audioconvert ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! "
                 "filesink sync=true buffer-mode=unbuffered location=\"" +
                         capture + "\"",
-                gst::PlaybinPipeline::Maker());
+                gst::PlaybackPipeline::Maker());
         engine->setVolume(0);
         watching.push_back(engine->onEndOfStream.connect([this](std::int32_t) { onEnd(); }));
         watching.push_back(engine->onPlayStateChange.connect(
@@ -218,12 +219,13 @@ TEST_P(GaplessJoinTest, APauseWhileQueuedKeepsTheJoin) {
     EXPECT_NE(std::search(atFirstEnd.begin(), atFirstEnd.end(), tail, end), atFirstEnd.end());
 }
 
-// The longest run of frames from `from` on in which both channels are silent: the signal's
+// The longest run of frames in [from, to) in which both channels are silent: the signal's
 // sines never are for more than one frame.
-std::size_t LongestSilence(const std::vector<std::int16_t>& s, std::size_t from) {
+std::size_t LongestSilence(const std::vector<std::int16_t>& s, std::size_t from,
+                           std::size_t to = SIZE_MAX) {
     std::size_t longest = 0;
     std::size_t run = 0;
-    for (std::size_t i = 2 * from; i + 1 < s.size(); i += 2) {
+    for (std::size_t i = 2 * from; i + 1 < std::min(s.size(), 2 * to); i += 2) {
         run = std::abs(s[i]) < 32 && std::abs(s[i + 1]) < 32 ? run + 1 : 0;
         longest = std::max(longest, run);
     }
@@ -244,9 +246,9 @@ double LeftPitch(const std::vector<std::int16_t>& s, std::size_t from, std::size
     return rises > 1 ? double(rises - 1) * kRate / double(last - first) : 0.0;
 }
 
-// scaletempo's own precision: a stream it starts begins with up to about 60 ms of silence and
-// splices (its search window and overlap fading in), and what it holds at the end is not
-// played; the length heard moves by up to about 20 ms from run to run.
+// The speed element's own precision: a stream it starts begins with some silence and splices
+// (its search window and overlap fading in); the length heard moves by up to about 20 ms from
+// run to run.
 constexpr std::size_t kTempoStartFrames = kRate / 10;
 constexpr double kTempoFilterFrames = 0.05 * kRate;
 
@@ -267,16 +269,17 @@ TEST_P(GaplessJoinTest, FilesJoinAtEverySpeed) {
         const std::vector<std::int16_t> got = heard();
         const std::size_t frames = got.size() / 2;
         EXPECT_NEAR(double(frames), (57331.0 + 39719.0) / rate, kTempoFilterFrames);
-        EXPECT_LE(LongestSilence(got, kTempoStartFrames), 2u);
+        // The speed element's flush at the end of the list pads its last output with
+        // silence: judged up to a tenth of a second before the end, which is no join.
+        const std::size_t end = frames - kRate / 10;
+        EXPECT_LE(LongestSilence(got, kTempoStartFrames, end), 2u);
         const std::size_t second = std::size_t(57331.0 / rate + kTempoFilterFrames);
-        EXPECT_NEAR(LeftPitch(got, second, frames), 997.0, 997.0 * 0.02);
+        EXPECT_NEAR(LeftPitch(got, second, end), 997.0, 997.0 * 0.02);
         engine.reset();
     }
 }
 
-// Files shorter than what playbin reads ahead, at 2x: each load's seek to the speed comes
-// while playbin may be asking for the file to follow; that seek neither hangs nor loses the
-// files.
+// Files of 150 ms at 2x: each joins the one before, neither hanging nor losing a file.
 TEST_P(GaplessJoinTest, ShortFilesAtTwiceTheSpeedPlayThrough) {
     for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -292,9 +295,8 @@ TEST_P(GaplessJoinTest, ShortFilesAtTwiceTheSpeedPlayThrough) {
     }
 }
 
-// A speed change while the next file is queued keeps the join: the change rebuilds the path or
-// seeks at the new speed (loading the track again where playbin had taken the next file), and
-// the next file follows at that speed.
+// A speed change while the next file is queued keeps the join: the change rebuilds the path
+// (to or from 1x) or sets the speed element's speed, and the next file follows at that speed.
 TEST_P(GaplessJoinTest, ASpeedChangeWhileQueuedKeepsTheJoin) {
     for (const auto& [from, to] : {std::pair{1.0, 2.0}, std::pair{2.0, 1.5}, std::pair{2.0, 1.0}}) {
         SCOPED_TRACE(std::to_string(from) + "x to " + std::to_string(to) + "x");
@@ -319,7 +321,11 @@ TEST_P(GaplessJoinTest, ASpeedChangeWhileQueuedKeepsTheJoin) {
         const double rest = (57331 + 39719 - at * kRate) / to;
         const double frames = double(got.size() / 2);
         const bool afresh = std::abs(frames - rest) < std::abs(frames - double(before) - rest);
-        EXPECT_NEAR(frames, afresh ? rest : double(before) + rest, kTempoFilterFrames)
+        // The capture grows by the speed element's buffers, a FLAC block's worth (up to about
+        // 0.1 s of output at 2x) at a time, so what it held at the change is known to that.
+        constexpr double kCaptureStepFrames = 4608.0;
+        EXPECT_NEAR(frames, afresh ? rest : double(before) + rest,
+                    kTempoFilterFrames + kCaptureStepFrames)
                 << before << " frames heard before the change";
         // A seek at the new speed starts the filter again, as a rebuild does.
         EXPECT_LE(LongestSilence(got, (afresh ? 0 : before) + kTempoStartFrames), 2u);

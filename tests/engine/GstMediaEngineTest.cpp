@@ -5,7 +5,7 @@
 #include "core/AppError.h"
 #include "engine/PipelineEngine.h"
 #include "engine/PipelineModule.h"
-#include "engine/gst/PlaybinPipeline.h"
+#include "engine/gst/PlaybackPipeline.h"
 #include "support/EngineSupport.h"
 
 #include <gst/gst.h>
@@ -103,7 +103,7 @@ protected:
     void makeEngine(const std::string& sink) {
         engine.reset();
         engine = std::make_unique<PipelineEngine>(queue.poster(), sink,
-                                                  gst::PlaybinPipeline::Maker());
+                                                  gst::PlaybackPipeline::Maker());
         engine->setAutoStart(false);
         engine->setVolume(0);  // full level, so every format's loudness is its own
         ends = engine->onEndOfStream.connect(
@@ -386,7 +386,7 @@ TEST_F(EngineTest, RateChangedWhilePlayingGoesOnFromThePosition) {
 }
 
 TEST(EngineDefaults, StartQuietAsTheVolumeBarAndWithoutAutoStart) {
-    PipelineEngine engine([](std::function<void()>) {}, "fakesink", gst::PlaybinPipeline::Maker());
+    PipelineEngine engine([](std::function<void()>) {}, "fakesink", gst::PlaybackPipeline::Maker());
     EXPECT_EQ(engine.volume(), -275);
     EXPECT_FALSE(engine.autoStart());
     EXPECT_EQ(engine.playState(), MediaEngine::kClosed);
@@ -597,7 +597,7 @@ private:
 TEST_F(EngineTest, AMissingPluginIsNamed) {
     HiddenDecoders hidden("audio/mpeg,mpegversion=(int)1,layer=(int)3");
     ASSERT_GT(hidden.count(), 0u);
-    makeEngine("fakesink");  // a new playbin reads the registry afresh
+    makeEngine("fakesink");  // a new pipeline reads the registry afresh
     try {
         engine->setFileName(MediaPath("tone.mp3").string());
         FAIL() << "loaded without a decoder";
@@ -616,7 +616,7 @@ TEST_F(EngineTest, NoSoundOutputIsAnError) {
     const std::string saved = old ? old : "";
     setenv("PULSE_SERVER", "unix:/nonexistent/quavero-test", 1);
     engine = std::make_unique<PipelineEngine>(queue.poster(), std::string(),
-                                              gst::PlaybinPipeline::Maker());
+                                              gst::PlaybackPipeline::Maker());
     try {
         engine->setFileName(MediaPath("tone.wav").string());
         ADD_FAILURE() << "loaded without a sound output";

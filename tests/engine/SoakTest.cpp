@@ -126,7 +126,7 @@ TEST_F(Soak, PlaylistPlaysThroughByEndOfTrack) {
     // The list plays on: on a loaded machine one pump can take two joins of 0.2 s files.
     if (played.size() > expected.size()) played.resize(expected.size());
     EXPECT_EQ(played, expected);
-    // Playing, up to three files follow the one heard, taken ahead as playbin asks.
+    // Playing, the files named next follow the one heard, decoded ahead.
     ExpectSteady(("playlist of " + std::to_string(count) + " files of 0.2 s").c_str(), early, end,
                  2);
 }

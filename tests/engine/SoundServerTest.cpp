@@ -77,7 +77,7 @@ TEST(SoundServer, LostWhilePlayingIsReportedAndPlayWorksWhenItIsBack) {
     ASSERT_TRUE(EncodeTone(20.0, "wavenc", dir.file("tone.wav")));
     UiQueue queue;
     PipelineEngine engine(queue.poster(), {},
-                          gst::PlaybinPipeline::Maker());  // the system's sound output
+                          gst::PlaybackPipeline::Maker());  // the system's sound output
     std::vector<std::string> errors;
     const Connection failures = engine.onError.connect([&](const AppError& e) {
         errors.push_back(e.source() + " " + std::to_string(e.number()) + ": " + e.description());

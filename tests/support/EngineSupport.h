@@ -5,7 +5,7 @@
 // with scripted dialogs.
 
 #include "engine/PipelineEngine.h"
-#include "engine/gst/PlaybinPipeline.h"
+#include "engine/gst/PlaybackPipeline.h"
 #include "support/Doubles.h"
 
 #include <gst/gst.h>
@@ -176,7 +176,7 @@ class RealEngineApp {
 public:
     // sink: the engine's output; a test that measures the sound captures it instead.
     explicit RealEngineApp(const std::string& sink = "fakesink sync=true") :
-        engine(queue.poster(), sink, gst::PlaybinPipeline::Maker()),
+        engine(queue.poster(), sink, gst::PlaybackPipeline::Maker()),
         app(Application::Services{engine, dialogs, printer, shell, screen, nullptr, folder.path(),
                                   [] {}}) {
         dialogs.whileWaiting = [this] { pumpOnce(); };

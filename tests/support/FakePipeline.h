@@ -26,6 +26,9 @@ struct PipelineScript {
     bool filter = false;
     bool movedOn = false;
     int made = 0;
+    // What the pipeline holds: the files named to follow, and the speed it plays at.
+    std::vector<std::string> next;
+    double tempo = 1.0;
 
     // Faults, each for the next call of its kind.
     std::optional<AppError> buildFails;
@@ -71,6 +74,7 @@ public:
     void drop() override {
         s_->calls.push_back("drop");
         s_->movedOn = false;
+        s_->next.clear();
         ++s_->generation;
     }
     std::uint64_t generation() const override { return s_->generation; }
@@ -79,13 +83,19 @@ public:
         std::string call = "next";
         for (const auto& f : files) call += " " + f;
         s_->calls.push_back(call);
+        s_->next = files;
     }
     void useFilterFor(double rate) override {
         if ((rate != 1.0) != s_->filter)
             s_->calls.push_back(rate != 1.0 ? "filter in" : "filter out");
         s_->filter = rate != 1.0;
+        s_->tempo = rate;
     }
     bool filterInPath() const override { return s_->filter; }
+    void setTempo(double rate) override {
+        s_->calls.push_back("tempo " + Number(rate));
+        s_->tempo = rate;
+    }
     void preroll(const std::string&) override {
         s_->calls.push_back("preroll");
         if (s_->prerollFails) {

@@ -180,36 +180,44 @@ TEST_F(PipelineEngineTest, FailureWhilePlayingThenReviveOnAFreshPipeline) {
     EXPECT_EQ(engine.fileName(), a());
 }
 
-// A speed that takes the tempo filter in or out rebuilds the path at the same position and
-// state; one that keeps it only seeks at the new rate.
+// A speed that takes the speed element in or out rebuilds the path at the same position and
+// state; one that keeps it sets the element's speed on the stream that plays.
 TEST_F(PipelineEngineTest, RebuildAtANewSpeed) {
     loadPlaying(a());
     script->at = 2.5;
+    const std::uint64_t before = script->generation;
     engine.setRate(1.5);
-    EXPECT_EQ(calls(),
-              (Calls{"drop", "uri " + a(), "filter in", "preroll", "seek 1.5 2.5", "playing"}));
+    EXPECT_NE(script->generation, before);  // made again, where it stood
+    EXPECT_TRUE(script->filter);
+    EXPECT_EQ(script->tempo, 1.5);
+    EXPECT_EQ(script->at, 2.5);
     EXPECT_EQ(engine.playState(), MediaEngine::kPlaying);
+    const std::uint64_t kept = script->generation;
     engine.setRate(2.0);
-    EXPECT_EQ(calls(), (Calls{"seek 2 2.5"}));
+    EXPECT_EQ(script->generation, kept);  // the same stream plays on
+    EXPECT_EQ(script->tempo, 2.0);
     engine.pause();
-    calls();
     engine.setRate(1.0);
-    EXPECT_EQ(calls(), (Calls{"drop", "uri " + a(), "filter out", "preroll", "seek 1 2.5"}));
+    EXPECT_FALSE(script->filter);
+    EXPECT_EQ(script->at, 2.5);
     queue.run();
     EXPECT_EQ(engine.playState(), MediaEngine::kPaused);
+    EXPECT_EQ(engine.currentPosition(), 2.5);
     EXPECT_THROW(engine.setRate(0.01), AppError);
 }
 
-// A load at another speed starts the track by a seek at that speed, and names the files to
-// follow after it: named before, a short file read whole in the preroll would have had playbin
-// take the next one, and the seek would have had to load the track again.
-TEST_F(PipelineEngineTest, ALoadAtAnotherSpeedNamesTheNextFilesAfterItsSeek) {
+// A load at another speed starts the file with the speed element at that speed, and the files
+// to follow named.
+TEST_F(PipelineEngineTest, ALoadAtAnotherSpeedPlaysAtItWithTheNextFilesNamed) {
     engine.setRate(2.0);
     engine.setNextFileNames({b()});
     engine.setAutoStart(true);
     engine.setFileName(a());
-    EXPECT_EQ(calls(), (Calls{"build", "uri " + a(), "filter in", "preroll", "seek 2 0",
-                              "next " + b(), "playing"}));
+    queue.run();
+    EXPECT_TRUE(script->filter);
+    EXPECT_EQ(script->tempo, 2.0);
+    EXPECT_EQ(script->next, std::vector<std::string>{b()});
+    EXPECT_EQ(engine.playState(), MediaEngine::kPlaying);
 }
 
 // Events posted before a stop, a load or a rebuild belong to an earlier media: none of them
@@ -274,12 +282,9 @@ TEST_F(PipelineEngineTest, AJoinIsTheEndAndTheOpenOfTheJoinedFileLoadsNothing) {
     EXPECT_EQ(calls(), (Calls{"next " + b() + " " + a()}));
     engine.setRate(2.0);
     engine.setRate(1.0);
-    // Each rebuild names them again: at another speed after the seek that starts the track
-    // there, at 1 before the preroll.
-    const std::string named = "next " + b() + " " + a();
-    EXPECT_EQ(calls(),
-              (Calls{"drop", "uri " + a(), "filter in", "preroll", "seek 2 0", named, "playing",
-                     "drop", "uri " + a(), "filter out", named, "preroll", "playing"}));
+    // Each rebuild names them again.
+    EXPECT_EQ(script->next, (std::vector<std::string>{b(), a()}));
+    calls();
     std::vector<std::string> seenInHandler;
     Connection open = engine.onEndOfStream.connect([&](std::int32_t) {
         engine.stop();
@@ -367,9 +372,9 @@ TEST_F(PipelineEngineTest, AJoinOfTheTrackItselfPlaysOnAndAPlayOfAnotherLoadsIt)
     EXPECT_EQ(engine.playState(), MediaEngine::kPlaying);
 }
 
-// Once playbin has taken a file to follow, it has moved on from the track: a seek in the track
+// Once the output has gone on to a file to follow, it has moved on from the track: a seek in it
 // (or its play once more after its end) loads it again, and names what follows after the seek.
-TEST_F(PipelineEngineTest, ASeekAfterPlaybinMovedOnLoadsTheTrackAgain) {
+TEST_F(PipelineEngineTest, ASeekAfterTheOutputMovedOnLoadsTheTrackAgain) {
     loadPlaying(a());
     engine.setNextFileNames({b()});
     calls();

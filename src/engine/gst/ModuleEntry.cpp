@@ -1,11 +1,11 @@
 // The playback module's entry: everything else in it is hidden from the program.
 
 #include "engine/PipelineModule.h"
-#include "engine/gst/PlaybinPipeline.h"
+#include "engine/gst/PlaybackPipeline.h"
 
 extern "C" __attribute__((visibility("default"))) quavero::Pipeline* quavero_make_pipeline(
         const quavero::PostToUiThread* post, const std::string* audioSink) {
-    return new quavero::gst::PlaybinPipeline(*post, *audioSink);
+    return new quavero::gst::PlaybackPipeline(*post, *audioSink);
 }
 
 // The program and the module agree on the entry's type through the shared header.
