@@ -159,20 +159,40 @@ def wait_new_window(wid, before, timeout=10):
     return wait_until(found, timeout, 0.05, "a new window of the program")
 
 
-def _pixels(wid):
-    """The window's pixels as the X server holds them now."""
-    return subprocess.run(["xwd", "-silent", "-id", str(wid)], capture_output=True,
-                          timeout=10).stdout
+def _pixels(wid, moving=None):
+    """The window's pixels as the X server holds them now; with moving, a rectangle (left,
+    top, right, bottom) in window coordinates, painted over."""
+    picture = subprocess.run(["xwd", "-silent", "-id", str(wid)], capture_output=True,
+                             timeout=10).stdout
+    if not picture or moving is None:
+        return picture
+    left, top, right, bottom = moving
+    return subprocess.run(["convert", "xwd:-", "-fill", "black", "-draw",
+                           f"rectangle {left},{top} {right},{bottom}", "rgb:-"],
+                          input=picture, capture_output=True, timeout=10).stdout
 
 
-def wait_painted(wid, timeout=20):
+# The main window's client area (2970 layout units high), below its menu bar.
+MAIN_CLIENT_HEIGHT = 198
+
+
+def position_slider(wid):
+    """The main window's position slider (240, 2760, 3735 x 615 layout units, its lower part
+    below the client area) in window coordinates: while a short track plays it moves a pixel
+    at a time, so the rest of the window is what can stand still."""
+    _, _, _, height = geometry(wid)
+    top = height - MAIN_CLIENT_HEIGHT
+    return (units(240), top + units(2760), units(240 + 3735), height)
+
+
+def wait_painted(wid, timeout=20, moving=None):
     """Waits until the window has stopped repainting: two pictures taken a moment apart are
-    the same. A playing track repaints its position once a second, so on a loaded machine
-    this may take a few tries."""
+    the same (but for the rectangle moving, when given). A playing track repaints its
+    position once a second, so on a loaded machine this may take a few tries."""
     last = [None]
     seen = {"pictures": 0, "failed": 0, "different": set()}
     def still():
-        now = _pixels(wid)
+        now = _pixels(wid, moving)
         seen["pictures"] += 1
         if not now:
             seen["failed"] += 1
@@ -677,11 +697,11 @@ def screenshot_dir():
     return path
 
 
-def shoot(ctx, name, wid, docs=True, until=None):
+def shoot(ctx, name, wid, docs=True, until=None, moving=None):
     """A screenshot kept with the artefacts and, when asked for (and docs), in
     QUAVERO_SCREENSHOT_DIR. With until, pictures are taken until until(path) holds (or time
-    runs out) and the caller checks the last one."""
-    wait_painted(wid)   # the last repaint lands before the picture is taken
+    runs out) and the caller checks the last one. moving: as for wait_painted."""
+    wait_painted(wid, moving=moving)   # the last repaint lands before the picture is taken
     if until is not None:
         path = wait_shows(wid, until, name, ctx.artifacts)
     else:

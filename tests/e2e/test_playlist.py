@@ -103,7 +103,7 @@ def test(ctx):
         harness.wait_recording(lambda p: plays_tone(p, 660))
         loud, freq = heard(ctx, "playlist-second.wav", 1.2)
         ctx.check(loud and near(freq, 660), "at its end the next entry is heard")
-        harness.shoot(ctx, "playlist-main.png", main)
+        harness.shoot(ctx, "playlist-main.png", main, moving=harness.position_slider(main))
 
         # Options: auto-play and auto-add on, ask for lyrics off; saved on Save and Close.
         options = open_options_window(app, main)

@@ -166,7 +166,8 @@ def play_variant(ctx, files, name, speed, auto):
             app.check_alive()
         samples = recorder.stop()
         save_recording(samples, ctx.artifacts / f"soak-{speed:g}x-auto{auto}.wav")
-        harness.shoot(ctx, f"soak-{speed:g}x-auto{auto}.png", main, docs=False)
+        harness.shoot(ctx, f"soak-{speed:g}x-auto{auto}.png", main, docs=False,
+                      moving=harness.position_slider(main))
     return tone_runs(window_labels(samples, [f for _, f in TRACKS])), len(samples) / RATE
 
 
