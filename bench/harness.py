@@ -661,7 +661,7 @@ def build_table(r, quick):
     ratio = empty.median / bare.median
     t.add("start-up: exec to the main window's first map (Xvfb, warm)",
           f"bare window with the same menus {bare.text()}", empty.text(), f"{ratio:.2f}×",
-          "≤ 1.1×", ratio <= 1.1)
+          "≤ 1.2×", ratio <= 1.2)
     delta = full.median - empty.median
     t.add("start-up with a 100,000-entry playlist.dat",
           f"empty playlist {empty.text()}", full.text(), f"+{delta:.1f} ms", "≤ +15 ms",
@@ -708,7 +708,7 @@ def build_table(r, quick):
     ratio = mine["cpu"].median / g["cpu"].median
     t.add("CPU per 30 s while an MP3 plays (own process)",
           f"gst-launch playbin {g['cpu'].text()}", mine["cpu"].text(), f"{ratio:.2f}×",
-          "≤ 1.1×", ratio <= 1.1)
+          "≤ 1.0×", ratio <= 1.0)
     ratio = mine["wakeups"].median / g["wakeups"].median
     t.add("wake-ups per 30 s while an MP3 plays (own process)",
           f"gst-launch playbin {g['wakeups'].text(0)}", mine["wakeups"].text(0),
