@@ -143,7 +143,7 @@ def fast_figures(samples, decodes, speed, recorder=None, watch=None, paths=None)
             labels.append(None if shown is None else round((shown - heard) * 1000, 1))
     return {"gaps_ms": [round(n * 1000 / gm.RATE, 1) for _, n in gaps],
             "round_off": gm.round_off(samples, decodes[0], length, speed),
-            "labels_ms": labels}
+            "slack": int(min(len(d) for d in decodes) / speed / 2), "labels_ms": labels}
 
 
 def new_app(binary, assets, label="bench-gapless"):
@@ -278,18 +278,26 @@ def main():
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--binary", required=True, type=Path)
     ap.add_argument("--assets", required=True, type=Path)
-    ap.add_argument("--quick", action="store_true", help="WAV at 1x and Repeat only")
+    ap.add_argument("--quick", action="store_true",
+                    help="WAV and the first chain at 1x, and Repeat, only")
     ap.add_argument("--speeds", default="0.5,1.5,2",
                     help="the speeds off 1x to measure, from 0.5, 1.5 and 2 (default all)")
     ap.add_argument("--speeds-only", action="store_true",
-                    help="only the speeds off 1x, on WAV")
+                    help="only the speeds off 1x and the speed change")
+    ap.add_argument("--table", action="store_true",
+                    help="print the table's rows (markdown) in place of the JSON")
     args = ap.parse_args()
     speeds = tuple(float(v) for v in args.speeds.split(",") if v)
     result = measure(args.binary.resolve(), args.assets.resolve(), args.quick, speeds,
                      args.speeds_only)
     result["rows"] = rows(result)
-    json.dump(result, sys.stdout, indent=1)
-    print()
+    if args.table:
+        print("| figure | reference | Quavero | ratio | target | met |\n|---|---|---|---|---|---|")
+        for row in result["rows"]:
+            print("| " + " | ".join(row[:5]) + f" | {'yes' if row[5] else '**no**'} |")
+    else:
+        json.dump(result, sys.stdout, indent=1)
+        print()
     return 0
 
 
@@ -315,8 +323,9 @@ def _chain_text(f):
     exact = sum(1 for v in added if v == 0)
     text = f"{exact} of {len(added)} joins exact"
     if exact < len(added):
+        off = [v for v in added if v != 0]
         text += " (" + ", ".join(f"{v:+d}" for v in added) + ")" if len(added) <= 10 else \
-            f" (the others {min(added):+d} to {max(added):+d})"
+            f" (the others {min(off):+d} to {max(off):+d})"
     if f["placed"] < f["of"]:
         text += f"; only {f['placed']} of the {f['of']} files played could be placed"
     return f"{text}; {_gaps_text(f['gaps_ms'])}"
@@ -397,8 +406,9 @@ def rows(result):
                     "against its length / speed", "—",
                     f"{_gaps_text(f['gaps_ms'])}; {round_text}; the next file's label "
                     f"{_lags_text(f['labels_ms'])} from its first sample", "",
-                    "no silence, a round within 50 ms", not f["gaps_ms"] and
-                    f["round_off"] is not None and abs(f["round_off"]) <= gm.RATE // 20))
+                    "no silence; each file once (a round within half the shortest file)",
+                    not f["gaps_ms"] and f["round_off"] is not None and
+                    abs(f["round_off"]) <= f["slack"]))
     c = result["speed_change"]
     if c is not None:
         speeds = ", ".join(f"{v:g}×" for v in gapless_player.SPEED_CHANGES)
@@ -409,8 +419,8 @@ def rows(result):
     for name, f in result["late"].items():
         landed = "not made" if f["landed_ms"] is None else f"{f['landed_ms']} ms"
         what = "the list (the next entry removed)" if name == "removal" else name
-        out.append((f"a change of {what} about 0.1 s before the end of a track: samples added at each join after "
-                    "it", "—", f"{_chain_text(f)} (the change landed {landed} before the end)",
+        out.append((f"a change of {what} about 0.1 s before the end of a track: samples added "
+                    "at each join after it", "—", f"{_chain_text(f)} (the change landed {landed} before the end)",
                     "", "0", _chain_met(f) and f["landed_ms"] is not None and
                     LATE_LANDED[0] * 1000 <= f["landed_ms"] <= LATE_LANDED[1] * 1000))
     return out

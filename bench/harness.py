@@ -515,11 +515,11 @@ def file_open_series(services, quavero_exe, bin_dir, mp3, windows, seconds):
 
 # ---- in-process benchmarks -----------------------------------------------------------------
 
-def handover_series(services, bin_dir, assets, tmp, first, count):
+def handover_series(services, bin_dir, program, assets, tmp, first, count):
     """A second start hands count paths over (first a real file, which opens) while a bus call
     every 50 ms reads the window's PlaybackStatus: every answer's ms, and the seconds until
     playlist.dat holds the others."""
-    exe = make_app_folder(tmp / "handover", bin_dir / "quavero", assets, OPTIONS_AUTOSTART_OFF,
+    exe = make_app_folder(tmp / "handover", program, assets, OPTIONS_AUTOSTART_OFF,
                           playlist="")
     paths = [str(first)] + [f"/home/user/Music/Handed Over/{i:05d} - A Track Title.mp3"
                             for i in range(1, count)]
@@ -612,10 +612,10 @@ def engine_benchmarks(services, bin_dir, long_mp3, second_mp3, short_dir, quick)
     return result
 
 
-def gapless_series(services, bin_dir, assets, quick):
+def gapless_series(services, program, assets, quick):
     """bench/gapless.py: the track changes as heard, in Debian's Python (numpy, pyatspi)."""
     args = ["/usr/bin/python3", str(Path(__file__).resolve().parent / "gapless.py"),
-            "--binary", str(bin_dir / "quavero"), "--assets", str(assets)]
+            "--binary", str(program), "--assets", str(assets)]
     if quick:
         args.append("--quick")
     out = subprocess.run(args, env=services.env, text=True, capture_output=True, timeout=900)
@@ -794,8 +794,12 @@ def main():
     ap.add_argument("--source-dir", required=True, type=Path)
     ap.add_argument("--quick", action="store_true", help="a short smoke run (under a minute)")
     ap.add_argument("--json", type=Path, help="also write every sample here")
+    ap.add_argument("--binary", type=Path,
+                    help="the program to measure, its playback module beside it (default: the "
+                    "build folder's); the in-process benchmarks stay the build folder's")
     args = ap.parse_args()
     bin_dir = args.build_dir.resolve()
+    program = args.binary.resolve() if args.binary else bin_dir / "quavero"
     assets = args.source_dir.resolve() / "assets"
     for needed in ("quavero", "bench/mapwatch", "bench/BareWindow", "bench/quavero_bench",
                    "bench/engine_bench", "bench/bustool"):
@@ -807,11 +811,11 @@ def main():
     try:
         services.start()
         long_mp3, second_mp3, short_dir = make_media(bin_dir / "bench-media", quick)
-        empty = make_app_folder(tmp / "empty", bin_dir / "quavero", assets,
+        empty = make_app_folder(tmp / "empty", program, assets,
                                 OPTIONS_AUTOSTART_OFF, playlist="")
-        full = make_app_folder(tmp / "full", bin_dir / "quavero", assets, OPTIONS_AUTOSTART_OFF,
+        full = make_app_folder(tmp / "full", program, assets, OPTIONS_AUTOSTART_OFF,
                                playlist=long_playlist(100000))
-        player = make_app_folder(tmp / "player", bin_dir / "quavero", assets,
+        player = make_app_folder(tmp / "player", program, assets,
                                  OPTIONS_AUTOSTART_ON, playlist="")
         bare = bin_dir / "bench" / "BareWindow"
         r = {}
@@ -830,19 +834,19 @@ def main():
              "bare_timers": ("BareTimers", [bare, "--timers", "--title", "BareTimers"]),
              "quavero": ("Quavero", [empty])},
             windows=3 if quick else 6, seconds=1 if quick else 10, tmp=tmp)
-        stopped = make_app_folder(tmp / "stopped", bin_dir / "quavero", assets,
+        stopped = make_app_folder(tmp / "stopped", program, assets,
                                   OPTIONS_AUTOSTART_OFF, playlist="")
         r["file_open"] = file_open_series(services, stopped, bin_dir, long_mp3,
                                           windows=3 if quick else 6,
                                           seconds=1 if quick else 5)
         r["playing"] = playing_series(services, player, bin_dir, long_mp3,
                                       windows=2 if quick else 6, seconds=1 if quick else 5)
-        r["handover"] = handover_series(services, bin_dir, assets, tmp, long_mp3,
+        r["handover"] = handover_series(services, bin_dir, program, assets, tmp, long_mp3,
                                         100 if quick else 10000)
         r["google"] = google_benchmarks(services, bin_dir, quick)
         r["engine"] = engine_benchmarks(services, bin_dir, long_mp3, second_mp3, short_dir,
                                         quick)
-        r["gapless"] = gapless_series(services, bin_dir, assets, quick)
+        r["gapless"] = gapless_series(services, program, assets, quick)
     finally:
         services.stop()
         shutil.rmtree(tmp, ignore_errors=True)

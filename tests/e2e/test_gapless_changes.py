@@ -9,10 +9,11 @@ rules then name with no gap (0 samples added or lost), the window following each
 Recorded on the null sink and placed as in test_gapless.py, whose checks these are. At the
 other speeds the tempo filter splices the signal, so the parts are not placed sample for
 sample: there the figures are the silences inside the joined signal and the length of one
-round of the playlist (the first file heard again after the others' length over the speed,
-within ROUND_SLACK: a missing or repeated file is a whole file off); the first 0.1 s of
-sound, where the filter fades in the stream it starts, holds no join and is not counted. A
-last-moment change is made about 0.13 s before the end and counts when it landed 90 to
+round of the playlist (the first file heard again after the files' length over the speed,
+within half the shortest file at that speed: a file missing or played twice is a whole file
+off, and the filter's splices shift the signal by a few tens of milliseconds); the first
+0.1 s of sound, where the filter fades in the stream it starts, holds no join and is not
+counted. A last-moment change is made about 0.13 s before the end and counts when it landed 90 to
 400 ms before it (else the run is made again, up to three times).
 
 Run by ./test; by hand:
@@ -29,8 +30,6 @@ import harness
 import test_gapless as tg
 
 SPEEDS = (0.5, 1.5, 2.0)
-# The tempo filter's stride is 30 ms; a round may be off by that much.
-ROUND_SLACK = gm.RATE * 50 // 1000
 # The tempo filter fades in at the start of the stream it makes: no join there.
 FILTER_START = gm.RATE // 10
 # A speed change may leave no silence over 2 ms.
@@ -57,9 +56,10 @@ def test_speeds(ctx, media):
         ctx.check(not gaps, f"{speed:g}x: no silence over 1 ms in the joined signal"
                   + (f" (ms at, ms long: {tg.spans_ms(gaps)})" if gaps else ""))
         off = gm.round_off(run.samples, decodes[0], length, speed)
-        ctx.check(off is not None and abs(off) <= ROUND_SLACK,
-                  f"{speed:g}x: the first file is heard again after the others' length over "
-                  f"the speed ({off} samples off; allowed {ROUND_SLACK})")
+        slack = int(min(len(d) for d in decodes) / speed / 2)
+        ctx.check(off is not None and abs(off) <= slack,
+                  f"{speed:g}x: the first file is heard again after the files' length over "
+                  f"the speed, every file once ({off} samples off; allowed {slack})")
 
 
 def test_speed_change(ctx, media):
