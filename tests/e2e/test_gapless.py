@@ -22,9 +22,10 @@ The recording of the null sink is placed against the original parts by cross-cor
   1 sample off (the two resamplers' fractional phase);
 - no sample step within 10 ms of a join larger than the largest step the two files'
   decodes make (inside each, and from the last sample of one to the first of the next) or
-  the recording makes inside the two parts further from the join (Opus, resampled by
-  another filter on its way to the sink, steps by a little more than its decode: 7306
-  against 7280);
+  the recording makes inside the two parts further from the join; for Vorbis and MP3 by
+  4 more (each of the step's two samples may be 2 off), and Opus, resampled by another
+  filter on its way to the sink, by 2 % more (it steps by a little more than its decode:
+  7306 against 7280);
 - the label and the selection: the entry before the join still shown LABEL_MARGIN (0.1 s) before
   its first sample is heard, the next entry shown LABEL_MARGIN after.
 The chains are placed file by file against each file's own decode at the sink's rate (a
@@ -115,7 +116,8 @@ def check_joins(ctx, what, run, parts, order, decodes, fmt, paths, rows=None):
         join_at = starts[k + 1]
         own = max(gm.join_step(decodes[a][0], decodes[b][0]),
                   gm.played_step(run.samples, starts[k], join_at, join_at + len(parts[b])))
-        own *= STEP_SLACK.get(fmt, 1.0)
+        # Each of the two samples of a step may lie lsb from the decode's.
+        own = own * STEP_SLACK.get(fmt, 1.0) + 2 * (lsb or 0)
         ctx.check(abs(join["added"] - expected) <= off,
                   f"{what}: join {k + 1} (entry {a + 1} to {b + 1}) adds {join['added']} "
                   f"samples (the files hold {expected} beyond the original), silence "
