@@ -55,6 +55,9 @@ SLACK_SECONDS = 1.0
 # nearest sample of a fractional position, so a join may read 1 off. The AAC part of 0.2 s
 # is placed in its own decode 1 sample apart from where it is placed in the recording.
 OFF_BY = {"Opus": 1, "AAC": 1}
+# Vorbis and MP3 decode to floats that the program's converter may round otherwise than the
+# reference decode, by up to 2 a sample: a step by up to 4.
+STEP_LSB = {"Vorbis": 4, "MP3": 4}
 GAP = gm.RATE // 1000             # a silence over 1 ms inside the joined signal is a gap
 CHANGE_GAP = gm.RATE * 2 // 1000  # a speed change may leave none over 2 ms
 FILTER_START = gm.RATE // 10      # the tempo filter fades in the stream it starts
@@ -158,8 +161,16 @@ def play_program(binary, assets, paths, seconds, speed=1.0, repeat=False, during
                 return False
             harness.key(main, "ctrl+r")
             return True
-        return gapless_player.play_through(app, paths, seconds, speed,
-                                           during=check_repeat if repeat else during)
+        try:
+            return gapless_player.play_through(app, paths, seconds, speed,
+                                               during=check_repeat if repeat else during)
+        except harness.HarnessError:
+            ended = app.proc.poll() if app.proc is not None else None
+            if ended is None:
+                raise
+            how = f"signal {-ended}" if ended < 0 else f"status {ended}"
+            last = app.output().strip().splitlines()[-1:] or [""]
+            raise harness.HarnessError(f"the program ended by itself ({how}): {last[0]}")
 
 
 def play_reference(paths, seconds):
@@ -223,7 +234,18 @@ def measure_speed_change(binary, assets, media):
 def measure(binary, assets, quick, speeds=(), speeds_only=False):
     names = ["WAV"] if quick or speeds_only else [n for n in gm.FORMATS if gm.available(n)]
     result = {"formats": {}, "chains": {}, "fast": {}, "repeat": None, "late": {},
-              "speed_change": None, "polls_ms": []}
+              "speed_change": None, "polls_ms": [], "failed": []}
+
+    def guarded(what, measurement):
+        """A program that ends or hangs in one measurement fails that row, not the table."""
+        try:
+            return measurement()
+        except (harness.HarnessError, gm.MediaError) as e:
+            words = " ".join(str(e).split())[:200]
+            log(what, "failed:", words)
+            result["failed"].append((what, words))
+            return None
+
     with tempfile.TemporaryDirectory(prefix="quavero-bench-gapless-") as media, \
             gapless_player.accessibility_bus():
         media = Path(media)
@@ -246,7 +268,8 @@ def measure(binary, assets, quick, speeds=(), speeds_only=False):
                 "reference", [j["added"] for j in entry.get("reference", {"joins": []})["joins"]])
         wav = files["WAV"]
         if not speeds_only:
-            result["chains"] = measure_chains(binary, assets, media, quick)
+            result["chains"] = guarded("the chains", lambda: measure_chains(
+                binary, assets, media, quick)) or {}
             decodes = own_decodes(wav[1:], parts[1:])
             run = play_program(binary, assets, wav[1:], seconds_for(parts[1:], REPEAT_ORDER),
                                repeat=True)
@@ -256,19 +279,23 @@ def measure(binary, assets, quick, speeds=(), speeds_only=False):
             if not quick:
                 late = media / "late"
                 late.mkdir()
-                result["late"] = measure_late(binary, assets, late)
+                result["late"] = guarded("the last-moment changes", lambda: measure_late(
+                    binary, assets, late)) or {}
         links = [link for link in gm.MIXED if gm.available(link.fmt)]
         mixed = gm.make_chain(media, links, stem="speeds")
         decodes = gm.own_decodes(mixed, links)
         length = sum(len(d) for d in decodes) / gm.RATE
         for speed in (() if quick else speeds):
             seconds = 0.2 + (length + len(decodes[0]) * 0.75 / gm.RATE) / speed + SLACK_SECONDS
-            run = play_program(binary, assets, mixed, seconds, speed=speed)
-            result["fast"][str(speed)] = fast_figures(run.samples, decodes, speed, run.recorder,
-                                                      run.watch, mixed)
-            log(f"{speed:g}x", result["fast"][str(speed)])
+            run = guarded(f"{speed:g}x", lambda: play_program(binary, assets, mixed, seconds,
+                                                              speed=speed))
+            if run is not None:
+                result["fast"][str(speed)] = fast_figures(run.samples, decodes, speed,
+                                                          run.recorder, run.watch, mixed)
+                log(f"{speed:g}x", result["fast"][str(speed)])
         if not quick:
-            result["speed_change"] = measure_speed_change(binary, assets, media)
+            result["speed_change"] = guarded("the speed changes", lambda: measure_speed_change(
+                binary, assets, media))
             log("speed change", result["speed_change"])
     return result
 
@@ -362,14 +389,15 @@ def rows(result):
         # Formats whose files declare their delay and padding (or have none) must join
         # without a step; AAC and WMA join with the priming their decodes hold.
         exact = name in ("WAV", "FLAC", "Vorbis", "Opus", "MP3")
+        lsb = STEP_LSB.get(name, 0)
         off = OFF_BY.get(name, 0)
         ok = figures["placed"] == figures["of"] and \
             all(abs(j["added"] - j["held"]) <= off for j in q) and \
-            (not exact or all(j["step"] <= j["own_step"] for j in q))
+            (not exact or all(j["step"] <= j["own_step"] + lsb for j in q))
         ref = entry.get("reference")
         ref_text = (f"gst-play-1.0 --gapless {_joins_text(ref)}" if ref else "—")
         silence = max((j["silence_ms"] for j in q), default=0)
-        over = [j for j in q if j["step"] > j["own_step"]]
+        over = [j for j in q if j["step"] > j["own_step"] + lsb]
         worst = max(over, key=lambda j: j["step"] - j["own_step"], default=None)
         steps = "no step above the files' own" if worst is None else \
             f"a step above the files' own at {len(over)} of {len(q)} (up to {worst['step']} " \
@@ -416,11 +444,15 @@ def rows(result):
                     "silences over 2 ms", "—", _gaps_text(c["gaps_ms"]), "",
                     "none", len(c["made_s"]) == len(gapless_player.SPEED_CHANGES) and
                     not c["gaps_ms"]))
+    for what, words in result.get("failed", ()):
+        out.append((f"{what}: measured to the end", "—", f"failed: {words}", "", "measured",
+                    False))
     for name, f in result["late"].items():
         landed = "not made" if f["landed_ms"] is None else f"{f['landed_ms']} ms"
         what = "the list (the next entry removed)" if name == "removal" else name
         out.append((f"a change of {what} about 0.1 s before the end of a track: samples added "
-                    "at each join after it", "—", f"{_chain_text(f)} (the change landed {landed} before the end)",
+                    "at each join after it", "—",
+                    f"{_chain_text(f)} (the change landed {landed} before the end)",
                     "", "0", _chain_met(f) and f["landed_ms"] is not None and
                     LATE_LANDED[0] * 1000 <= f["landed_ms"] <= LATE_LANDED[1] * 1000))
     return out
