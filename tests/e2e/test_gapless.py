@@ -268,7 +268,11 @@ def test(ctx):
                            ("short", test_short_run)):
             folder = media / name
             folder.mkdir()
-            part(ctx, folder)
+            try:
+                part(ctx, folder)
+            except harness.HarnessError as e:
+                # The program ended or stopped answering there; the parts after it still run.
+                ctx.check(False, f"{name}: {' '.join(str(e).split())[:300]}")
 
 
 if __name__ == "__main__":
