@@ -102,17 +102,17 @@ def test_repeat(ctx, media):
 def test_late_changes(ctx, media):
     _, parts, files = gm.make_parts(media, ["WAV"], lengths=gapless_player.LATE_PARTS)
     decodes = tg.declared(files["WAV"], parts)
+
+    def new_app(label):
+        app = ctx.app()
+        app.label = f"{ctx.name}-{label}"
+        return app
+
     for case in gapless_player.LATE:
         paths = [files["WAV"][i] for i in case.entries]
         kept = [files["WAV"][i] for i in case.kept]
         heard = [parts[i] for i in case.kept]
         what = f"late {case.name}"
-
-        def new_app(label):
-            app = ctx.app()
-            app.label = f"{ctx.name}-{label}"
-            return app
-
         run = gapless_player.play_late(new_app, case, paths, tg.play_seconds(heard, case.order),
                                        BEFORE_END, LANDED, ATTEMPTS)
         landed = None if run.landed is None else round(run.landed * 1000)
