@@ -31,6 +31,7 @@ Run by bench/harness.py with its services (JSON on standard output, the table's 
 """
 
 import argparse
+import contextlib
 import json
 import statistics
 import subprocess
@@ -315,8 +316,10 @@ def main():
                     help="print the table's rows (markdown) in place of the JSON")
     args = ap.parse_args()
     speeds = tuple(float(v) for v in args.speeds.split(",") if v)
-    result = measure(args.binary.resolve(), args.assets.resolve(), args.quick, speeds,
-                     args.speeds_only)
+    # Standard output holds the JSON alone: what the journeys' helpers print goes beside the log.
+    with contextlib.redirect_stdout(sys.stderr):
+        result = measure(args.binary.resolve(), args.assets.resolve(), args.quick, speeds,
+                         args.speeds_only)
     result["rows"] = rows(result)
     if args.table:
         print("| figure | reference | Quavero | ratio | target | met |\n|---|---|---|---|---|---|")

@@ -619,9 +619,16 @@ def gapless_series(services, program, assets, quick):
     if quick:
         args.append("--quick")
     out = subprocess.run(args, env=services.env, text=True, capture_output=True, timeout=900)
-    if out.returncode != 0:
-        raise BenchError("gapless.py failed:\n" + out.stderr[-2000:])
-    result = json.loads(out.stdout)
+    try:
+        if out.returncode != 0:
+            raise ValueError(f"status {out.returncode}")
+        result = json.loads(out.stdout)
+    except ValueError as e:
+        # The other rows stand without these: the table shows the failure in their place.
+        log(f"gapless.py failed ({e}):\n" + out.stderr[-2000:])
+        words = " ".join(out.stderr.strip().splitlines()[-1:])[:200]
+        return {"rows": [("track changes as heard (bench/gapless.py)", "—",
+                          f"failed ({e}): {words}", "", "measured", False)]}
     log("gapless: " + "; ".join(f"{row[0][:40]}…: {row[2]}" for row in result["rows"][:2]))
     return result
 
