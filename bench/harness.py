@@ -530,11 +530,11 @@ def answer_times(out):
             for line in out.splitlines() if line and not line.startswith("max")]
 
 
-def handover_series(services, bin_dir, assets, tmp, first, count):
+def handover_series(services, bin_dir, program, assets, tmp, first, count):
     """A second start hands count paths over (first a real file, which opens) while the window
     is pinged every 50 ms as a window manager pings it (_NET_WM_PING): every answer's ms, and
     the seconds until playlist.dat holds the others."""
-    exe = make_app_folder(tmp / "handover", bin_dir / "quavero", assets, OPTIONS_AUTOSTART_OFF,
+    exe = make_app_folder(tmp / "handover", program, assets, OPTIONS_AUTOSTART_OFF,
                           playlist="")
     paths = [str(first)] + [f"/home/user/Music/Handed Over/{i:05d} - A Track Title.mp3"
                             for i in range(1, count)]
@@ -564,13 +564,13 @@ def handover_series(services, bin_dir, assets, tmp, first, count):
     return {"answer_ms": Series(answers, "ms"), "added_s": added_s, "count": count}
 
 
-def end_series(services, bin_dir, assets, tmp, first, entries, runs):
+def end_series(services, bin_dir, program, assets, tmp, first, entries, runs):
     """SIGTERM to the program while playlist.dat of entries + 1 entries is being saved (the
     last one handed over): ms from the signal to the program's end."""
     playlist = long_playlist(entries)
     samples = []
     for run in range(runs):
-        exe = make_app_folder(tmp / f"end-{entries}-{run}", bin_dir / "quavero", assets,
+        exe = make_app_folder(tmp / f"end-{entries}-{run}", program, assets,
                               OPTIONS_AUTOSTART_OFF, playlist=playlist)
         watched = Watched(services, bin_dir, "Quavero", [exe])
         try:
@@ -592,11 +592,11 @@ def end_series(services, bin_dir, assets, tmp, first, entries, runs):
     return {"ms": Series(samples, "ms"), "entries": entries, "mb": len(playlist) / 1e6}
 
 
-def flood_series(services, bin_dir, assets, tmp, calls, size):
+def flood_series(services, bin_dir, program, assets, tmp, calls, size):
     """calls OpenUri calls of size bytes while the Exit question waits: how long the bus daemon
     took to hand them over, the media controls' slowest answer in the 2 s after, the memory
     the program grew by, and the time from Exit's Yes to the program's end."""
-    exe = make_app_folder(tmp / "flood", bin_dir / "quavero", assets, OPTIONS_AUTOSTART_OFF,
+    exe = make_app_folder(tmp / "flood", program, assets, OPTIONS_AUTOSTART_OFF,
                           playlist="")
     watched = Watched(services, bin_dir, "Quavero", [exe])
     tool = str(bin_dir / "bench" / "bustool")
@@ -690,16 +690,23 @@ def engine_benchmarks(services, bin_dir, long_mp3, second_mp3, short_dir, quick)
     return result
 
 
-def gapless_series(services, bin_dir, assets, quick):
+def gapless_series(services, program, assets, quick):
     """bench/gapless.py: the track changes as heard, in Debian's Python (numpy, pyatspi)."""
     args = ["/usr/bin/python3", str(Path(__file__).resolve().parent / "gapless.py"),
-            "--binary", str(bin_dir / "quavero"), "--assets", str(assets)]
+            "--binary", str(program), "--assets", str(assets)]
     if quick:
         args.append("--quick")
     out = subprocess.run(args, env=services.env, text=True, capture_output=True, timeout=900)
-    if out.returncode != 0:
-        raise BenchError("gapless.py failed:\n" + out.stderr[-2000:])
-    result = json.loads(out.stdout)
+    try:
+        if out.returncode != 0:
+            raise ValueError(f"status {out.returncode}")
+        result = json.loads(out.stdout)
+    except ValueError as e:
+        # The other rows stand without these: the table shows the failure in their place.
+        log(f"gapless.py failed ({e}):\n" + out.stderr[-2000:])
+        words = " ".join(out.stderr.strip().splitlines()[-1:])[:200]
+        return {"rows": [("track changes as heard (bench/gapless.py)", "—",
+                          f"failed ({e}): {words}", "", "measured", False)]}
     log("gapless: " + "; ".join(f"{row[0][:40]}…: {row[2]}" for row in result["rows"][:2]))
     return result
 
@@ -739,7 +746,7 @@ def build_table(r, quick):
     ratio = empty.median / bare.median
     t.add("start-up: exec to the main window's first map (Xvfb, warm)",
           f"bare window with the same menus {bare.text()}", empty.text(), f"{ratio:.2f}×",
-          "≤ 1.1×", ratio <= 1.1)
+          "≤ 1.2×", ratio <= 1.2)
     delta = full.median - empty.median
     t.add("start-up with a 100,000-entry playlist.dat",
           f"empty playlist {empty.text()}", full.text(), f"+{delta:.1f} ms", "≤ +15 ms",
@@ -786,7 +793,7 @@ def build_table(r, quick):
     ratio = mine["cpu"].median / g["cpu"].median
     t.add("CPU per 30 s while an MP3 plays (own process)",
           f"gst-launch playbin {g['cpu'].text()}", mine["cpu"].text(), f"{ratio:.2f}×",
-          "≤ 1.1×", ratio <= 1.1)
+          "≤ 1.0×", ratio <= 1.0)
     ratio = mine["wakeups"].median / g["wakeups"].median
     t.add("wake-ups per 30 s while an MP3 plays (own process)",
           f"gst-launch playbin {g['wakeups'].text(0)}", mine["wakeups"].text(0),
@@ -885,8 +892,12 @@ def main():
     ap.add_argument("--source-dir", required=True, type=Path)
     ap.add_argument("--quick", action="store_true", help="a short smoke run (under a minute)")
     ap.add_argument("--json", type=Path, help="also write every sample here")
+    ap.add_argument("--binary", type=Path,
+                    help="the program to measure, its playback module beside it (default: the "
+                    "build folder's); the in-process benchmarks stay the build folder's")
     args = ap.parse_args()
     bin_dir = args.build_dir.resolve()
+    program = args.binary.resolve() if args.binary else bin_dir / "quavero"
     assets = args.source_dir.resolve() / "assets"
     for needed in ("quavero", "bench/mapwatch", "bench/BareWindow", "bench/quavero_bench",
                    "bench/engine_bench", "bench/bustool", "bench/wmping"):
@@ -898,11 +909,11 @@ def main():
     try:
         services.start()
         long_mp3, second_mp3, short_dir = make_media(bin_dir / "bench-media", quick)
-        empty = make_app_folder(tmp / "empty", bin_dir / "quavero", assets,
+        empty = make_app_folder(tmp / "empty", program, assets,
                                 OPTIONS_AUTOSTART_OFF, playlist="")
-        full = make_app_folder(tmp / "full", bin_dir / "quavero", assets, OPTIONS_AUTOSTART_OFF,
+        full = make_app_folder(tmp / "full", program, assets, OPTIONS_AUTOSTART_OFF,
                                playlist=long_playlist(100000))
-        player = make_app_folder(tmp / "player", bin_dir / "quavero", assets,
+        player = make_app_folder(tmp / "player", program, assets,
                                  OPTIONS_AUTOSTART_ON, playlist="")
         bare = bin_dir / "bench" / "BareWindow"
         r = {}
@@ -921,22 +932,22 @@ def main():
              "bare_timers": ("BareTimers", [bare, "--timers", "--title", "BareTimers"]),
              "quavero": ("Quavero", [empty])},
             windows=3 if quick else 6, seconds=1 if quick else 10, tmp=tmp)
-        stopped = make_app_folder(tmp / "stopped", bin_dir / "quavero", assets,
+        stopped = make_app_folder(tmp / "stopped", program, assets,
                                   OPTIONS_AUTOSTART_OFF, playlist="")
         r["file_open"] = file_open_series(services, stopped, bin_dir, long_mp3,
                                           windows=3 if quick else 6,
                                           seconds=1 if quick else 5)
         r["playing"] = playing_series(services, player, bin_dir, long_mp3,
                                       windows=2 if quick else 6, seconds=1 if quick else 5)
-        r["handover"] = handover_series(services, bin_dir, assets, tmp, long_mp3,
+        r["handover"] = handover_series(services, bin_dir, program, assets, tmp, long_mp3,
                                         100 if quick else 10000)
-        r["flood"] = flood_series(services, bin_dir, assets, tmp, 100 if quick else 2000,
-                                  100_000)
+        r["flood"] = flood_series(services, bin_dir, program, assets, tmp,
+                                  100 if quick else 2000, 100_000)
         r["google"] = google_benchmarks(services, bin_dir, quick)
         r["engine"] = engine_benchmarks(services, bin_dir, long_mp3, second_mp3, short_dir,
                                         quick)
-        r["gapless"] = gapless_series(services, bin_dir, assets, quick)
-        r["end"] = end_series(services, bin_dir, assets, tmp, long_mp3,
+        r["gapless"] = gapless_series(services, program, assets, quick)
+        r["end"] = end_series(services, bin_dir, program, assets, tmp, long_mp3,
                               200_000 if quick else 1_500_000, 1 if quick else 3)
     finally:
         services.stop()

@@ -3,10 +3,13 @@
 # table: figure, reference, Quavero, ratio, target, met or not.
 #
 # Usage: bench/run-benchmarks.sh [--quick] [--no-build] [--build-dir DIR] [--json FILE]
+#                                [--binary FILE]
 #   --quick      a smoke run of every measurement with few samples (under a minute)
 #   --no-build   use the programs already built in the build folder
 #   --build-dir  the build folder (default: build-bench/ in the repository, a Release build)
 #   --json       also write every sample to FILE
+#   --binary     measure this program (its playback module beside it) in place of the build
+#                folder's; the in-process benchmarks stay the build folder's
 # It installs what it lacks from Debian's packages (scripts/install-deps.sh bench), builds a
 # Release, then starts its own Xvfb and PulseAudio (null sink) and stops them at the end.
 set -euo pipefail
@@ -21,7 +24,8 @@ while [ $# -gt 0 ]; do
     --no-build) do_build=0 ;;
     --build-dir) build=$2; shift ;;
     --json) harness_args+=(--json "$2"); shift ;;
-    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    --binary) harness_args+=(--binary "$(realpath "$2")"); shift ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
     *) echo "run-benchmarks: unknown option $1" >&2; exit 64 ;;
   esac
   shift

@@ -12,6 +12,7 @@ import shutil
 import subprocess
 import wave
 from pathlib import Path
+from typing import NamedTuple
 
 import numpy as np
 
@@ -107,12 +108,17 @@ def played_step(recording, lo, join, hi, guard=NEAR_JOIN):
     return max((largest_step(x) for x in spans if len(x) > 1), default=0)
 
 
-def write_wav(path, samples, rate=RATE):
+def write_wav(path, samples, rate=RATE, bits=16):
+    """samples: int16, or with bits=24 int32 values in the 24-bit range; shape (n, channels)."""
     with wave.open(str(path), "wb") as w:
         w.setnchannels(samples.shape[1])
-        w.setsampwidth(2)
+        w.setsampwidth(bits // 8)
         w.setframerate(rate)
-        w.writeframes(samples.astype("<i2").tobytes())
+        if bits == 24:
+            wide = samples.astype("<i4").reshape(-1, 1).view(np.uint8).reshape(-1, 4)
+            w.writeframes(wide[:, :3].tobytes())
+        else:
+            w.writeframes(samples.astype("<i2").tobytes())
     return Path(path)
 
 
@@ -176,6 +182,89 @@ def make_parts(folder, names, signal=None, lengths=PARTS):
             paths.append(encode(name, wav, folder / f"{name.lower()} part {i + 1}{suffix}"))
         files[name] = paths
     return signal, parts, files
+
+
+# ---- a chain of files that differ in rate, sample format, channels and codec ---------------
+
+class Link(NamedTuple):
+    """One file of a chain: its format (FORMATS), sample rate, channels, bits per sample (WAV
+    and FLAC; the lossy codecs take 16) and length in its own samples (odd: no multiple of
+    any codec's frame)."""
+    fmt: str
+    rate: int
+    channels: int
+    bits: int
+    samples: int
+
+    def what(self):
+        return (f"{self.fmt} {self.rate / 1000:g} kHz" + (f" {self.bits}-bit" if
+                self.fmt in LOSSLESS else "") + (" mono" if self.channels == 1 else ""))
+
+
+# Every kind of change at once: each join changes the rate (44.1, 48, 22.05, 16, 96 kHz),
+# the sample format (16/24 bit), the channels or the codec, most of them several.
+MIXED = (Link("WAV", 44100, 2, 16, 13231), Link("FLAC", 48000, 2, 16, 24007),
+         Link("Vorbis", 22050, 2, 16, 8821), Link("WAV", 16000, 1, 16, 4801),
+         Link("WAV", 96000, 2, 24, 28801), Link("MP3", 44100, 2, 16, 22051),
+         Link("Opus", 48000, 2, 16, 19201), Link("FLAC", 44100, 1, 24, 13229))
+# One change at each join: the rate there and back, the sample format, the channels (the
+# wrap changes both back).
+ONE_AT_A_TIME = (Link("WAV", 44100, 2, 16, 13231), Link("WAV", 48000, 2, 16, 14401),
+                 Link("WAV", 44100, 2, 16, 13229), Link("WAV", 44100, 2, 24, 13227),
+                 Link("WAV", 44100, 1, 24, 13233))
+# 100 tracks of about 50 ms in a row, odd lengths around 2205 samples.
+SHORT_RUN = tuple(Link("WAV", 44100, 2, 16, 2201 + 2 * (i % 5)) for i in range(100))
+
+
+def chain_seconds(chain):
+    return sum(link.samples / link.rate for link in chain)
+
+
+def sweep_at(t, length):
+    """The sweep's left and right channel at the times t (seconds) of a sweep length long,
+    as floats of full scale 1."""
+    k = math.log(HIGH_HZ / LOW_HZ)
+    phase = 2 * math.pi * LOW_HZ * length / k * (np.exp(t * k / length) - 1)
+    return 0.5 * np.sin(phase), 0.5 * np.sin(phase - math.pi / 2)
+
+
+def make_chain(folder, chain, stem="link"):
+    """One sweep through the whole chain, each link its stretch of it sampled at its own rate
+    in its own format; returns the paths in order."""
+    folder = Path(folder)
+    length, start, paths = chain_seconds(chain), 0.0, []
+    for i, link in enumerate(chain):
+        t = start + np.arange(link.samples) / link.rate
+        full = 2 ** (link.bits - 1) - 1
+        left, right = sweep_at(t, length)
+        channels = [left] if link.channels == 1 else [left, right]
+        samples = np.round(np.stack(channels, axis=1) * full).astype(np.int32)
+        wav = write_wav(folder / f"{stem}{i + 1}-source.wav", samples, link.rate, link.bits)
+        suffix = FORMATS[link.fmt][0]
+        paths.append(encode(link.fmt, wav, folder / f"{stem} {i + 1:03d}{suffix}"))
+        start += link.samples / link.rate
+    return paths
+
+
+def own_decodes(paths, chain):
+    """Each file's own decode at the sink's rate (a 44.1 kHz 16-bit stereo WAV is its own)."""
+    return [read_wav(p) if (link.fmt, link.rate, link.bits, link.channels) ==
+            ("WAV", RATE, 16, CHANNELS) else decode(p) for p, link in zip(paths, chain)]
+
+
+def silences(recording, longer_than, after=0):
+    """[(start, length)] in samples of the runs below QUIET from the first sound to the last
+    that are longer than longer_than samples and start after samples from the first sound
+    or later."""
+    loud = np.any(np.abs(recording.astype(np.int32)) > QUIET, axis=1)
+    idx = np.nonzero(loud)[0]
+    if not len(idx):
+        return []
+    inner = loud[idx[0]:idx[-1] + 1].astype(np.int8)
+    edges = np.diff(np.concatenate([[1], inner, [1]]))
+    starts, ends = np.nonzero(edges == -1)[0], np.nonzero(edges == 1)[0]
+    return [(int(idx[0] + a), int(b - a)) for a, b in zip(starts, ends)
+            if b - a > longer_than and a >= after]
 
 
 # ---- placing parts in a recording ----------------------------------------------------------
@@ -295,6 +384,24 @@ def matches(recording, start, original):
         return len(original), 65535
     diff = np.abs(got - original.astype(np.int32))
     return int(np.count_nonzero(np.any(diff != 0, axis=1))), int(diff.max())
+
+
+def round_off(recording, first, length, speed, probe=512):
+    """At a speed off 1x, where the tempo filter splices the signal: how far (samples) the
+    start of the first file of a playlist is heard again after one round, against the round's
+    length at 1x (samples) over the speed; None where it is not found. The probe, 11.6 ms,
+    lies within one of the filter's strides."""
+    head = first[:probe]
+    loud = np.nonzero(np.any(np.abs(recording.astype(np.int32)) > QUIET, axis=1))[0]
+    if not len(loud):
+        return None
+    at1, c1 = locate(recording, head, int(loud[0]), int(loud[0]) + RATE, first=True)
+    if at1 is None or c1 < 0.8:
+        return None
+    expect = length / speed
+    at2, c2 = locate(recording, head, int(at1 + expect - RATE // 4),
+                     int(at1 + expect + RATE // 4))
+    return None if at2 is None or c2 < 0.8 else int(at2 - at1 - expect)
 
 
 # ---- recording the sink --------------------------------------------------------------------

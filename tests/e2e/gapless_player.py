@@ -8,6 +8,8 @@ server of ./test (or of bench/harness.py) and python3-pyatspi.
 
 import time
 
+import numpy as np
+
 import gapless_media
 import harness
 import test_accessibility
@@ -164,3 +166,166 @@ def accessibility_bus():
     """A private session bus with the accessibility bus on it, for play_through."""
     pyatspi_or_skip()
     return test_accessibility.AccessibilityBus()
+
+
+class FirstSound:
+    """The moment (monotonic) the recording's first sound played, found as the recording
+    grows; None until it has sounded."""
+
+    def __init__(self, recorder):
+        self.recorder = recorder
+        self.scanned = 0
+        self.index = None
+
+    def at(self):
+        if self.index is None:
+            data = self.recorder.data
+            whole = len(data) // 4 * 4
+            chunk = np.frombuffer(bytes(data[self.scanned:whole]), dtype="<i2").reshape(-1, 2)
+            loud = np.nonzero(np.any(np.abs(chunk.astype(np.int32)) > gapless_media.QUIET,
+                                     axis=1))[0]
+            if len(loud):
+                self.index = self.scanned // 4 + int(loud[0])
+            self.scanned = whole
+        return None if self.index is None else self.recorder.time_of(self.index)
+
+
+def press(*keys):
+    """Keys into the window that has the focus, without focusing it first (one call of
+    xdotool: a change aimed at a moment lands as near to it as the machine lets it)."""
+    harness.run(["xdotool", "key", "--clearmodifiers", *keys], timeout=30)
+
+
+class BeforeTheEnd:
+    """A during() for play_through that makes one change before_end seconds before the
+    first file's last sample sounds (seconds long, from its first sound): prepare(main), if
+    given, once the file sounds; change(main) at the moment, started took seconds ahead (what
+    the change took last time; by default what one call of xdotool takes now). landed: how
+    long before that end the change had been made (the moment the command that made it
+    returned); took: how long it took."""
+
+    def __init__(self, seconds, before_end, change, prepare=None, took=None):
+        self.seconds, self.before_end = seconds, before_end
+        self.change, self.prepare = change, prepare
+        self.sound = None
+        self.landed = None
+        self.took = took
+
+    def __call__(self, app, main, recorder, watch):
+        if self.sound is None:
+            self.sound = FirstSound(recorder)
+            if self.took is None:
+                before = time.monotonic()
+                harness.run(["xdotool", "getmouselocation"])
+                self.took = time.monotonic() - before
+        began = self.sound.at()
+        if began is None:
+            return False
+        end = began + self.seconds
+        if self.prepare is not None:
+            self.prepare(main)
+            self.prepare = None
+            return False
+        if time.monotonic() < end - self.before_end - self.took:
+            return False
+        before = time.monotonic()
+        self.change(main)
+        after = time.monotonic()
+        self.landed, self.took = end - after, after - before
+        return True
+
+
+def move_to(main, x, y):
+    """The pointer over (x, y) of the window, so that a click can come in one short call."""
+    harness.run(["xdotool", "mousemove", "--window", str(main), str(x), str(y)], timeout=10)
+
+
+def click_here():
+    harness.run(["xdotool", "click", "1"], timeout=10)
+
+
+# The first entry long enough to open a menu while it plays, the others short.
+LATE_PARTS = (70563, 8821, 30871, 30869)
+
+
+class Late:
+    """A change made at the last moment before the end of the first entry: the playlist
+    (indexes into the parts) before the change and after it, the files heard by the end's
+    rules then (indexes into the playlist after the change), the selected row while each
+    plays (ANY: either side of the change), the change and what prepares it."""
+    ANY = "any"
+
+    def __init__(self, name, entries, kept, order, rows, change, prepare=None):
+        self.name, self.entries, self.kept, self.order = name, entries, kept, order
+        self.rows, self.change, self.prepare = rows, change, prepare
+
+
+def _open_remove(main):
+    """The second row selected and Playlist > Remove Item under the keyboard (round from
+    File, up to its last item): Return removes it."""
+    harness.click(main, *row_centre(main, 1))
+    harness.menu(main, "alt+f")
+    harness.submenu(main, "Left", "Left", "Left")
+    harness.key(main, "Up")
+
+
+LATE = (
+    # Repeat checked: the first entry joins itself, then the next.
+    Late("Repeat", (0, 2), (0, 2), (0, 0, 1), (0, 0, 1), lambda main: press("ctrl+r")),
+    # The third entry selected: the end plays the fourth, then wraps to the first.
+    Late("selection", (0, 1, 2, 3), (0, 1, 2, 3), (0, 3, 0), (Late.ANY, 3, 0),
+         lambda main: click_here(),
+         lambda main: move_to(main, *row_centre(main, 2))),
+    # The next entry removed: with no entry selected the end plays the first entry, then
+    # the third (the second row after the removal).
+    Late("removal", (0, 1, 2), (0, 2), (0, 0, 1), (Late.ANY, 0, 1),
+         lambda main: press("Return"), _open_remove),
+)
+
+
+def play_late(new_app, case, paths, seconds, before_end, landed, attempts):
+    """Plays paths from the first entry and makes the case's change before_end seconds
+    before its end; again (up to attempts runs) while the change lands outside the range
+    landed (seconds before the end). new_app(label) gives the program's App. Returns the
+    last run, its landed set (None where the change was not made)."""
+    took = None
+    for attempt in range(attempts):
+        at = BeforeTheEnd(gapless_media.read_wav(paths[0]).shape[0] / gapless_media.RATE,
+                          before_end, case.change, case.prepare, took)
+        with new_app(f"late-{case.name}-{attempt + 1}") as app:
+            run = play_through(app, paths, seconds, during=at)
+        run.landed = at.landed
+        if at.landed is not None and landed[0] <= at.landed <= landed[1]:
+            break
+        took = at.took
+    return run
+
+
+# The speeds set in turn while one long file plays, one every CHANGE_EVERY seconds.
+SPEED_CHANGES = (1.5, 0.5, 2.0, 1.0)
+CHANGE_EVERY = 1.2
+LONG_FILE = gapless_media.Link("WAV", 44100, 2, 16, 352801)   # 8 s
+
+
+class SpeedChanges:
+    """A during() for play_through that sets the SPEED_CHANGES in turn, one every
+    CHANGE_EVERY seconds from the first sound. made: the seconds after the first sound at
+    which each had been set."""
+
+    def __init__(self):
+        self.sound = None
+        self.made = []
+
+    def seconds(self):
+        """How long to record for all of them and a little after the last."""
+        return 0.5 + CHANGE_EVERY * (len(SPEED_CHANGES) + 1) + 1.0
+
+    def __call__(self, app, main, recorder, watch):
+        if self.sound is None:
+            self.sound = FirstSound(recorder)
+        began = self.sound.at()
+        if began is None or time.monotonic() < began + CHANGE_EVERY * (len(self.made) + 1):
+            return False
+        set_speed(main, SPEED_CHANGES[len(self.made)])
+        self.made.append(round(time.monotonic() - began, 2))
+        return len(self.made) == len(SPEED_CHANGES)

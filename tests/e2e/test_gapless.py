@@ -1,9 +1,11 @@
-"""Track changes without a gap, heard on the real program: a sweep cut into three files plays
-through the playlist's end-of-track advance as one signal, for each format whose file says
-exactly which samples it holds; the window's open-file label and the playlist selection move
-to the next entry as it starts to sound; the wrap from the last entry to the first joins as
-well; Repeat plays the track again and then joins the next entry; and an entry removed while the track before it plays
-is not played.
+"""Track changes without a gap at 1x, heard on the real program: a sweep cut into three files
+plays through the playlist's end-of-track advance as one signal, for each format whose file
+says exactly which samples it holds; a chain of files that change the sample rate (44.1, 48,
+22.05, 16, 96 kHz), the sample format (16/24 bit), the channels and the codec at every join,
+and one that changes one of them at a time, join as one signal as well; so do 100 tracks of
+50 ms in a row. The window's open-file label and the playlist selection move to the next
+entry as it starts to sound, and the wrap from the last entry to the first joins as well.
+The speeds, Repeat and the changes made while a track plays are test_gapless_changes.py's.
 
 The recording of the null sink is placed against the original parts by cross-correlation
 (gapless_media.py). Tolerances, all from what the files declare:
@@ -20,11 +22,18 @@ The recording of the null sink is placed against the original parts by cross-cor
   1 sample off (the two resamplers' fractional phase);
 - no sample step within 10 ms of a join larger than the largest step the two files'
   decodes make (inside each, and from the last sample of one to the first of the next) or
-  the recording makes inside the two parts further from the join (Opus, resampled by
-  another filter on its way to the sink, steps by a little more than its decode: 7306
-  against 7280);
+  the recording makes inside the two parts further from the join; for Vorbis and MP3 by
+  4 more (each of the step's two samples may be 2 off), and Opus, resampled by another
+  filter on its way to the sink, by 2 % more (it steps by a little more than its decode:
+  7306 against 7280);
 - the label and the selection: the entry before the join still shown LABEL_MARGIN (0.1 s) before
   its first sample is heard, the next entry shown LABEL_MARGIN after.
+The chains are placed file by file against each file's own decode at the sink's rate (a
+file at another rate resampled by GStreamer's audioresample, 24-bit and mono files
+converted to 16-bit stereo): 0 samples added or lost at every join and no silence over 1 ms
+anywhere in the joined signal; for the files at the sink's rate also no step at their joins
+above the decodes' own, and their samples at least 25 dB of error below the signal against
+the decodes (the program's converter may dither where the reference decode rounds).
 
 Run by ./test; by hand:
 scripts/with-test-services.sh /usr/bin/python3 tests/e2e/test_gapless.py \
@@ -32,7 +41,6 @@ scripts/with-test-services.sh /usr/bin/python3 tests/e2e/test_gapless.py \
 """
 
 import tempfile
-import time
 from pathlib import Path
 
 import numpy as np
@@ -64,9 +72,12 @@ ORDER = (0, 1, 2, 0, 1)
 LABEL_MARGIN = 0.1
 # Recorded beyond the parts' own length: from the double-click to the first sound.
 SLACK_SECONDS = 1.0
-# Lengths for the removal: the first long enough to click and open a menu while it plays.
-REMOVAL_PARTS = (70563, 8821, 30871)
-REMOVE_BEFORE_END = 0.35   # seconds before the end of the first entry that Remove Item lands
+# A silence longer than this (1 ms) inside the joined signal is a gap; the sweep passes
+# below QUIET for a sample or two at a zero crossing.
+GAP = gm.RATE // 1000
+CHAIN_SNR = 25.0
+# Any row may be selected while that part plays (a change of the selection lands then).
+ANY = gapless_player.Late.ANY
 
 
 def play_seconds(parts, order):
@@ -85,12 +96,10 @@ def declared(files, parts):
     return out
 
 
-def check_joins(ctx, what, run, parts, order, decodes, fmt, paths, rows=None, changed=()):
+def check_joins(ctx, what, run, parts, order, decodes, fmt, paths, rows=None):
     """The order heard as one signal: placing, samples at each join, the samples themselves,
     the steps, and the window at each join (rows: the selected row while each part of the
-    order plays, by default its own entry). At the joins numbered in changed the choice of
-    the next file changed after it could have been queued: there a gap is allowed, the right
-    file is not."""
+    order plays, by default its own entry)."""
     off, lsb, snr = TOLERANCE[fmt]
     lossless = fmt in gm.LOSSLESS
     heard = [parts[i] for i in order]
@@ -103,15 +112,12 @@ def check_joins(ctx, what, run, parts, order, decodes, fmt, paths, rows=None, ch
         return
     for k, join in enumerate(joins):
         a, b = order[k], order[k + 1]
-        if k + 1 in changed:
-            print(f"{what}: join {k + 1} (the choice changed) adds {join['added']} samples",
-                  flush=True)
-            continue
         expected = decodes[a][2] + decodes[b][1]
         join_at = starts[k + 1]
         own = max(gm.join_step(decodes[a][0], decodes[b][0]),
                   gm.played_step(run.samples, starts[k], join_at, join_at + len(parts[b])))
-        own *= STEP_SLACK.get(fmt, 1.0)
+        # Each of the two samples of a step may lie lsb from the decode's.
+        own = own * STEP_SLACK.get(fmt, 1.0) + 2 * (lsb or 0)
         ctx.check(abs(join["added"] - expected) <= off,
                   f"{what}: join {k + 1} (entry {a + 1} to {b + 1}) adds {join['added']} "
                   f"samples (the files hold {expected} beyond the original), silence "
@@ -122,11 +128,8 @@ def check_joins(ctx, what, run, parts, order, decodes, fmt, paths, rows=None, ch
                   f"{own})")
     # The samples themselves, from the middle of the first part (the sound output may drop or
     # ramp its very first samples as it opens; gst-play-1.0 loses up to 190) to the middle
-    # of the last, and from after the last join where a gap is allowed.
+    # of the last.
     check_window(ctx, what, run, starts, order, paths, order if rows is None else rows)
-    if changed:
-        cut = max(changed)
-        starts, heard, order = starts[cut:], heard[cut:], order[cut:]
     first = len(heard[0]) // 2
     if lossless:
         want = np.concatenate(heard)
@@ -155,7 +158,7 @@ def check_window(ctx, what, run, starts, order, paths, rows):
         for when, part in ((heard_at - LABEL_MARGIN, k - 1), (heard_at + LABEL_MARGIN, k)):
             shown = run.watch.shown_at(when)
             entry, row = order[part], rows[part]
-            if shown is None or shown[1] != str(paths[entry]) or shown[2] != row:
+            if shown is None or shown[1] != str(paths[entry]) or row not in (ANY, shown[2]):
                 wrong.append((k, round(when - heard_at, 3), entry + 1,
                               shown[1:] if shown else None))
     origin = run.recorder.time_of(starts[0])
@@ -177,82 +180,99 @@ def test_formats(ctx, media):
         check_joins(ctx, name, run, parts, ORDER, decodes, name, files[name])
 
 
-def test_repeat(ctx, media):
-    """Repeat checked while the first entry plays: it joins itself, then the second entry."""
-    _, parts, files = gm.make_parts(media, ["WAV"])
-    paths, entries = files["WAV"][1:], parts[1:]
-    order = (0, 0, 1)
-    decodes = declared(paths, entries)
+def spans_ms(spans):
+    """[(start, length)] in samples as [(ms at, ms long)]."""
+    return [(round(a * 1000 / gm.RATE), round(n * 1000 / gm.RATE, 1)) for a, n in spans]
 
-    def repeat(app, main, recorder, watch):
-        if watch.changes[-1][1] != str(paths[0]):
-            return False
-        harness.key(main, "ctrl+r")
-        return True
 
+def check_chain(ctx, what, run, decodes, order, paths, resampled=(), window=True):
+    """The files of a chain heard in the order as one signal, each placed against its own
+    decode: samples at each join, silences, the window; and where neither file is resampled
+    (resampled: the indexes of those that are), the steps at the join and the samples.
+    Around a resampled file the resampler's filter shapes the samples (its own decode starts
+    the filter afresh), so there the samples are only placed."""
+    heard = [decodes[i] for i in order]
+    starts, joins = gm.joins(run.samples, heard)
+    if not ctx.check(len(starts) == len(order),
+                     f"{what}: every entry heard in turn ({len(starts)} of {len(order)} placed)"):
+        print(f"{what}: sound heard (s, s long): {gm.sound_spans(run.samples)}", flush=True)
+        return
+    added = [j["added"] for j in joins]
+    wrong = [(k + 1, v) for k, v in enumerate(added) if v != 0]
+    ctx.check(not wrong, f"{what}: 0 samples added or lost at each of {len(joins)} joins"
+              + (f" (joins, samples: {wrong})" if wrong else ""))
+    end = starts[-1] + len(heard[-1])
+    gaps = gm.silences(run.samples[starts[0]:end], GAP)
+    ctx.check(not gaps, f"{what}: no silence over 1 ms in the joined signal"
+              + (f" (ms at, ms long: {spans_ms(gaps)})" if gaps else ""))
+    steps, worst = [], float("inf")
+    for k, i in enumerate(order):
+        if i in resampled:
+            continue
+        # The first file from its middle: the output may ramp its very first samples.
+        skip = len(heard[0]) // 2 if k == 0 else 0
+        worst = min(worst, gm.signal_to_error(run.samples, starts[k] + skip, heard[k][skip:]))
+        if k == 0 or order[k - 1] in resampled:
+            continue
+        own = max(gm.join_step(heard[k - 1], heard[k]),
+                  gm.played_step(run.samples, starts[k - 1], starts[k], starts[k] + len(heard[k])))
+        near = gm.step_near(run.samples, starts[k])
+        if near > own:
+            steps.append((k, near, own))
+    ctx.check(not steps, f"{what}: no step at a join between files at the sink's rate above "
+              "the files' own" + (f" (join, step, own: {steps})" if steps else ""))
+    ctx.check(worst >= CHAIN_SNR, f"{what}: the files at the sink's rate are heard as their "
+              f"decodes hold them, the error at least {worst:.1f} dB below the signal (at "
+              f"least {CHAIN_SNR:g} dB)")
+    if window:
+        check_window(ctx, what, run, starts, order, paths, order)
+
+
+def test_chains(ctx, media):
+    """Every change of rate, sample format, channels and codec at once, then one at a time;
+    each chain through the wrap into its first file."""
+    for name, chain in (("mixed", gm.MIXED), ("one at a time", gm.ONE_AT_A_TIME)):
+        links = [link for link in chain if gm.available(link.fmt)]
+        paths = gm.make_chain(media, links, stem=name.replace(" ", "-"))
+        decodes = gm.own_decodes(paths, links)
+        order = tuple(range(len(links))) + (0,)
+        seconds = 0.2 + (sum(len(d) for d in decodes) + len(decodes[0]) * 0.75) / gm.RATE \
+            + SLACK_SECONDS
+        with ctx.app() as app:
+            app.label = f"{ctx.name}-{name.replace(' ', '-')}"
+            run = gapless_player.play_through(app, paths, seconds)
+        gm.write_wav(ctx.artifacts / f"gapless-{name.replace(' ', '-')}.wav", run.samples)
+        resampled = {i for i, link in enumerate(links) if link.rate != gm.RATE}
+        check_chain(ctx, name, run, decodes, order, paths, resampled)
+
+
+def test_short_run(ctx, media):
+    """100 tracks of 50 ms in a row at 1x: every join exact, no silence between them."""
+    paths = gm.make_chain(media, gm.SHORT_RUN, stem="short")
+    decodes = gm.own_decodes(paths, gm.SHORT_RUN)
+    order = tuple(range(len(paths)))
+    seconds = 0.2 + sum(len(d) for d in decodes) / gm.RATE + SLACK_SECONDS
     with ctx.app() as app:
-        app.label = f"{ctx.name}-repeat"
-        run = gapless_player.play_through(app, paths, play_seconds(entries, order),
-                                          during=repeat)
-    gm.write_wav(ctx.artifacts / "gapless-repeat.wav", run.samples)
-    check_joins(ctx, "Repeat", run, entries, order, decodes, "WAV", paths)
-
-
-def test_removal(ctx, media):
-    """The second entry removed while the first plays, a moment before its end: with no
-    entry selected after the removal the advance goes to the first entry, then the third;
-    the removed one is never heard."""
-    _, parts, files = gm.make_parts(media, ["WAV"], lengths=REMOVAL_PARTS)
-    paths = files["WAV"]
-    first_seconds = len(parts[0]) / gm.RATE
-    step = {"n": 0, "started": None}
-
-    def remove_second(app, main, recorder, watch):
-        if step["n"] == 0:
-            if watch.changes[-1][1] != str(paths[0]):
-                return False
-            step["started"] = watch.changes[-1][0]
-            harness.click(main, *gapless_player.row_centre(main, 1))
-            # Playlist menu (round from File), up to its last item, Remove Item.
-            harness.menu(main, "alt+f")
-            harness.submenu(main, "Left", "Left", "Left")
-            harness.key(main, "Up")
-            step["n"] = 1
-            return False
-        if time.monotonic() < step["started"] + first_seconds - REMOVE_BEFORE_END:
-            return False
-        harness.key(main, "Return")
-        return True
-
-    with ctx.app() as app:
-        app.label = f"{ctx.name}-removal"
-        run = gapless_player.play_through(app, paths, play_seconds(parts, (0, 0, 2)),
-                                          during=remove_second)
-    gm.write_wav(ctx.artifacts / "gapless-removal.wav", run.samples)
-    ctx.check(run.playlist_bytes == f"{paths[0]}\r\n{paths[2]}\r\n".encode(),
-              "removal: playlist.dat holds the first and third entries")
-    second_at, corr = gm.place(run.samples, parts[1])
-    ctx.check(corr < 0.5, f"removal: the removed entry is never heard (best match {corr:.2f})")
-    # After the removal the list has two rows: the first entry is row 0, the third row 1.
-    kept = [paths[0], paths[2]]
-    heard = [parts[0], parts[2]]
-    decodes = declared(kept, heard)
-    # No entry is selected from the removal to the advance, which selects the first. The
-    # removal changes the next file after it may have been queued: the first join may have
-    # a gap, the second may not.
-    check_joins(ctx, "removal", run, heard, (0, 0, 1), decodes, "WAV", kept,
-                rows=(None, 0, 1), changed=(1,))
+        app.label = f"{ctx.name}-short"
+        run = gapless_player.play_through(app, paths, seconds)
+    gm.write_wav(ctx.artifacts / "gapless-short.wav", run.samples)
+    # The labels of 50 ms tracks move faster than the window can be read over AT-SPI.
+    check_chain(ctx, "100 x 50 ms", run, decodes, order, paths, window=False)
 
 
 def test(ctx):
     with tempfile.TemporaryDirectory(prefix="quavero-gapless-") as media, \
             gapless_player.accessibility_bus():
         media = Path(media)
-        for name, part in (("formats", test_formats), ("repeat", test_repeat),
-                           ("removal", test_removal)):
+        for name, part in (("formats", test_formats), ("chains", test_chains),
+                           ("short", test_short_run)):
             folder = media / name
             folder.mkdir()
-            part(ctx, folder)
+            try:
+                part(ctx, folder)
+            except harness.HarnessError as e:
+                # The program ended or stopped answering there; the parts after it still run.
+                ctx.check(False, f"{name}: {' '.join(str(e).split())[:300]}")
 
 
 if __name__ == "__main__":
