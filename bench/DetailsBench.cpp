@@ -9,13 +9,14 @@
 // Prints one JSON object of samples in milliseconds: the open to PlayState 2, and to the
 // position moving (the sound server consuming the track's audio).
 
+#include "BenchLoop.h"
+
 #include "engine/PipelineEngine.h"
 #include "engine/PipelineModule.h"
 #include "engine/TrackDetailsModule.h"
 #include "ui/QtServices.h"
 
 #include <QApplication>
-#include <QThread>
 
 #include <chrono>
 #include <cstdio>
@@ -27,28 +28,8 @@
 namespace quavero::bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-template <class F>
-bool RunUntil(F done, double timeoutMs = 10000) {
-    const auto start = Clock::now();
-    while (!done()) {
-        if (MsSince(start) > timeoutMs) return false;
-        QApplication::processEvents(QEventLoop::AllEvents);
-        QThread::usleep(200);
-    }
-    return true;
-}
-
-std::string Json(const std::vector<double>& v) {
-    std::string s = "[";
-    for (std::size_t i = 0; i < v.size(); ++i) s += (i ? "," : "") + std::to_string(v[i]);
-    return s + "]";
-}
+// A track's start and the reader's answer may take longer than the loop's usual wait.
+constexpr double kWaitMs = 10000;
 
 struct Samples {
     std::vector<double> play, flow;
@@ -95,9 +76,10 @@ int Run(int argc, char** argv) {
             const auto t0 = Clock::now();
             engine.setFileName(c.file);
             if (c.read) reader->read(c.file, [&answers](TrackDetails) { ++answers; });
-            if (!RunUntil([&] { return playing; })) throw std::runtime_error("never played");
+            if (!RunUntil([&] { return playing; }, kWaitMs))
+                throw std::runtime_error("never played");
             const double play = MsSince(t0);
-            if (!RunUntil([&] { return engine.currentPosition() > 0; }))
+            if (!RunUntil([&] { return engine.currentPosition() > 0; }, kWaitMs))
                 throw std::runtime_error("no audio flowed");
             const double flow = MsSince(t0);
             if (round > 0) {
@@ -105,7 +87,7 @@ int Run(int argc, char** argv) {
                 samples[c.name].flow.push_back(flow);
             }
             // The reader's answer before the next open, so no round measures another's read.
-            if (c.read && !RunUntil([&] { return answers > 0; }))
+            if (c.read && !RunUntil([&] { return answers > 0; }, kWaitMs))
                 throw std::runtime_error("no details");
             engine.setFileName("");
         }

@@ -8,6 +8,7 @@
 // Prints one JSON object of samples in milliseconds (ticks in microseconds).
 
 #include "BenchApp.h"
+#include "BenchLoop.h"
 
 #include "context/EngineFollowers.h"
 #include "engine/PipelineEngine.h"
@@ -16,7 +17,6 @@
 #include "ui/QtServices.h"
 
 #include <QApplication>
-#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -27,30 +27,6 @@
 
 namespace quavero::bench {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-// Runs the event loop until done() holds or the time is up; false on a timeout.
-template <class F>
-bool RunUntil(F done, double timeoutMs = 5000) {
-    const auto start = Clock::now();
-    while (!done()) {
-        if (MsSince(start) > timeoutMs) return false;
-        QApplication::processEvents(QEventLoop::AllEvents);
-        QThread::usleep(200);
-    }
-    return true;
-}
-
-std::string Json(const std::vector<double>& v) {
-    std::string s = "[";
-    for (std::size_t i = 0; i < v.size(); ++i) s += (i ? "," : "") + std::to_string(v[i]);
-    return s + "]";
-}
 
 struct Options {
     std::vector<std::string> longFiles;
