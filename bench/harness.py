@@ -89,6 +89,14 @@ def rss_kb(pid):
     raise BenchError(f"no VmRSS for {pid}")
 
 
+def peak_mb(pid):
+    """The peak resident size (VmHWM) of a process in MB; 0 where /proc does not say."""
+    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+        if line.startswith("VmHWM:"):
+            return int(line.split()[1]) / 1024
+    return 0.0
+
+
 def sample_windows(pids, windows, seconds):
     """For each process: CPU ms, context switches and RSS (MB) of each window of time."""
     result = {name: {"cpu_ms": [], "wakeups": [], "rss_mb": []} for name in pids}

@@ -21,15 +21,10 @@ import tempfile
 import time
 from pathlib import Path
 
+import harness  # bench/harness.py, beside this script
+
 ROW = (304 + 60, 32 + 9)   # inside lstPlaylist's first row, client coordinates
 CLIENT_HEIGHT = 198
-
-
-def peak_mb(pid):
-    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-        if line.startswith("VmHWM:"):
-            return int(line.split()[1]) / 1024
-    return 0.0
 
 
 def answers(ping, window):
@@ -84,14 +79,7 @@ def main():
     ping = binary.parent / "bench" / "wmping"
     tmp = Path(tempfile.mkdtemp(prefix="quavero-long-line-"))
     folder = tmp / "AppFolder"
-    folder.mkdir()
-    shutil.copy2(binary, folder / "quavero")
-    for module in binary.parent.glob("quavero-*.so"):
-        shutil.copy2(module, folder / module.name)
-    for pattern in ("*.gif", "*.bmp", "*.png"):
-        for picture in Path(args.assets).glob(pattern):
-            shutil.copy2(picture, folder / picture.name)
-    (folder / "options.dat").write_bytes(b" 0 \r\n 0 \r\n 0 \r\n")
+    harness.make_app_folder(folder, binary, Path(args.assets), harness.OPTIONS_AUTOSTART_OFF)
     line = b"/m/" + b"x" * (args.mb * 1000 * 1000)
     (folder / "playlist.dat").write_bytes(line + b"\r\n/m/short.wav\r\n")
     print(f"playlist.dat: {len(line) + 17} bytes, a line of {len(line)} bytes first", flush=True)
@@ -110,7 +98,7 @@ def main():
         print(f"window mapped after: {fmt(mapped)}", flush=True)
         answered = wait_answer(ping, main_window, began, args.limit) if main_window else None
         print(f"first answer after: {fmt(answered)}", flush=True)
-        print(f"peak memory at start: {peak_mb(proc.pid):.0f} MB", flush=True)
+        print(f"peak memory at start: {harness.peak_mb(proc.pid):.0f} MB", flush=True)
         if main_window is None or answered is None:
             return
         x, y = row_point(main_window)
@@ -128,7 +116,7 @@ def main():
             time.sleep(0.02)
         print(f"double-click to the error report: "
               f"{fmt(time.monotonic() - clicked if box else None)}", flush=True)
-        print(f"peak memory at the end: {peak_mb(proc.pid):.0f} MB", flush=True)
+        print(f"peak memory at the end: {harness.peak_mb(proc.pid):.0f} MB", flush=True)
     finally:
         os.killpg(proc.pid, signal.SIGKILL)
         proc.wait()

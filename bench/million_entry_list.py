@@ -21,22 +21,10 @@ import tempfile
 import time
 from pathlib import Path
 
+import harness  # bench/harness.py, beside this script
+
 BUS_NAME = "org.mpris.MediaPlayer2.quavero"
 ENTRIES = 1_000_000
-
-
-def peak_mb(pid):
-    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-        if line.startswith("VmHWM:"):
-            return int(line.split()[1]) / 1024
-    return 0.0
-
-
-def resident_mb(pid):
-    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-        if line.startswith("VmRSS:"):
-            return int(line.split()[1]) / 1024
-    return 0.0
 
 
 def on_bus():
@@ -70,14 +58,7 @@ def main():
     binary = Path(args.binary).resolve()
     tmp = Path(tempfile.mkdtemp(prefix="quavero-million-"))
     folder = tmp / "AppFolder"
-    folder.mkdir()
-    shutil.copy2(binary, folder / "quavero")
-    for module in binary.parent.glob("quavero-*.so"):
-        shutil.copy2(module, folder / module.name)
-    for pattern in ("*.gif", "*.bmp", "*.png"):
-        for picture in Path(args.assets).glob(pattern):
-            shutil.copy2(picture, folder / picture.name)
-    (folder / "options.dat").write_bytes(b" 0 \r\n 0 \r\n 0 \r\n")
+    harness.make_app_folder(folder, binary, Path(args.assets), harness.OPTIONS_AUTOSTART_OFF)
     names = [f"/home/user/Music/Some Artist/Some Album/{i:07d} - A Track Title.mp3".encode()
              for i in range(ENTRIES)]
     m3u = tmp / "a million.m3u"
@@ -114,8 +95,8 @@ def main():
                 worst, calls, errors, took = slowest(args.bustool, 5, hand_over)
                 print(f"run {run + 1}: all in playlist.dat after {took:.3f} s; slowest answer "
                       f"{worst} ms over {calls} calls ({errors} failed), {idle} ms idle; peak "
-                      f"{peak_mb(proc.pid):.0f} MB, {resident_mb(proc.pid):.0f} MB resident "
-                      "after", flush=True)
+                      f"{harness.peak_mb(proc.pid):.0f} MB, "
+                      f"{harness.rss_kb(proc.pid) / 1024:.0f} MB resident after", flush=True)
                 added.append(took)
                 worst_during.append(worst)
                 worst_idle.append(idle)
