@@ -105,13 +105,38 @@ def first_heard(ctx, timeout):
     return False
 
 
+def as_user(user, program, *argv):
+    """argv as a command run as the user with the program's environment alone (its display,
+    sound server and session bus)."""
+    return [*user.root, "runuser", "-u", user.name, "--", "env", "-i",
+            *[f"{k}={v}" for k, v in program.environ.items()], *argv]
+
+
 def playerctl_as(user, program, *args):
     """playerctl run as the user on the program's session bus; its output."""
-    done = subprocess.run([*user.root, "runuser", "-u", user.name, "--", "env", "-i",
-                           *[f"{k}={v}" for k, v in program.environ.items()],
-                           "playerctl", "-p", "quavero", *args],
+    done = subprocess.run(as_user(user, program, "playerctl", "-p", "quavero", *args),
                           capture_output=True, text=True, timeout=15)
     return done.stdout.strip()
+
+
+def wait_opened(user, program, path, what):
+    """Waits a while for the media controls to name path as the open file; the sound tells
+    whether it plays."""
+    try:
+        harness.wait_until(lambda: playerctl_as(user, program, "metadata", "xesam:url") ==
+                           path.as_uri(), 15, what=what)
+    except harness.HarnessError:
+        pass
+
+
+def check_plays(ctx, main, tone, recording, what):
+    """Play (F2) in the main window: the tone is heard within 10 s, recorded for a second
+    into recording among the artefacts."""
+    harness.key(main, "F2")
+    heard = first_heard(ctx, 10)
+    path = harness.record(1.0, ctx.artifacts / recording)
+    freq = harness.rough_frequency(path, 1) if heard else 0
+    ctx.check(heard and abs(freq - tone) < 0.12 * tone, f"{what} ({freq} Hz heard)")
 
 
 def quavero_processes(user):
@@ -130,26 +155,17 @@ def open_playlist_file(ctx, user, program, main, media, playlist, running):
     playlist and the first opens."""
     lst = media.parent / "mix.m3u"
     third = media.parent / "third.wav"
-    done = subprocess.run(
-        [*user.root, "runuser", "-u", user.name, "--", "env", "-i",
-         *[f"{k}={v}" for k, v in program.environ.items()], "gio", "open", str(lst)],
-        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, timeout=30)
+    done = subprocess.run(as_user(user, program, "gio", "open", str(lst)),
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                          timeout=30)
     ctx.check(done.returncode == 0, f"gio open of an M3U file ({done.stderr.strip()})")
     wanted = str(media).encode() + b"\r\n" + str(third).encode() + b"\r\n"
     harness.wait_file_bytes(playlist, wanted, read=user.read_bytes, timeout=20)
     ctx.check(user.read_bytes(playlist) == wanted,
               f"the list's new entry joins {playlist}: {user.read_bytes(playlist)!r}")
-    try:
-        harness.wait_until(lambda: playerctl_as(user, program, "metadata", "xesam:url") ==
-                           third.as_uri(), 15, what="the list's first entry to open")
-    except harness.HarnessError:
-        pass   # the sound tells below
-    harness.key(main, "F2")
-    heard = first_heard(ctx, 10)
-    path = harness.record(1.0, ctx.artifacts / "package-playlist-file.wav")
-    freq = harness.rough_frequency(path, 1) if heard else 0
-    ctx.check(heard and abs(freq - THIRD_TONE) < 0.12 * THIRD_TONE,
-              f"the running program opened the list's first entry ({freq} Hz heard)")
+    wait_opened(user, program, third, "the list's first entry to open")
+    check_plays(ctx, main, THIRD_TONE, "package-playlist-file.wav",
+                "the running program opened the list's first entry")
     ctx.check(quavero_processes(user) == running, f"still one program ({running})")
 
 
@@ -183,12 +199,7 @@ def run_as_user(ctx, user, media, second):
 
             harness.key(main, "ctrl+o")
             harness.choose_file(program, "Select Media File", media)
-            harness.key(main, "F2")
-            heard = first_heard(ctx, 10)
-            path = harness.record(1.0, ctx.artifacts / "package-playing.wav")
-            freq = harness.rough_frequency(path, 1) if heard else 0
-            ctx.check(heard and abs(freq - TONE) < 0.12 * TONE,
-                      f"the opened file plays ({freq} Hz heard)")
+            check_plays(ctx, main, TONE, "package-playing.wav", "the opened file plays")
             harness.key(main, "ctrl+a")
             playlist = config / "playlist.dat"
             harness.wait_file_bytes(playlist, str(media).encode() + b"\r\n",
@@ -199,24 +210,13 @@ def run_as_user(ctx, user, media, second):
             # A second start through the installed desktop entry hands its file over.
             running = quavero_processes(user)
             done = subprocess.run(
-                [*user.root, "runuser", "-u", user.name, "--", "env", "-i",
-                 *[f"{k}={v}" for k, v in program.environ.items()],
-                 "gio", "launch", "/usr/share/applications/quavero.desktop", str(second)],
+                as_user(user, program, "gio", "launch",
+                        "/usr/share/applications/quavero.desktop", str(second)),
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
             ctx.check(done.returncode == 0, "gio launch of the installed entry")
-            handed = second.as_uri()
-            try:
-                harness.wait_until(lambda: playerctl_as(user, program, "metadata",
-                                                        "xesam:url") == handed, 15,
-                                   what="the handed-over file to open")
-            except harness.HarnessError:
-                pass   # the sound tells below
-            harness.key(main, "F2")
-            heard = first_heard(ctx, 10)
-            path = harness.record(1.0, ctx.artifacts / "package-handed-over.wav")
-            freq = harness.rough_frequency(path, 1) if heard else 0
-            ctx.check(heard and abs(freq - SECOND_TONE) < 0.12 * SECOND_TONE,
-                      f"the running program opened the handed-over file ({freq} Hz heard)")
+            wait_opened(user, program, second, "the handed-over file to open")
+            check_plays(ctx, main, SECOND_TONE, "package-handed-over.wav",
+                        "the running program opened the handed-over file")
             ctx.check(quavero_processes(user) == running, f"one program ({running})")
             ctx.check(harness.find_windows("Quavero") == [main], "one main window")
             open_playlist_file(ctx, user, program, main, media, playlist, running)
