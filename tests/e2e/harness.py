@@ -687,6 +687,20 @@ def choose_file(app, title, path, timeout=10):
     wait_window_gone(dialog)
 
 
+def open_with_lyrics(app, main, name):
+    """Opens a tone of 5 s, app.tmp / name, through File > Open, answers Yes to the Lyrics
+    question and picks a lyrics file of one line: the Lyrics Viewer's window."""
+    tone = make_sine_wav(app.tmp / name, seconds=5)
+    words = app.tmp / "words.txt"
+    words.write_bytes(b"Words\r\n")
+    key(main, "ctrl+o")
+    choose_file(app, "Select Media File", tone)
+    key(main, "ctrl+l")
+    answer(app, "Lyrics", ("alt+y",))
+    choose_file(app, "Select Lyrics", words)
+    return app.wait_window("Lyrics Viewer")
+
+
 def screenshot_dir():
     """QUAVERO_SCREENSHOT_DIR when the pictures for the documentation are wanted, else None."""
     folder = os.environ.get("QUAVERO_SCREENSHOT_DIR")

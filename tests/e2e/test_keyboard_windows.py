@@ -348,15 +348,7 @@ def walk(ctx, pyatspi, where, app, under):
 def lyrics_windows(ctx, app, program, pyatspi, where, main):
     """The lyrics viewer and the editor take the focus as they open: the viewer's shortcut
     pressed next reaches the viewer."""
-    tone = harness.make_sine_wav(app.tmp / "track.wav", seconds=5)
-    words = app.tmp / "words.txt"
-    words.write_bytes(b"Words\r\n")
-    harness.key(main, "ctrl+o")
-    harness.choose_file(app, "Select Media File", tone)
-    harness.key(main, "ctrl+l")
-    harness.answer(app, "Lyrics", ("alt+y",))
-    harness.choose_file(app, "Select Lyrics", words)
-    wid = app.wait_window("Lyrics Viewer")
+    wid = harness.open_with_lyrics(app, main, "track.wav")
     wait_opened(ctx, program, pyatspi, "Lyrics Viewer", where, wid)
     press("ctrl+a")   # the viewer's Add/Edit Lyrics
     try:

@@ -86,15 +86,7 @@ def test(ctx):
                   f"{written(home)}")
 
         # A file that plays, its lyrics, and the viewer's Export dialog, cancelled.
-        tone = harness.make_sine_wav(app.tmp / "tone.wav", seconds=5)
-        words = app.tmp / "words.txt"
-        words.write_bytes(b"Words\r\n")
-        harness.key(main, "ctrl+o")
-        harness.choose_file(app, "Select Media File", tone)
-        harness.key(main, "ctrl+l")
-        harness.answer(app, "Lyrics", ("alt+y",))
-        harness.choose_file(app, "Select Lyrics", words)
-        viewer = app.wait_window("Lyrics Viewer")
+        viewer = harness.open_with_lyrics(app, main, "tone.wav")
         harness.key(viewer, "ctrl+e")
         dialog = app.wait_window("Export Lyrics", timeout=10)
         harness.wait_painted(dialog)
