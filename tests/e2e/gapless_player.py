@@ -6,7 +6,9 @@ Used by tests/e2e/test_gapless.py and bench/gapless.py; needs the X server and t
 server of ./test (or of bench/harness.py) and python3-pyatspi.
 """
 
+import tempfile
 import time
+from pathlib import Path
 
 import numpy as np
 
@@ -126,10 +128,10 @@ class Run:
         self.playlist_bytes = playlist_bytes
 
 
-def play_through(app, paths, seconds, speed=1.0, during=None):
-    """Starts the program with paths as its playlist, double-clicks the first entry and
-    records the sink for the given seconds. during(app, main, recorder, watch), if given, is
-    called between polls of the window and may act on it; it returns True once it is done."""
+def start_watched(app, paths):
+    """Starts the program with paths as its playlist, auto-play on and accessibility on, and
+    waits for its main window to be painted and found over AT-SPI: (the main window, the
+    program's accessible, a WindowWatch of its window)."""
     pyatspi = pyatspi_or_skip()
     app.file("playlist.dat").write_bytes(b"".join(f"{p}\r\n".encode() for p in paths))
     app.file("options.dat").write_bytes(OPTIONS)
@@ -140,7 +142,14 @@ def play_through(app, paths, seconds, speed=1.0, during=None):
                                  what="the program on the accessibility bus")
     frame = harness.wait_until(lambda: test_accessibility.main_frame(program), 10,
                                what="the main window over AT-SPI")
-    watch = WindowWatch(frame, pyatspi)
+    return main, program, WindowWatch(frame, pyatspi)
+
+
+def play_through(app, paths, seconds, speed=1.0, during=None):
+    """Starts the program with paths as its playlist, double-clicks the first entry and
+    records the sink for the given seconds. during(app, main, recorder, watch), if given, is
+    called between polls of the window and may act on it; it returns True once it is done."""
+    main, _, watch = start_watched(app, paths)
     full_volume(main)
     if speed != 1.0:
         set_speed(main, speed)
@@ -166,6 +175,22 @@ def accessibility_bus():
     """A private session bus with the accessibility bus on it, for play_through."""
     pyatspi_or_skip()
     return test_accessibility.AccessibilityBus()
+
+
+def run_parts(ctx, prefix, parts):
+    """Runs each (name, part) of a test as part(ctx, folder), in a folder of its own inside a
+    temporary one named from prefix, with the accessibility bus up. Where the program ended or
+    stopped answering in a part, that part fails as one check and the parts after it still
+    run."""
+    with tempfile.TemporaryDirectory(prefix=prefix) as media, accessibility_bus():
+        media = Path(media)
+        for name, part in parts:
+            folder = media / name
+            folder.mkdir()
+            try:
+                part(ctx, folder)
+            except harness.HarnessError as e:
+                ctx.check(False, f"{name}: {' '.join(str(e).split())[:300]}")
 
 
 class FirstSound:

@@ -40,9 +40,6 @@ scripts/with-test-services.sh /usr/bin/python3 tests/e2e/test_gapless.py \
     --binary build-test/quavero --assets assets
 """
 
-import tempfile
-from pathlib import Path
-
 import numpy as np
 
 import gapless_media as gm
@@ -261,18 +258,8 @@ def test_short_run(ctx, media):
 
 
 def test(ctx):
-    with tempfile.TemporaryDirectory(prefix="quavero-gapless-") as media, \
-            gapless_player.accessibility_bus():
-        media = Path(media)
-        for name, part in (("formats", test_formats), ("chains", test_chains),
-                           ("short", test_short_run)):
-            folder = media / name
-            folder.mkdir()
-            try:
-                part(ctx, folder)
-            except harness.HarnessError as e:
-                # The program ended or stopped answering there; the parts after it still run.
-                ctx.check(False, f"{name}: {' '.join(str(e).split())[:300]}")
+    gapless_player.run_parts(ctx, "quavero-gapless-", (
+        ("formats", test_formats), ("chains", test_chains), ("short", test_short_run)))
 
 
 if __name__ == "__main__":

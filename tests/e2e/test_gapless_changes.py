@@ -21,9 +21,6 @@ scripts/with-test-services.sh /usr/bin/python3 tests/e2e/test_gapless_changes.py
     --binary build-test/quavero --assets assets
 """
 
-import tempfile
-from pathlib import Path
-
 import gapless_media as gm
 import gapless_player
 import harness
@@ -133,18 +130,9 @@ def test_late_changes(ctx, media):
 
 
 def test(ctx):
-    with tempfile.TemporaryDirectory(prefix="quavero-gapless-changes-") as media, \
-            gapless_player.accessibility_bus():
-        media = Path(media)
-        for name, part in (("speeds", test_speeds), ("speed-change", test_speed_change),
-                           ("repeat", test_repeat), ("late", test_late_changes)):
-            folder = media / name
-            folder.mkdir()
-            try:
-                part(ctx, folder)
-            except harness.HarnessError as e:
-                # The program ended or stopped answering there; the parts after it still run.
-                ctx.check(False, f"{name}: {' '.join(str(e).split())[:300]}")
+    gapless_player.run_parts(ctx, "quavero-gapless-changes-", (
+        ("speeds", test_speeds), ("speed-change", test_speed_change), ("repeat", test_repeat),
+        ("late", test_late_changes)))
 
 
 if __name__ == "__main__":

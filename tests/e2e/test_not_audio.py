@@ -64,16 +64,7 @@ def test(ctx):
                                       freq=440 + 110 * i) for i in range(len(bad))]
         # Each good entry followed by one that is no audio.
         entries = [p for pair in zip(good, (path for _, path in bad)) for p in pair]
-        app.file("playlist.dat").write_bytes(b"".join(f"{p}\r\n".encode() for p in entries))
-        app.file("options.dat").write_bytes(gapless_player.OPTIONS)
-        app.start(env=gapless_player.A11Y_ENV)
-        main = app.wait_window("Quavero")
-        harness.wait_painted(main)
-        program = harness.wait_until(lambda: test_accessibility.find_app(pyatspi), 15,
-                                     what="the program on the accessibility bus")
-        frame = harness.wait_until(lambda: test_accessibility.main_frame(program), 10,
-                                   what="the main window over AT-SPI")
-        watch = gapless_player.WindowWatch(frame, pyatspi)
+        main, program, watch = gapless_player.start_watched(app, entries)
         for k, (what, path) in enumerate(bad):
             harness.double_click(main, *gapless_player.row_centre(main, 2 * k))
             # The good entry plays to its end, and the advance opens the next one.
