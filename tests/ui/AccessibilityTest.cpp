@@ -41,6 +41,17 @@ protected:
         QApplication::sendEvent(w, &up);
         QApplication::processEvents();
     }
+
+    // A secondary window opened from its menu item with every box of options.dat off, once it
+    // has had its turn to take the focus; null when it did not open.
+    FormView* openWindow(const MenuItem& opens, const char* name) {
+        folder.write("options.dat", " 0 \r\n 0 \r\n 0 \r\n");
+        action(opens)->trigger();
+        FormView* w = window(name);
+        for (int i = 0; w && i < 100 && QApplication::activeWindow() != w; ++i)
+            QApplication::processEvents();
+        return w;
+    }
 };
 
 // What a screen reader reads for each control that shows no text of its own.
@@ -149,13 +160,9 @@ TEST_F(AccessibilityTest, ReturnPressesTheFocusedPushButton) {
                    Case{Qt::Key_Enter, f().mnuViewBtnDBox, "frmBtnChoose", "lstScheme", 0,
                         &f().mnuViewBtnBubbles}}) {
         SCOPED_TRACE(std::string(c.window) + " " + c.focus + " " + std::to_string(c.key));
-        folder.write("options.dat", " 0 \r\n 0 \r\n 0 \r\n");
-        action(c.opens)->trigger();
-        FormView* w = window(c.window);
+        FormView* w = openWindow(c.opens, c.window);
         ASSERT_NE(w, nullptr);
         // The new window takes the focus from the main window.
-        for (int i = 0; i < 100 && QApplication::activeWindow() != w; ++i)
-            QApplication::processEvents();
         EXPECT_EQ(QApplication::activeWindow(), w);
         if (auto* list = w->findChild<QListView*>("lstScheme"))
             list->setCurrentIndex(list->model()->index(c.row, 0));
@@ -188,12 +195,8 @@ TEST_F(AccessibilityTest, EscapeClosesAWindowAsItsCloseBoxDoes) {
           Case{f().mnuViewColorDBox, "frmSchemeChoose", "cmdSelect", &f().mnuViewColorPlain},
           Case{f().mnuViewBtnDBox, "frmBtnChoose", "lstScheme", &f().mnuViewBtnStandard}}) {
         SCOPED_TRACE(std::string(c.window) + " " + c.focus);
-        folder.write("options.dat", " 0 \r\n 0 \r\n 0 \r\n");
-        action(c.opens)->trigger();
-        FormView* w = window(c.window);
+        FormView* w = openWindow(c.opens, c.window);
         ASSERT_NE(w, nullptr);
-        for (int i = 0; i < 100 && QApplication::activeWindow() != w; ++i)
-            QApplication::processEvents();
         // Another row than the current one: Escape must not apply it.
         if (auto* list = w->findChild<QListView*>("lstScheme"))
             list->setCurrentIndex(list->model()->index(0, 0));
