@@ -64,11 +64,11 @@ public:
     // Whether the output has gone on to a file to follow that is not yet heard: the current
     // file has been read to its end, and a seek in it needs the file loaded again.
     virtual bool movedOn() const = 0;
-    // Only while the pipeline is down: the speed element is in the path at any speed but 1,
-    // and plays at that speed.
+    // Only while the pipeline is down: the speed the next preroll plays at (the speed element
+    // is in the path at any speed but 1).
     virtual void useFilterFor(double rate) = 0;
-    virtual bool filterInPath() const = 0;
-    // While the speed element is in the path: a new speed at once, nothing flushed.
+    // While the media plays or pauses: a new speed at once, nothing flushed, the speed element
+    // taken into or out of the path as the speed needs it.
     virtual void setTempo(double rate) = 0;
 
     // To PAUSED, and waits for the preroll; throws the failure in words.

@@ -85,7 +85,6 @@ struct PipelineEngine::Impl : std::enable_shared_from_this<Impl> {
     void seekTo(double seconds);
     AppError takeBusError(const std::string& fallback);
 
-    void rebuildPathFor(double factor);
     void applyVolume();
     void applyBalance();
     void report(std::int32_t newState);
@@ -238,22 +237,6 @@ AppError PipelineEngine::Impl::takeBusError(const std::string& fallback) {
 
 // A rate that takes the speed element into the path or out of it: the pipeline goes down and
 // comes back at the same position and state with the new path, as a Play after Stop does.
-void PipelineEngine::Impl::rebuildPathFor(double factor) {
-    const double at = q->currentPosition();
-    const bool playing = state == kPlaying && !atEnd;
-    goIdle();
-    lastPosition = at;
-    rate = factor;
-    try {
-        revive();
-        if (playing && !pipeline->setPlaying())
-            throw takeBusError("The file could not be played: " + fileName);
-    } catch (...) {
-        report(kStopped);  // down and still chosen: the next Play tries again
-        throw;
-    }
-}
-
 void PipelineEngine::Impl::applyVolume() {
     if (pipeline) pipeline->setVolume(AmplitudeOfHundredthsOfDb(volume), mute);
 }
@@ -496,12 +479,8 @@ void PipelineEngine::setRate(double factor) {
                                 std::to_string(kMaxRate) + ", not " + std::to_string(factor));
     }
     if (factor == d->rate) return;
-    if (d->live() && (factor != 1.0) != d->pipeline->filterInPath()) {
-        d->rebuildPathFor(factor);
-    } else {
-        d->rate = factor;  // an idle pipeline takes the path it needs at its next preroll
-        if (d->live()) d->pipeline->setTempo(factor);
-    }
+    if (d->live()) d->pipeline->setTempo(factor);
+    d->rate = factor;  // an idle pipeline takes the speed at its next preroll
     d->queueNext();
     d->reportPositionMoved();
 }

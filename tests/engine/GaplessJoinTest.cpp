@@ -295,8 +295,9 @@ TEST_P(GaplessJoinTest, ShortFilesAtTwiceTheSpeedPlayThrough) {
     }
 }
 
-// A speed change while the next file is queued keeps the join: the change rebuilds the path
-// (to or from 1x) or sets the speed element's speed, and the next file follows at that speed.
+// A speed change while the next file is queued keeps the join and the stream: the speed
+// element is taken in or out (to or from 1x) or set to the new speed, nothing is flushed or
+// made again, and the next file follows at that speed.
 TEST_P(GaplessJoinTest, ASpeedChangeWhileQueuedKeepsTheJoin) {
     for (const auto& [from, to] : {std::pair{1.0, 2.0}, std::pair{2.0, 1.5}, std::pair{2.0, 1.0}}) {
         SCOPED_TRACE(std::to_string(from) + "x to " + std::to_string(to) + "x");
@@ -315,20 +316,17 @@ TEST_P(GaplessJoinTest, ASpeedChangeWhileQueuedKeepsTheJoin) {
         EXPECT_EQ(opened, playlist);
         EXPECT_TRUE(failures.empty());
         EXPECT_EQ(engine->rate(), to);
-        // Both files' rest at the new speed, after what was heard before the change unless
-        // the pipeline was made afresh (which starts the capture again).
+        // Both files' rest at the new speed, after what was heard before the change.
         const std::vector<std::int16_t> got = heard();
         const double rest = (57331 + 39719 - at * kRate) / to;
         const double frames = double(got.size() / 2);
-        const bool afresh = std::abs(frames - rest) < std::abs(frames - double(before) - rest);
         // The capture grows by the speed element's buffers, a FLAC block's worth (up to about
         // 0.1 s of output at 2x) at a time, so what it held at the change is known to that.
         constexpr double kCaptureStepFrames = 4608.0;
-        EXPECT_NEAR(frames, afresh ? rest : double(before) + rest,
-                    kTempoFilterFrames + kCaptureStepFrames)
+        EXPECT_NEAR(frames, double(before) + rest, kTempoFilterFrames + kCaptureStepFrames)
                 << before << " frames heard before the change";
-        // A seek at the new speed starts the filter again, as a rebuild does.
-        EXPECT_LE(LongestSilence(got, (afresh ? 0 : before) + kTempoStartFrames), 2u);
+        // No silence but where the stream starts (the filter fades in there).
+        EXPECT_LE(LongestSilence(got, kTempoStartFrames), 2u);
         engine.reset();
     }
 }

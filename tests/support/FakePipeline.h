@@ -91,9 +91,9 @@ public:
         s_->filter = rate != 1.0;
         s_->tempo = rate;
     }
-    bool filterInPath() const override { return s_->filter; }
     void setTempo(double rate) override {
         s_->calls.push_back("tempo " + Number(rate));
+        s_->filter = rate != 1.0;
         s_->tempo = rate;
     }
     void preroll(const std::string&) override {

@@ -180,25 +180,21 @@ TEST_F(PipelineEngineTest, FailureWhilePlayingThenReviveOnAFreshPipeline) {
     EXPECT_EQ(engine.fileName(), a());
 }
 
-// A speed that takes the speed element in or out rebuilds the path at the same position and
-// state; one that keeps it sets the element's speed on the stream that plays.
-TEST_F(PipelineEngineTest, RebuildAtANewSpeed) {
+// A new speed while a file plays or pauses sets the speed on the stream that plays, the
+// speed element taken in or out: nothing is made again and the position stays.
+TEST_F(PipelineEngineTest, ANewSpeedKeepsTheStreamThatPlays) {
     loadPlaying(a());
     script->at = 2.5;
-    const std::uint64_t before = script->generation;
+    const std::uint64_t kept = script->generation;
     engine.setRate(1.5);
-    EXPECT_NE(script->generation, before);  // made again, where it stood
     EXPECT_TRUE(script->filter);
     EXPECT_EQ(script->tempo, 1.5);
-    EXPECT_EQ(script->at, 2.5);
-    EXPECT_EQ(engine.playState(), MediaEngine::kPlaying);
-    const std::uint64_t kept = script->generation;
     engine.setRate(2.0);
-    EXPECT_EQ(script->generation, kept);  // the same stream plays on
     EXPECT_EQ(script->tempo, 2.0);
     engine.pause();
     engine.setRate(1.0);
     EXPECT_FALSE(script->filter);
+    EXPECT_EQ(script->generation, kept);  // the same stream plays on
     EXPECT_EQ(script->at, 2.5);
     queue.run();
     EXPECT_EQ(engine.playState(), MediaEngine::kPaused);
@@ -220,7 +216,7 @@ TEST_F(PipelineEngineTest, ALoadAtAnotherSpeedPlaysAtItWithTheNextFilesNamed) {
     EXPECT_EQ(engine.playState(), MediaEngine::kPlaying);
 }
 
-// Events posted before a stop, a load or a rebuild belong to an earlier media: none of them
+// Events posted before a stop or a load belong to an earlier media: none of them
 // ends, fails or resizes what plays now.
 TEST_F(PipelineEngineTest, LateEventsOfAnOldGenerationAreDropped) {
     loadPlaying(a());
@@ -240,13 +236,6 @@ TEST_F(PipelineEngineTest, LateEventsOfAnOldGenerationAreDropped) {
     raise(PipelineEvent::Kind::DurationChanged, script->generation);
     queue.run();
     EXPECT_EQ(engine.duration(), 42.0);
-
-    const std::uint64_t beforeRebuild = script->generation;
-    engine.setRate(0.5);
-    raise(PipelineEvent::Kind::EndOfStream, beforeRebuild);
-    queue.run();
-    EXPECT_EQ(ends, 0);
-    EXPECT_EQ(engine.playState(), MediaEngine::kPlaying);
 }
 
 // Without the playback module a load fails with the loader's words and the engine stays
@@ -282,7 +271,6 @@ TEST_F(PipelineEngineTest, AJoinIsTheEndAndTheOpenOfTheJoinedFileLoadsNothing) {
     EXPECT_EQ(calls(), (Calls{"next " + b() + " " + a()}));
     engine.setRate(2.0);
     engine.setRate(1.0);
-    // Each rebuild names them again.
     EXPECT_EQ(script->next, (std::vector<std::string>{b(), a()}));
     calls();
     std::vector<std::string> seenInHandler;

@@ -4,19 +4,21 @@
 
 #include <gst/base/gstbasesink.h>
 
+#include <iterator>
+
 namespace quavero::gst {
 namespace {
 
 // Every file is converted and resampled into the one format ("format"), so the sound output
 // is negotiated once and never again between tracks; a file already in that format passes
-// both untouched. pitch (SoundTouch) changes the speed and keeps the pitch; it sits in the
-// path only while the speed is not 1, and works in 32-bit float, so it has converters of its
-// own and a second filter ("sped") on the same format. Volume and balance pass buffers
-// through untouched at unity gain and at the centre (BalanceSwitch); audiopanorama's simple
-// method only attenuates one side, which is what a balance control does.
+// both untouched. pitch (SoundTouch) changes the speed and keeps the pitch; it works in 32-bit
+// float, so it has converters of its own and a second filter ("sped") on the same format. The
+// section is made with the chain and linked in only while the speed is not 1 (SpeedPath).
+// Volume and balance pass buffers through untouched at unity gain and at the centre
+// (BalanceSwitch); audiopanorama's simple method only attenuates one side, which is what a
+// balance control does.
 constexpr const char* kConvert = "audioconvert ! audioresample ! capsfilter name=format ! ";
-constexpr const char* kSpeed =
-        "audioconvert ! pitch name=speed ! audioconvert ! capsfilter name=sped ! ";
+constexpr const char* kSpeed[] = {"audioconvert", "pitch", "audioconvert", "capsfilter"};
 constexpr const char* kLevels = "volume name=level ! audiopanorama name=balance method=simple ! ";
 constexpr const char* kSystemOutput = "autoaudiosink name=output";
 
@@ -41,10 +43,10 @@ GstPadProbeReturn OnFormat(GstPad* pad, GstPadProbeInfo* info, gpointer) {
 
 }  // namespace
 
-OutputChain OutputChain::Make(const std::string& audioSink, bool withSpeed) {
+OutputChain OutputChain::Make(const std::string& audioSink) {
     const bool system = audioSink.empty();
-    const std::string description = std::string(kConvert) + (withSpeed ? kSpeed : "") + kLevels +
-                                    (system ? std::string(kSystemOutput) : audioSink);
+    const std::string description =
+            std::string(kConvert) + kLevels + (system ? std::string(kSystemOutput) : audioSink);
     GError* err = nullptr;
     GstElement* bin = gst_parse_bin_from_description(description.c_str(), TRUE, &err);
     if (!bin) {
@@ -56,13 +58,28 @@ OutputChain OutputChain::Make(const std::string& audioSink, bool withSpeed) {
     out.bin = GST_ELEMENT(gst_object_ref_sink(bin));
     out.level = Named(bin, "level");
     out.panorama = Named(bin, "balance");
-    out.speed = withSpeed ? Named(bin, "speed") : nullptr;
     out.systemSink = system ? Named(bin, "output") : nullptr;
-    GstElement* format = Named(bin, "format");
-    GstPad* formatted = gst_element_get_static_pad(format, "src");
+    out.formatFilter = Named(bin, "format");
+    GstPad* formatted = gst_element_get_static_pad(out.formatFilter, "src");
     gst_pad_add_probe(formatted, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &OnFormat, nullptr, nullptr);
     gst_object_unref(formatted);
-    gst_object_unref(format);
+    // Without the speed element the chain plays at 1 only (SpeedMissing).
+    GstElement* section[std::size(kSpeed)] = {};
+    bool whole = true;
+    for (std::size_t i = 0; i < std::size(kSpeed); ++i) {
+        section[i] = gst_element_factory_make(kSpeed[i], nullptr);
+        whole = whole && section[i];
+    }
+    if (!whole) {
+        for (GstElement* made : section)
+            if (made) gst_object_unref(gst_object_ref_sink(made));
+        return out;
+    }
+    for (GstElement* e : section) gst_bin_add(GST_BIN(bin), e);
+    gst_element_link_many(section[0], section[1], section[2], section[3], nullptr);
+    out.speedIn = GST_ELEMENT(gst_object_ref(section[0]));
+    out.speed = GST_ELEMENT(gst_object_ref(section[1]));
+    out.speedOut = GST_ELEMENT(gst_object_ref(section[3]));
     GstIterator* sinks = gst_bin_iterate_sinks(GST_BIN(bin));
     GValue item = G_VALUE_INIT;
     while (gst_iterator_next(sinks, &item) == GST_ITERATOR_OK) {
@@ -99,16 +116,21 @@ GstCaps* OutputChain::preferredFormat() const {
 
 void OutputChain::fixFormat(GstCaps* chosen) {
     gst_caps_replace(&format, chosen);
-    for (const char* name : {"format", "sped"}) {
-        if (GstElement* filter = Named(bin, name)) {
-            g_object_set(filter, "caps", chosen, nullptr);
-            gst_object_unref(filter);
-        }
-    }
+    for (GstElement* filter : {formatFilter, speedOut})
+        if (filter) g_object_set(filter, "caps", chosen, nullptr);
+}
+
+AppError OutputChain::SpeedMissing() {
+    GError* err = g_error_new(GST_PARSE_ERROR, GST_PARSE_ERROR_NO_SUCH_ELEMENT, "no element \"%s\"",
+                              kSpeed[1]);
+    AppError e = ErrorFromGError(err, nullptr, {});
+    g_error_free(err);
+    return e;
 }
 
 void OutputChain::release() {
-    for (GstElement** e : {&level, &panorama, &speed, &systemSink, &bin}) {
+    for (GstElement** e :
+         {&level, &panorama, &formatFilter, &speedIn, &speed, &speedOut, &systemSink, &bin}) {
         if (*e) gst_object_unref(*e);
         *e = nullptr;
     }

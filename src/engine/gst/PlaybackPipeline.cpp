@@ -5,6 +5,7 @@
 #include "engine/gst/FileDecoder.h"
 #include "engine/gst/GstErrorReport.h"
 #include "engine/gst/GstRuntime.h"
+#include "engine/gst/SpeedPath.h"
 
 #include <gst/base/gstbasesink.h>
 
@@ -126,7 +127,7 @@ void PlaybackPipeline::build() {
     bus_ = gst_element_get_bus(pipeline_);
     gst_bus_set_sync_handler(bus_, &OnBusSync, new LinkRef(link_), &DeleteHeld<LinkRef>);
     try {
-        buildOutput(false);
+        buildOutput();
     } catch (...) {
         shutdown();
         throw;
@@ -134,8 +135,8 @@ void PlaybackPipeline::build() {
 }
 
 // The output, linked after the join; the first one chooses the format of every one after it.
-void PlaybackPipeline::buildOutput(bool withSpeed) {
-    output_ = OutputChain::Make(audioSink_, withSpeed);
+void PlaybackPipeline::buildOutput() {
+    output_ = OutputChain::Make(audioSink_);
     gst_bin_add(GST_BIN(pipeline_), output_.bin);
     gst_element_link(join_, output_.bin);
     balanceSwitch_ = BalanceSwitch::AttachTo(output_.panorama);
@@ -145,7 +146,17 @@ void PlaybackPipeline::buildOutput(bool withSpeed) {
         gst_element_set_state(output_.bin, GST_STATE_NULL);
     }
     output_.fixFormat(format_);
-    if (output_.speed) g_object_set(output_.speed, "tempo", gfloat(tempo_), nullptr);
+    if (output_.speed) {
+        std::weak_ptr<PipelineLink> weak = link_;
+        speedPath_ = std::make_unique<SpeedPath>(
+                output_.formatFilter, output_.speedIn, output_.speedOut, output_.level,
+                [weak](const SpeedPath::Switch& change) {
+                    if (auto link = weak.lock())
+                        link->postToOwner(link->generation, [change](PlaybackPipeline& p) {
+                            p.speedSwitched(change);
+                        });
+                });
+    }
     applyLevels();
 }
 
@@ -154,6 +165,7 @@ void PlaybackPipeline::releaseOutput() {
     if (positionSink_) gst_object_unref(positionSink_);
     positionSink_ = nullptr;
     gst_element_set_state(output_.bin, GST_STATE_NULL);
+    speedPath_.reset();
     gst_bin_remove(GST_BIN(pipeline_), output_.bin);
     output_.release();
     balanceSwitch_.reset();
@@ -185,6 +197,7 @@ void PlaybackPipeline::drop() {
         gst_bus_set_flushing(bus_, FALSE);
         removeFrom(0);
         timeline_->reset();
+        if (speedPath_) speedPath_->reset();
     }
     ++link_->generation;
     speedChanges_ = {SpeedChange{0, 0, tempo_}};
@@ -305,32 +318,41 @@ bool PlaybackPipeline::movedOn() const {
 }
 
 void PlaybackPipeline::useFilterFor(double rate) {
+    if (rate != 1.0 && !speedPath_) throw OutputChain::SpeedMissing();
     tempo_ = rate;
     speedChanges_ = {SpeedChange{0, 0, tempo_}};
-    if ((rate != 1.0) == filterInPath()) {
-        if (output_.speed) g_object_set(output_.speed, "tempo", gfloat(rate), nullptr);
-        return;
-    }
-    // Only while the pipeline is down: the output is made again with or without the speed.
-    releaseOutput();
-    buildOutput(rate != 1.0);
+    if (!speedPath_) return;
+    if (rate != 1.0) g_object_set(output_.speed, "tempo", gfloat(rate), nullptr);
+    speedPath_->setRate(rate);
+    speedPath_->setNow(rate != 1.0);
 }
 
-// The speed element's tempo, at once: what it has put out so far was played at the speed
-// before, and the heard timeline runs at the new one from there on.
+// A new speed at once, nothing flushed: the speed element's tempo, and the path through it or
+// past it from the next buffer on. What the output has been given so far was played at the
+// speed before, and the heard timeline runs at the new one from there on; a switch of the
+// path says itself where it came (speedSwitched).
 void PlaybackPipeline::setTempo(double rate) {
-    if (!output_.speed || rate == tempo_) return;
-    GstPad* out = gst_element_get_static_pad(output_.speed, "src");
-    gint64 written = -1;
-    gst_pad_query_position(out, GST_FORMAT_TIME, &written);
-    gst_object_unref(out);
-    g_object_set(output_.speed, "tempo", gfloat(rate), nullptr);
+    if (rate == tempo_) return;
+    if (!speedPath_) {
+        if (rate != 1.0) throw OutputChain::SpeedMissing();
+        return;
+    }
+    if (rate != 1.0) g_object_set(output_.speed, "tempo", gfloat(rate), nullptr);
+    speedPath_->setRate(rate);
+    const bool switching = speedPath_->set(rate != 1.0);
     tempo_ = rate;
-    if (written < 0) return;
+    const GstClockTime given = speedPath_->given();
+    if (switching || !GST_CLOCK_TIME_IS_VALID(given)) return;
     const SpeedChange& last = speedChanges_.back();
-    const auto outAt = std::max(GstClockTime(written), last.outAt);
+    const auto outAt = std::max(given, last.outAt);
     speedChanges_.push_back(
             {outAt, last.inAt + GstClockTime(double(outAt - last.outAt) * last.rate), rate});
+}
+
+void PlaybackPipeline::speedSwitched(const SpeedPath::Switch& change) {
+    if (!speedPath_ || change.epoch != speedPath_->epoch()) return;
+    if (change.outAt < speedChanges_.back().outAt) return;
+    speedChanges_.push_back({change.outAt, change.inAt, change.rate});
 }
 
 // Where the heard timeline stands: the output's position, through the speed's changes.

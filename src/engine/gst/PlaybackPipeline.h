@@ -4,6 +4,7 @@
 #include "engine/MediaEngine.h"
 #include "engine/Pipeline.h"
 #include "engine/gst/OutputChain.h"
+#include "engine/gst/SpeedPath.h"
 #include "engine/gst/StreamTimeline.h"
 
 #include <gst/gst.h>
@@ -61,7 +62,6 @@ public:
     void setNext(const std::vector<std::string>& files) override;
     bool movedOn() const override;
     void useFilterFor(double rate) override;
-    bool filterInPath() const override { return output_.speed != nullptr; }
     void setTempo(double rate) override;
 
     void preroll(const std::string& path) override;
@@ -84,6 +84,7 @@ public:
     void entered(const JoinedFile& file);
     // Announces the next file once its first sample is due to sound, or looks again then.
     void watchJoin();
+    void speedSwitched(const SpeedPath::Switch& change);
 
 private:
     // A named file in the pipeline: the one that sounds first, then those to follow in order.
@@ -102,7 +103,7 @@ private:
     void removeEntry(Entry& entry);
     void announce();
     void watchAfter(GstClockTime delay);
-    void buildOutput(bool withSpeed);
+    void buildOutput();
     void releaseOutput();
     void applyLevels();
     std::optional<GstClockTime> heard() const;
@@ -118,7 +119,8 @@ private:
     GstElement* pipeline_ = nullptr;
     GstElement* join_ = nullptr;  // concat
     OutputChain output_;
-    GstCaps* format_ = nullptr;  // the output's one format, chosen at the first build
+    std::unique_ptr<SpeedPath> speedPath_;  // null without the speed element
+    GstCaps* format_ = nullptr;             // the output's one format, chosen at the first build
     std::unique_ptr<StreamTimeline> timeline_;
     GstBus* bus_ = nullptr;
     std::deque<Entry> entries_;
