@@ -19,7 +19,7 @@ The recording of the null sink is placed against the original parts by cross-cor
   than the reference decode's, so its samples are compared by their error against the
   decode, at least 25 dB below the signal (measured: 29 dB within one track where the output
   restarts with each file, 43 dB across joins in one stream), and a join may be placed
-  1 sample off (the two resamplers' fractional phase);
+  1 sample off (the two resamplers' fractional phase), and then steps across that sample;
 - no sample step within 10 ms of a join larger than the largest step the two files'
   decodes make (inside each, and from the last sample of one to the first of the next) or
   the recording makes inside the two parts further from the join; for Vorbis and MP3 by
@@ -30,7 +30,8 @@ The recording of the null sink is placed against the original parts by cross-cor
   its first sample is heard, the next entry shown LABEL_MARGIN after.
 The chains are placed file by file against each file's own decode at the sink's rate (a
 file at another rate resampled by GStreamer's audioresample, 24-bit and mono files
-converted to 16-bit stereo): 0 samples added or lost at every join and no silence over 1 ms
+converted to 16-bit stereo): 0 samples added or lost at every join (1 beside an Opus file,
+as above) and no silence over 1 ms
 anywhere in the joined signal; for the files at the sink's rate also no step at their joins
 above the decodes' own, and their samples at least 25 dB of error below the signal against
 the decodes (the program's converter may dither where the reference decode rounds).
@@ -60,6 +61,8 @@ FORMATS = tuple(TOLERANCE)
 # steps near a join may pass its own elsewhere by a little (seen: 7294 against 7280); a click
 # is many times the signal's step.
 STEP_SLACK = {"Opus": 1.02}
+# Samples a join beside an Opus file in a chain may be placed off by (as TOLERANCE's).
+OPUS_JOIN_OFF = TOLERANCE["Opus"][0]
 # Played in turn: the three entries, the wrap to the first and into the second again.
 ORDER = (0, 1, 2, 0, 1)
 # The window is read over AT-SPI in a loop of a few milliseconds. Half the shortest part
@@ -115,6 +118,8 @@ def check_joins(ctx, what, run, parts, order, decodes, fmt, paths, rows=None):
                   gm.played_step(run.samples, starts[k], join_at, join_at + len(parts[b])))
         # Each of the two samples of a step may lie lsb from the decode's.
         own = own * STEP_SLACK.get(fmt, 1.0) + 2 * (lsb or 0)
+        # A join placed a sample off (as Opus may be) steps across that sample as well.
+        own *= 1 + abs(join["added"] - expected)
         ctx.check(abs(join["added"] - expected) <= off,
                   f"{what}: join {k + 1} (entry {a + 1} to {b + 1}) adds {join['added']} "
                   f"samples (the files hold {expected} beyond the original), silence "
@@ -195,7 +200,12 @@ def check_chain(ctx, what, run, decodes, order, paths, resampled=(), window=True
         print(f"{what}: sound heard (s, s long): {gm.sound_spans(run.samples)}", flush=True)
         return
     added = [j["added"] for j in joins]
-    wrong = [(k + 1, v) for k, v in enumerate(added) if v != 0]
+    # An Opus file, decoded at 48 kHz, is resampled by the program's decoder and by the
+    # reference's, whose phases can differ: a join beside one is still at times 1 sample short.
+    def allowed(k):
+        return OPUS_JOIN_OFF if any(str(paths[order[j]]).endswith(".opus")
+                                    for j in (k, k + 1)) else 0
+    wrong = [(k + 1, v) for k, v in enumerate(added) if abs(v) > allowed(k)]
     ctx.check(not wrong, f"{what}: 0 samples added or lost at each of {len(joins)} joins"
               + (f" (joins, samples: {wrong})" if wrong else ""))
     end = starts[-1] + len(heard[-1])
