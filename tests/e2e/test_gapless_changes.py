@@ -31,12 +31,10 @@ SPEEDS = (0.5, 1.5, 2.0)
 FILTER_START = gm.RATE // 10
 # A speed change may leave no silence over 2 ms.
 CHANGE_GAP = gm.RATE * 2 // 1000
-BEFORE_END = 0.18
-# A change counts as made at the last moment when it landed 150 to 400 ms before the end (the
-# next file is queued by then); else the run is made again. The sound output holds 200 ms, and
-# the next file passes the join 104-118 ms before it sounds: a change later than that still
-# plays the file named before for that moment (bench/gapless.py measures 0.1 s).
-LANDED = (0.15, 0.4)
+BEFORE_END = 0.1
+# A change counts as made at the last moment when it landed 75 to 125 ms before the end; else
+# the run is made again.
+LANDED = (0.075, 0.125)
 ATTEMPTS = 3
 
 

@@ -7,7 +7,9 @@ python3 test_journey_sound.py --binary PATH --assets DIR
 
 import time
 
+import gapless_media
 import harness
+import numpy as np
 
 CLIENT_HEIGHT = 198
 IMG_PLAY = (360, 120, 1005, 870)
@@ -41,6 +43,29 @@ def listen(ctx, name, seconds=1.0):
         freq = harness.rough_frequency(path, 1 if left >= right else 2)
     print(f"{name}: RMS {left:.2f} / {right:.2f} dB, about {freq} Hz", flush=True)
     return left, right, freq
+
+
+def tones(samples, block=0.01):
+    """(seconds from the first sound to the high tone, the frequency before, the frequency
+    after) in a 16-bit stereo recording at gapless_media.RATE; None where it is not heard."""
+    rate = gapless_media.RATE
+    left = samples[:, 0].astype(float)
+    size = int(block * rate)
+    count = len(left) // size
+    blocks = left[:count * size].reshape(count, size)
+    loud = np.sqrt((blocks ** 2).mean(axis=1)) > 32768 * 10 ** (HEARD_DB / 20)
+    rising = ((blocks[:, :-1] < 0) & (blocks[:, 1:] >= 0)).sum(axis=1) / block
+    heard = np.flatnonzero(loud)
+    if len(heard) == 0:
+        return None, 0, 0
+    start = heard[0] + 1          # the first whole block of sound
+    high = np.flatnonzero(loud[start:] & (rising[start:] > (LOW + HIGH) / 2))
+    if len(high) == 0:
+        return None, round(rising[start:].mean()), 0
+    change = start + high[0]
+    after = rising[change + 1:][loud[change + 1:]]
+    return (round((change - heard[0]) * block, 2), round(rising[start:change].mean()),
+            round(after.mean()) if len(after) else 0)
 
 
 def first_heard(ctx, timeout=5.0):
@@ -161,14 +186,18 @@ def test(ctx):
         harness.key(main, "Up", "Return")
         harness.wait_until(lambda: harness.app_windows(main) == {main}, 10,
                            what="the menus to close")
+        # One recording from before F2: how long the low tone lasts from the first sound, so
+        # no recorder's start-up lag enters the figure.
+        recorder = gapless_media.SinkRecorder()
+        harness.wait_until(lambda: recorder.seconds() > 0.3, 10, what="the recording to start")
         harness.key(main, "F2")
-        # 2.2 s into the track at 2x, still in the first tone at 1x: counted from the sound's
-        # start, which first_heard places up to one short recording early.
-        begun = first_heard(ctx) or time.monotonic()
-        time.sleep(max(0.0, 1.1 + 0.25 - (time.monotonic() - begun)))
-        left, right, freq = listen(ctx, "speed-2x", 0.8)
-        ctx.check(left > HEARD_DB and near(freq, HIGH),
-                  f"at 2x the second tone plays after 1.1 s ({freq} Hz): the speed doubled")
+        harness.wait_until(lambda: recorder.seconds() > 4.0, 15, interval=0.05,
+                           what="four seconds of recording")
+        low, first, then = tones(recorder.stop())
+        ctx.check(low is not None and abs(low - LOW_SECONDS / 2) <= 0.1,
+                  f"at 2x the low tone lasts {low} s: the speed doubled")
+        ctx.check(near(first, LOW) and near(then, HIGH),
+                  f"at 2x the tones keep their pitch ({first} Hz, then {then} Hz)")
 
         # Close File (answering Yes): silence, and the transport keys do nothing.
         harness.key(main, "ctrl+x")
