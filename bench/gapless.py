@@ -52,10 +52,9 @@ import harness  # noqa: E402  (the journeys' harness, tests/e2e/harness.py)
 ORDER = (0, 1, 2, 0)            # three joins, the last the wrap to the first entry
 REPEAT_ORDER = (0, 0, 1)        # the second and third parts, Repeat checked on the first
 SLACK_SECONDS = 1.0
-# Opus is decoded at 48 kHz and resampled for the 44.1 kHz sink: a part is placed to the
-# nearest sample of a fractional position, so a join may read 1 off. The AAC part of 0.2 s
-# is placed in its own decode 1 sample apart from where it is placed in the recording.
-OFF_BY = {"Opus": 1, "AAC": 1}
+# The AAC part of 0.2 s is placed in its own decode 1 sample apart from where it is placed
+# in the recording.
+OFF_BY = {"AAC": 1}
 # Vorbis and MP3 decode to floats that the program's converter may round otherwise than the
 # reference decode, by up to 2 a sample: a step by up to 4.
 STEP_LSB = {"Vorbis": 4, "MP3": 4}
@@ -64,8 +63,8 @@ CHANGE_GAP = gm.RATE * 2 // 1000  # a speed change may leave none over 2 ms
 FILTER_START = gm.RATE // 10      # the tempo filter fades in the stream it starts
 CHAINS = (("every change at once", gm.MIXED), ("one change at a time", gm.ONE_AT_A_TIME),
           ("100 tracks of 50 ms", gm.SHORT_RUN))
-LATE_BEFORE_END = 0.13
-LATE_LANDED = (0.09, 0.4)
+LATE_BEFORE_END = 0.1
+LATE_LANDED = (0.075, 0.125)
 
 
 def log(*words):

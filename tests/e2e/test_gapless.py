@@ -10,31 +10,27 @@ The speeds, Repeat and the changes made while a track plays are test_gapless_cha
 The recording of the null sink is placed against the original parts by cross-correlation
 (gapless_media.py). Tolerances, all from what the files declare:
 - samples lost or added at a join: exactly what the two files' own decodes hold beyond the
-  original (0 for every format played here: WAV and FLAC have no delay, and GStreamer trims
-  the Vorbis and Opus pre-skip and end granule and the LAME tag's delay and padding);
+  original: 0 for WAV and FLAC (no delay), Vorbis, Opus and LAME MP3 (GStreamer trims the
+  pre-skip, the end granule and the LAME tag's delay and padding); AAC and WMA keep their
+  encoders' priming, which their decodes hold as well;
 - WAV and FLAC: the recording equals the original sample for sample across every join;
 - Vorbis and MP3: within 2 of their own decode at every sample (Vorbis decodes to floats,
   which the program's converter rounds or dithers to 16 bits; measured: at most 1);
-- Opus: decoded at 48 kHz and resampled on the way to the 44.1 kHz sink by another resampler
-  than the reference decode's, so its samples are compared by their error against the
-  decode, at least 25 dB below the signal (measured: 29 dB within one track where the output
-  restarts with each file, 43 dB across joins in one stream), and a join may be placed
-  1 sample off (the two resamplers' fractional phase), and then steps across that sample;
+- Opus, AAC and WMA, decoded to floats (Opus at 48 kHz, resampled by the program's decoder
+  as by the reference's): the error against the decodes whole, at least 25 dB below the
+  signal (measured: Opus exact, AAC and WMA 89 dB);
 - no sample step within 10 ms of a join larger than the largest step the two files'
   decodes make (inside each, and from the last sample of one to the first of the next) or
   the recording makes inside the two parts further from the join; for Vorbis and MP3 by
-  4 more (each of the step's two samples may be 2 off), and Opus, resampled by another
-  filter on its way to the sink, by 2 % more (it steps by a little more than its decode:
-  7306 against 7280);
+  4 more (each of the step's two samples may be 2 off);
 - the label and the selection: the entry before the join still shown LABEL_MARGIN (0.1 s) before
   its first sample is heard, the next entry shown LABEL_MARGIN after.
 The chains are placed file by file against each file's own decode at the sink's rate (a
 file at another rate resampled by GStreamer's audioresample, 24-bit and mono files
-converted to 16-bit stereo): 0 samples added or lost at every join (1 beside an Opus file,
-as above) and no silence over 1 ms
-anywhere in the joined signal; for the files at the sink's rate also no step at their joins
-above the decodes' own, and their samples at least 25 dB of error below the signal against
-the decodes (the program's converter may dither where the reference decode rounds).
+converted to 16-bit stereo): 0 samples added or lost at every join, no silence over 1 ms
+anywhere in the joined signal, no step at a join above the decodes' own (by 2 more: the
+program's converter may dither a 24-bit file where the reference decode rounds), and each
+file's samples at least 25 dB of error below the signal against its decode (measured: 85).
 
 Run by ./test; by hand:
 scripts/with-test-services.sh /usr/bin/python3 tests/e2e/test_gapless.py \
@@ -53,16 +49,12 @@ TOLERANCE = {
     "WAV": (0, 0, None),
     "FLAC": (0, 0, None),
     "Vorbis": (0, 2, None),
-    "Opus": (1, None, 25.0),
+    "Opus": (0, None, 25.0),
     "MP3": (0, 2, None),
+    "AAC": (0, None, 25.0),
+    "WMA": (0, None, 25.0),
 }
 FORMATS = tuple(TOLERANCE)
-# Opus reaches the sink through a resampler whose phase differs from run to run, so its
-# steps near a join may pass its own elsewhere by a little (seen: 7294 against 7280); a click
-# is many times the signal's step.
-STEP_SLACK = {"Opus": 1.02}
-# Samples a join beside an Opus file in a chain may be placed off by (as TOLERANCE's).
-OPUS_JOIN_OFF = TOLERANCE["Opus"][0]
 # Played in turn: the three entries, the wrap to the first and into the second again.
 ORDER = (0, 1, 2, 0, 1)
 # The window is read over AT-SPI in a loop of a few milliseconds. Half the shortest part
@@ -117,9 +109,7 @@ def check_joins(ctx, what, run, parts, order, decodes, fmt, paths, rows=None):
         own = max(gm.join_step(decodes[a][0], decodes[b][0]),
                   gm.played_step(run.samples, starts[k], join_at, join_at + len(parts[b])))
         # Each of the two samples of a step may lie lsb from the decode's.
-        own = own * STEP_SLACK.get(fmt, 1.0) + 2 * (lsb or 0)
-        # A join placed a sample off (as Opus may be) steps across that sample as well.
-        own *= 1 + abs(join["added"] - expected)
+        own += 2 * (lsb or 0)
         ctx.check(abs(join["added"] - expected) <= off,
                   f"{what}: join {k + 1} (entry {a + 1} to {b + 1}) adds {join['added']} "
                   f"samples (the files hold {expected} beyond the original), silence "
@@ -135,18 +125,21 @@ def check_joins(ctx, what, run, parts, order, decodes, fmt, paths, rows=None):
     first = len(heard[0]) // 2
     if lossless:
         want = np.concatenate(heard)
+        begins = starts[0]
     else:
-        want = np.concatenate([decodes[i][0][decodes[i][1]:decodes[i][1] + len(parts[i])]
-                               for i in order])
+        # The decodes whole, with what each holds beyond the original (AAC's and WMA's
+        # priming), from where the first one's own lead begins.
+        want = np.concatenate([decodes[i][0] for i in order])
+        begins = starts[0] - decodes[order[0]][1]
     span = want[first:len(want) - len(heard[-1]) // 2]
     against = "original" if lossless else "decode"
     if lsb is not None:
-        differ, largest = gm.matches(run.samples, starts[0] + first, span)
+        differ, largest = gm.matches(run.samples, begins + first, span)
         ctx.check(largest <= lsb,
                   f"{what}: the recording matches the {against} across the joins ({differ} of "
                   f"{len(span)} samples differ, by up to {largest}; allowed {lsb})")
     if snr is not None:
-        got = gm.signal_to_error(run.samples, starts[0] + first, span)
+        got = gm.signal_to_error(run.samples, begins + first, span)
         ctx.check(got >= snr, f"{what}: the recording's error against the {against} across "
                   f"the joins is {got:.1f} dB below the signal (at least {snr:g} dB)")
 
@@ -187,12 +180,11 @@ def spans_ms(spans):
     return [(round(a * 1000 / gm.RATE), round(n * 1000 / gm.RATE, 1)) for a, n in spans]
 
 
-def check_chain(ctx, what, run, decodes, order, paths, resampled=(), window=True):
+def check_chain(ctx, what, run, decodes, order, paths, window=True):
     """The files of a chain heard in the order as one signal, each placed against its own
-    decode: samples at each join, silences, the window; and where neither file is resampled
-    (resampled: the indexes of those that are), the steps at the join and the samples.
-    Around a resampled file the resampler's filter shapes the samples (its own decode starts
-    the filter afresh), so there the samples are only placed."""
+    decode (each file is converted and resampled on its own, so a resampled file too is heard
+    as its decode at the sink's rate): samples at each join, silences, the steps at the joins,
+    the samples themselves and the window."""
     heard = [decodes[i] for i in order]
     starts, joins = gm.joins(run.samples, heard)
     if not ctx.check(len(starts) == len(order),
@@ -200,12 +192,7 @@ def check_chain(ctx, what, run, decodes, order, paths, resampled=(), window=True
         print(f"{what}: sound heard (s, s long): {gm.sound_spans(run.samples)}", flush=True)
         return
     added = [j["added"] for j in joins]
-    # An Opus file, decoded at 48 kHz, is resampled by the program's decoder and by the
-    # reference's, whose phases can differ: a join beside one is still at times 1 sample short.
-    def allowed(k):
-        return OPUS_JOIN_OFF if any(str(paths[order[j]]).endswith(".opus")
-                                    for j in (k, k + 1)) else 0
-    wrong = [(k + 1, v) for k, v in enumerate(added) if abs(v) > allowed(k)]
+    wrong = [(k + 1, v) for k, v in enumerate(added) if v != 0]
     ctx.check(not wrong, f"{what}: 0 samples added or lost at each of {len(joins)} joins"
               + (f" (joins, samples: {wrong})" if wrong else ""))
     end = starts[-1] + len(heard[-1])
@@ -213,23 +200,24 @@ def check_chain(ctx, what, run, decodes, order, paths, resampled=(), window=True
     ctx.check(not gaps, f"{what}: no silence over 1 ms in the joined signal"
               + (f" (ms at, ms long: {spans_ms(gaps)})" if gaps else ""))
     steps, worst = [], float("inf")
-    for k, i in enumerate(order):
-        if i in resampled:
-            continue
+    for k in range(len(order)):
         # The first file from its middle: the output may ramp its very first samples.
         skip = len(heard[0]) // 2 if k == 0 else 0
         worst = min(worst, gm.signal_to_error(run.samples, starts[k] + skip, heard[k][skip:]))
-        if k == 0 or order[k - 1] in resampled:
+        if k == 0:
             continue
         own = max(gm.join_step(heard[k - 1], heard[k]),
                   gm.played_step(run.samples, starts[k - 1], starts[k], starts[k] + len(heard[k])))
+        # The program's converter dithers a 24-bit file where its decode here rounds: each
+        # of the step's two samples may lie 1 off.
+        own += 2
         near = gm.step_near(run.samples, starts[k])
         if near > own:
             steps.append((k, near, own))
-    ctx.check(not steps, f"{what}: no step at a join between files at the sink's rate above "
-              "the files' own" + (f" (join, step, own: {steps})" if steps else ""))
-    ctx.check(worst >= CHAIN_SNR, f"{what}: the files at the sink's rate are heard as their "
-              f"decodes hold them, the error at least {worst:.1f} dB below the signal (at "
+    ctx.check(not steps, f"{what}: no step at a join above the files' own"
+              + (f" (join, step, own: {steps})" if steps else ""))
+    ctx.check(worst >= CHAIN_SNR, f"{what}: every file is heard as its decode holds it, "
+              f"the error at least {worst:.1f} dB below the signal (at "
               f"least {CHAIN_SNR:g} dB)")
     if window:
         check_window(ctx, what, run, starts, order, paths, order)
@@ -249,8 +237,7 @@ def test_chains(ctx, media):
             app.label = f"{ctx.name}-{name.replace(' ', '-')}"
             run = gapless_player.play_through(app, paths, seconds)
         gm.write_wav(ctx.artifacts / f"gapless-{name.replace(' ', '-')}.wav", run.samples)
-        resampled = {i for i, link in enumerate(links) if link.rate != gm.RATE}
-        check_chain(ctx, name, run, decodes, order, paths, resampled)
+        check_chain(ctx, name, run, decodes, order, paths)
 
 
 def test_short_run(ctx, media):

@@ -58,6 +58,13 @@ GstPadProbeReturn StreamTimeline::onOutput(GstPadProbeInfo* info) {
         GST_PAD_PROBE_INFO_DATA(info) = buffer;
         GST_BUFFER_PTS(buffer) = heard_.start + (running - heard_.base);
         GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
+        // A decoder marks its first buffer as a break, and the sound output places a break by
+        // its time stamp, rounded to a sample on the clock: a file resampled, or one whose
+        // container rounds its times to the millisecond (ASF), then overwrote a sample or up to
+        // 40 of the file before. The joined stream has no break: the output lays it after the
+        // last sample it holds.
+        GST_BUFFER_FLAG_UNSET(buffer, GST_BUFFER_FLAG_DISCONT);
+        GST_BUFFER_FLAG_UNSET(buffer, GST_BUFFER_FLAG_RESYNC);
         if (std::exchange(entering_, false)) {
             const GstClockTime own = gst_segment_to_stream_time(&joined_, GST_FORMAT_TIME, pts);
             entered_({entry_, at, GstClockTimeDiff(at) - GstClockTimeDiff(own)});
