@@ -18,8 +18,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The output's one format in these tests, as the capture below takes it.
-constexpr const char* kOutputCaps = "audio/x-raw,format=S16LE,rate=44100,channels=2";
+// The output's one format in these tests, as the capture below takes it. Interleaved: a
+// decoder that gives one plane per channel (avdec_mp3) would otherwise reach the file so.
+constexpr const char* kOutputCaps =
+        "audio/x-raw,format=S16LE,rate=44100,channels=2,layout=interleaved";
 
 std::vector<std::int16_t> Samples(const std::string& raw) {
     std::vector<std::int16_t> s(raw.size() / 2);
@@ -146,9 +148,6 @@ TEST_F(FormatJoinTest, RatesFormatsAndChannelsJoinWithoutASampleAddedOrLost) {
         SCOPED_TRACE(playlist[i]);
         const std::size_t end = at + lengths[i];
         at = end;
-        // An MP3 without a LAME tag holds its place and length, and sounds later within it
-        // than its own decode (a decoder delay the join does not trim): measured, not judged.
-        if (playlist[i].ends_with(".mp3")) continue;
         const std::size_t from = end - lengths[i];
         int worst = 0;
         std::size_t exact = 0;
