@@ -3,7 +3,7 @@ the chain of files that change rate, sample format, channels and codec at every 
 at 0.5x, 1.5x and 2x with no silence at any join and every file in its turn; the speed
 changed four times while a track plays leaves no silence over 2 ms; Repeat checked while a
 track plays joins it to itself, then the next entry; and a change of Repeat, of the
-selection or of the list made 0.15 s before the end of a track joins the track that the end's
+selection or of the list made 0.1 s before the end of a track joins the track that the end's
 rules then name with no gap (0 samples added or lost), the window following each join.
 
 Recorded on the null sink and placed as in test_gapless.py, whose checks these are. At the
@@ -13,8 +13,8 @@ round of the playlist (the first file heard again after the files' length over t
 within half the shortest file at that speed: a file missing or played twice is a whole file
 off, and the filter's splices shift the signal by a few tens of milliseconds); the first
 0.1 s of sound, where the filter fades in the stream it starts, holds no join and is not
-counted. A last-moment change is made about 0.18 s before the end and counts when it landed 150
-to 400 ms before it (else the run is made again, up to three times).
+counted. A last-moment change is made about 0.1 s before the end and counts when it landed 75
+to 125 ms before it (else the run is made again, up to three times).
 
 Run by ./test; by hand:
 scripts/with-test-services.sh /usr/bin/python3 tests/e2e/test_gapless_changes.py \
