@@ -41,18 +41,6 @@ GstPadProbeReturn OnFormat(GstPad* pad, GstPadProbeInfo* info, gpointer) {
     return same ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
 }
 
-// How far ahead of the speakers the sound output is fed. The next file is decided when the
-// file before has passed the join, so a change of the list, the selection or Repeat joins
-// without a gap only while the output holds less than what is left of the track: with the
-// outputs' usual 200 ms the join was decided 104-118 ms before it sounded, with 80 ms it is
-// decided about 50 ms before. 80 ms is still eight of the output's 10 ms periods.
-constexpr gint64 kOutputBufferMicroseconds = 80000;
-
-void OnOutputChosen(GstBin*, GstElement* element, gpointer) {
-    if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "buffer-time"))
-        g_object_set(element, "buffer-time", kOutputBufferMicroseconds, nullptr);
-}
-
 }  // namespace
 
 OutputChain OutputChain::Make(const std::string& audioSink) {
@@ -71,8 +59,6 @@ OutputChain OutputChain::Make(const std::string& audioSink) {
     out.level = Named(bin, "level");
     out.panorama = Named(bin, "balance");
     out.systemSink = system ? Named(bin, "output") : nullptr;
-    if (out.systemSink)
-        g_signal_connect(out.systemSink, "element-added", G_CALLBACK(&OnOutputChosen), nullptr);
     out.formatFilter = Named(bin, "format");
     GstPad* formatted = gst_element_get_static_pad(out.formatFilter, "src");
     gst_pad_add_probe(formatted, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &OnFormat, nullptr, nullptr);

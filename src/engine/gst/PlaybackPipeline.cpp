@@ -157,6 +157,11 @@ void PlaybackPipeline::buildOutput() {
                         });
                 });
     }
+    if (output_.syncs) {
+        GstPad* entry = gst_element_get_static_pad(output_.level, "sink");
+        joinHold_ = std::make_unique<JoinHold>(entry);
+        gst_object_unref(entry);
+    }
     applyLevels();
 }
 
@@ -166,6 +171,7 @@ void PlaybackPipeline::releaseOutput() {
     positionSink_ = nullptr;
     gst_element_set_state(output_.bin, GST_STATE_NULL);
     speedPath_.reset();
+    joinHold_.reset();
     gst_bin_remove(GST_BIN(pipeline_), output_.bin);
     output_.release();
     balanceSwitch_.reset();
@@ -222,6 +228,7 @@ void PlaybackPipeline::addEntry(const std::string& path) {
     }
     gst_bin_add(GST_BIN(pipeline_), entry.decoder);
     gst_element_link_pads(entry.decoder, "src", join_, GST_OBJECT_NAME(entry.joinPad));
+    if (joinHold_) joinHold_->watch(entry.joinPad);
     GstElement* decoder = entry.decoder;
     entries_.push_back(std::move(entry));
     if (!follower) return;

@@ -3,6 +3,7 @@
 #include "core/AppError.h"
 #include "engine/MediaEngine.h"
 #include "engine/Pipeline.h"
+#include "engine/gst/JoinHold.h"
 #include "engine/gst/OutputChain.h"
 #include "engine/gst/SpeedPath.h"
 #include "engine/gst/StreamTimeline.h"
@@ -120,6 +121,7 @@ private:
     GstElement* join_ = nullptr;  // concat
     OutputChain output_;
     std::unique_ptr<SpeedPath> speedPath_;  // null without the speed element
+    std::unique_ptr<JoinHold> joinHold_;    // null with an output that does not keep time
     GstCaps* format_ = nullptr;             // the output's one format, chosen at the first build
     std::unique_ptr<StreamTimeline> timeline_;
     GstBus* bus_ = nullptr;

@@ -1,0 +1,41 @@
+#pragma once
+
+// Decides each join as late as the sound output allows. The output is fed up to its buffer
+// (200 ms) ahead of what is heard, and concat switches to the next file when the file before
+// has passed it: so a file's end is held back at the join until what the output holds of
+// it has played down to a few tens of milliseconds. A change of the list, the selection or
+// Repeat made until then still names the file that follows. The output's buffer stays as
+// deep as it is everywhere else, so playing wakes the output no more often.
+
+#include <gst/gst.h>
+
+#include <memory>
+
+namespace quavero::gst {
+
+class JoinHold {
+public:
+    // outputEntry: where the joined stream enters the output (after the speed), on a chain
+    // whose output keeps to the clock.
+    explicit JoinHold(GstPad* outputEntry);
+    ~JoinHold();
+    JoinHold(const JoinHold&) = delete;
+    JoinHold& operator=(const JoinHold&) = delete;
+
+    // Holds the end of the file that reaches the join through joinPad, a pad of concat.
+    void watch(GstPad* joinPad) const;
+
+    // How much of the file before the output holds at least when the next file is decided.
+    static constexpr GstClockTime kLeftAtJoin = 60 * GST_MSECOND;
+
+    // What the output has been fed: the running time up to which it holds the stream. Written
+    // on the output's streaming thread, read where a file's end reaches the join.
+    struct Fed;
+
+private:
+    std::shared_ptr<Fed> fed_;
+    GstPad* entry_;
+    gulong probe_ = 0;
+};
+
+}  // namespace quavero::gst
