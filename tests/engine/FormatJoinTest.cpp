@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -38,7 +39,14 @@ std::vector<std::int16_t> OwnDecode(const std::string& file, const std::string& 
 
 class FormatJoinTest : public ::testing::Test {
 protected:
-    FormatJoinTest() {
+    FormatJoinTest() : FormatJoinTest("") {}
+    // ahead: what the output holds before the capture, as a sound output's buffer does.
+    explicit FormatJoinTest(const std::string& ahead) :
+        engine{queue.poster(),
+               ahead + "audioconvert ! " + kOutputCaps +
+                       " ! filesink sync=true buffer-mode=unbuffered location=\"" + capture +
+                       "\"",
+               gst::PlaybackPipeline::Maker()} {
         engine.setVolume(0);
         watching.push_back(engine.onEndOfStream.connect([this](std::int32_t) { onEnd(); }));
     }
@@ -89,6 +97,27 @@ protected:
         queue.pumpFor(50ms);
     }
 
+    // Plays a second of tone, renames the file to follow 100 ms before its end, and expects
+    // the file named last to follow it, sample for sample.
+    void renameJustBeforeTheEnd() {
+        const std::string caps = "audio/x-raw,channels=2,rate=44100,format=S16LE";
+        const std::string first = make("first.wav", caps, "wavenc", 44100, 440);
+        const std::string dropped = make("dropped.wav", caps, "wavenc", 22050, 660);
+        const std::string named = make("named.wav", caps, "wavenc", 22050, 880);
+        playlist = {first, dropped};
+        playFirst();
+        ASSERT_TRUE(queue.pumpUntil([this] { return engine.currentPosition() >= 0.9; }, 10s));
+        playlist = {first, named};
+        nameNext();
+        ASSERT_TRUE(queue.pumpUntil([this] { return ends == 2 || !failures.empty(); }, 20s));
+        queue.pumpFor(50ms);
+        EXPECT_EQ(opened, playlist);
+        const std::vector<std::int16_t> want = expected();
+        const std::vector<std::int16_t> got = Samples(ReadBytes(capture));
+        ASSERT_EQ(got.size(), want.size());
+        EXPECT_TRUE(got == want);
+    }
+
     // Each file's own decode, one after the other.
     std::vector<std::int16_t> expected() {
         std::vector<std::int16_t> all;
@@ -104,11 +133,7 @@ protected:
     TempDir dir;
     std::string capture = dir.file("heard.raw");
     UiQueue queue;
-    PipelineEngine engine{queue.poster(),
-                          std::string("audioconvert ! ") + kOutputCaps +
-                                  " ! filesink sync=true buffer-mode=unbuffered location=\"" +
-                                  capture + "\"",
-                          gst::PlaybackPipeline::Maker()};
+    PipelineEngine engine;
     std::vector<Connection> watching;
     std::vector<std::string> playlist;
     std::vector<std::string> opened;
@@ -176,25 +201,43 @@ TEST_F(FormatJoinTest, AHundredTracksOfFiftyMillisecondsJoinExactly) {
     EXPECT_EQ(firstDiff, got.size()) << "first differing frame " << firstDiff / 2;
 }
 
+// The output fed 200 ms ahead of what is heard, as the system's sound output is.
+class FedAheadJoinTest : public FormatJoinTest {
+protected:
+    FedAheadJoinTest() :
+        FormatJoinTest("queue max-size-buffers=0 max-size-bytes=0 max-size-time=200000000 ! ") {}
+};
+
 // The file to follow renamed 100 ms before the end of the one that sounds: the newly named
 // file follows it without a gap, and the one named before is never heard.
 TEST_F(FormatJoinTest, ANamingChangedJustBeforeTheEndJoinsTheFileNamedLast) {
+    renameJustBeforeTheEnd();
+}
+
+// ... also while the output holds twice that of the file before.
+TEST_F(FedAheadJoinTest, ANamingChangedJustBeforeTheEndJoinsTheFileNamedLast) {
+    renameJustBeforeTheEnd();
+}
+
+// A seek back while the end of the file that sounds waits at the join: it plays on from
+// there, then the next file follows, sample for sample.
+TEST_F(FedAheadJoinTest, ASeekWhileTheEndWaitsPlaysOnAndJoins) {
     const std::string caps = "audio/x-raw,channels=2,rate=44100,format=S16LE";
     const std::string first = make("first.wav", caps, "wavenc", 44100, 440);
-    const std::string dropped = make("dropped.wav", caps, "wavenc", 22050, 660);
-    const std::string named = make("named.wav", caps, "wavenc", 22050, 880);
-    playlist = {first, dropped};
+    const std::string next = make("next.wav", caps, "wavenc", 22050, 880);
+    playlist = {first, next};
     playFirst();
-    ASSERT_TRUE(queue.pumpUntil([this] { return engine.currentPosition() >= 0.9; }, 10s));
-    playlist = {first, named};
-    nameNext();
+    ASSERT_TRUE(queue.pumpUntil([this] { return engine.currentPosition() >= 0.92; }, 10s));
+    engine.setCurrentPosition(0.5);
     ASSERT_TRUE(queue.pumpUntil([this] { return ends == 2 || !failures.empty(); }, 20s));
     queue.pumpFor(50ms);
     EXPECT_EQ(opened, playlist);
+    EXPECT_TRUE(failures.empty());
+    // The capture starts afresh at the seek's flush: the first file from 0.5 s, then the next.
     const std::vector<std::int16_t> want = expected();
     const std::vector<std::int16_t> got = Samples(ReadBytes(capture));
-    ASSERT_EQ(got.size(), want.size());
-    EXPECT_TRUE(got == want);
+    ASSERT_EQ(got.size(), want.size() - 2 * 22050);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin() + 2 * 22050));
 }
 
 }  // namespace
