@@ -7,9 +7,9 @@
 namespace quavero {
 
 namespace {
-// The output holds 80 ms ahead of what is heard (an output that keeps its own buffer may hold
-// more): files shorter than that are all read before the one that sounds has ended, so
-// enough are named past the next for 50 ms tracks. The pipeline takes out a file no longer named, so a rename never plays it.
+// The output holds up to a fifth of a second ahead of what is heard: files shorter than that
+// are all read before the one that sounds has ended, so enough are named past the next for
+// 50 ms tracks. The pipeline takes out a file no longer named, so a rename never plays it.
 constexpr int kNamedAhead = 8;
 }  // namespace
 

@@ -44,8 +44,7 @@ protected:
     explicit FormatJoinTest(const std::string& ahead) :
         engine{queue.poster(),
                ahead + "audioconvert ! " + kOutputCaps +
-                       " ! filesink sync=true buffer-mode=unbuffered location=\"" + capture +
-                       "\"",
+                       " ! filesink sync=true buffer-mode=unbuffered location=\"" + capture + "\"",
                gst::PlaybackPipeline::Maker()} {
         engine.setVolume(0);
         watching.push_back(engine.onEndOfStream.connect([this](std::int32_t) { onEnd(); }));

@@ -2,8 +2,9 @@
 
 // Decides each join as late as the sound output allows. The output is fed up to its buffer
 // (200 ms) ahead of what is heard, and concat switches to the next file when the file before
-// has passed it: so a file's end is held back at the join until what the output holds of
-// it has played down to a few tens of milliseconds. A change of the list, the selection or
+// has passed it: so a file's end is held back at the join until the queue before the output
+// has emptied into it and what the output holds has played down to a few tens of
+// milliseconds. A change of the list, the selection or
 // Repeat made until then still names the file that follows. The output's buffer stays as
 // deep as it is everywhere else, so playing wakes the output no more often.
 
@@ -15,9 +16,10 @@ namespace quavero::gst {
 
 class JoinHold {
 public:
-    // outputEntry: where the joined stream enters the output (after the speed), on a chain
+    // queue: the queue between the join and the output, emptied into it by the output's
+    // thread; outputEntry: where the stream enters the output (after the speed), on a chain
     // whose output keeps to the clock.
-    explicit JoinHold(GstPad* outputEntry);
+    JoinHold(GstElement* queue, GstPad* outputEntry);
     ~JoinHold();
     JoinHold(const JoinHold&) = delete;
     JoinHold& operator=(const JoinHold&) = delete;

@@ -19,6 +19,13 @@ namespace {
 // balance control does.
 constexpr const char* kConvert = "audioconvert ! audioresample ! capsfilter name=format ! ";
 constexpr const char* kSpeed[] = {"audioconvert", "pitch", "audioconvert", "capsfilter"};
+// A queue after the join hands the stream to the output chain's own thread, as playbin's
+// does: the decoders fill it in runs, and the program and the sound server wake about as
+// often as beside playbin (fed straight from the decoders' threads, the sound server woke
+// half as often again). The speed, volume and balance act after it, so nothing it holds
+// delays them.
+constexpr const char* kAhead =
+        "queue name=ahead max-size-buffers=0 max-size-bytes=0 max-size-time=200000000 ! ";
 constexpr const char* kLevels = "volume name=level ! audiopanorama name=balance method=simple ! ";
 constexpr const char* kSystemOutput = "autoaudiosink name=output";
 
@@ -45,8 +52,8 @@ GstPadProbeReturn OnFormat(GstPad* pad, GstPadProbeInfo* info, gpointer) {
 
 OutputChain OutputChain::Make(const std::string& audioSink) {
     const bool system = audioSink.empty();
-    const std::string description =
-            std::string(kConvert) + kLevels + (system ? std::string(kSystemOutput) : audioSink);
+    const std::string description = std::string(kAhead) + kConvert + kLevels +
+                                    (system ? std::string(kSystemOutput) : audioSink);
     GError* err = nullptr;
     GstElement* bin = gst_parse_bin_from_description(description.c_str(), TRUE, &err);
     if (!bin) {
@@ -56,6 +63,7 @@ OutputChain OutputChain::Make(const std::string& audioSink) {
     }
     OutputChain out;
     out.bin = GST_ELEMENT(gst_object_ref_sink(bin));
+    out.ahead = Named(bin, "ahead");
     out.level = Named(bin, "level");
     out.panorama = Named(bin, "balance");
     out.systemSink = system ? Named(bin, "output") : nullptr;
@@ -129,8 +137,8 @@ AppError OutputChain::SpeedMissing() {
 }
 
 void OutputChain::release() {
-    for (GstElement** e :
-         {&level, &panorama, &formatFilter, &speedIn, &speed, &speedOut, &systemSink, &bin}) {
+    for (GstElement** e : {&ahead, &level, &panorama, &formatFilter, &speedIn, &speed, &speedOut,
+                           &systemSink, &bin}) {
         if (*e) gst_object_unref(*e);
         *e = nullptr;
     }

@@ -12,7 +12,8 @@
 namespace quavero::gst {
 
 struct OutputChain {
-    GstElement* bin = nullptr;  // the whole chain, with one sink pad
+    GstElement* bin = nullptr;    // the whole chain, with one sink pad
+    GstElement* ahead = nullptr;  // the queue at the chain's entry, emptied by its own thread
     GstElement* level = nullptr;
     GstElement* panorama = nullptr;
     GstElement* formatFilter = nullptr;  // the one format, before the speed section

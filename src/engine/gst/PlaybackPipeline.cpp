@@ -159,7 +159,7 @@ void PlaybackPipeline::buildOutput() {
     }
     if (output_.syncs) {
         GstPad* entry = gst_element_get_static_pad(output_.level, "sink");
-        joinHold_ = std::make_unique<JoinHold>(entry);
+        joinHold_ = std::make_unique<JoinHold>(output_.ahead, entry);
         gst_object_unref(entry);
     }
     applyLevels();
