@@ -1,12 +1,12 @@
 #pragma once
 
-// Decides each join as late as the sound output allows. The output is fed up to its buffer
-// (200 ms) ahead of what is heard, and concat switches to the next file when the file before
-// has passed it: so a file's end is held back at the join until the queue before the output
-// has emptied into it and what the output holds has played down to a few tens of
-// milliseconds. A change of the list, the selection or
-// Repeat made until then still names the file that follows. The output's buffer stays as
-// deep as it is everywhere else, so playing wakes the output no more often.
+// Decides each join as late as the sound output allows. The queue at the output chain's
+// entry and the sound output are each fed up to 200 ms ahead of what is heard, and concat
+// switches to the next file when the file before has passed it: so a file's end is held back
+// at the join until the queue has emptied into the output and what the output holds has
+// played down to a few tens of milliseconds. A change of the list, the selection or Repeat
+// made until then still names the file that follows. The output's buffer stays as deep as it
+// is everywhere else, so playing wakes the program and the sound server no more often.
 
 #include <gst/gst.h>
 
