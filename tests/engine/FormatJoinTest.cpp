@@ -5,12 +5,12 @@
 #include "engine/PipelineEngine.h"
 #include "engine/gst/PlaybackPipeline.h"
 #include "support/EngineSupport.h"
+#include "support/ListPlayback.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,30 +24,26 @@ using namespace std::chrono_literals;
 constexpr const char* kOutputCaps =
         "audio/x-raw,format=S16LE,rate=44100,channels=2,layout=interleaved";
 
-std::vector<std::int16_t> Samples(const std::string& raw) {
-    std::vector<std::int16_t> s(raw.size() / 2);
-    std::memcpy(s.data(), raw.data(), s.size() * 2);
-    return s;
-}
-
 // A file's own decode, turned into the output's format as the engine's output chain does.
 std::vector<std::int16_t> OwnDecode(const std::string& file, const std::string& raw) {
     Encode("filesrc location=\"" + file + "\" ! decodebin ! audioconvert ! audioresample ! " +
            kOutputCaps + " ! filesink location=\"" + raw + "\"");
-    return Samples(ReadBytes(raw));
+    return ReadSamples(raw);
 }
 
-class FormatJoinTest : public ::testing::Test {
+class FormatJoinTest : public ::testing::Test, protected ListPlayback {
 protected:
     FormatJoinTest() : FormatJoinTest("") {}
-    // ahead: what the output holds before the capture, as a sound output's buffer does.
-    explicit FormatJoinTest(const std::string& ahead) :
+    // beforeCapture: what the output holds before the capture, as a sound output's buffer does.
+    explicit FormatJoinTest(const std::string& beforeCapture) :
         engine{queue.poster(),
-               ahead + "audioconvert ! " + kOutputCaps +
+               beforeCapture + "audioconvert ! " + kOutputCaps +
                        " ! filesink sync=true buffer-mode=unbuffered location=\"" + capture + "\"",
                gst::PlaybackPipeline::Maker()} {
         engine.setVolume(0);
-        watching.push_back(engine.onEndOfStream.connect([this](std::int32_t) { onEnd(); }));
+        listEngine = &engine;
+        ahead = 8;  // as many as the program names
+        watching.push_back(engine.onEndOfStream.connect([this](std::int32_t) { endOfTrack(); }));
     }
 
     // A sine of its own frequency per file, at the raw caps given, through an encoder.
@@ -60,35 +56,6 @@ protected:
         return path;
     }
 
-    // What the program's end of track does for a list played through: open the next file as
-    // any open does (stop, load, play), naming a few of those after it first.
-    void onEnd() {
-        ++ends;
-        if (++current >= playlist.size()) return;
-        engine.stop();
-        engine.setCurrentPosition(-1.0);
-        nameNext();
-        try {
-            engine.setFileName(playlist[current]);
-        } catch (const AppError& e) {
-            failures.push_back(e.description());
-            return;
-        }
-        opened.push_back(engine.fileName());
-        engine.play();
-    }
-    void nameNext() {
-        const std::size_t from = std::min(current + 1, playlist.size());
-        const std::size_t to = std::min(from + kAhead, playlist.size());
-        engine.setNextFileNames({playlist.begin() + long(from), playlist.begin() + long(to)});
-    }
-    void playFirst() {
-        current = 0;
-        nameNext();
-        engine.setFileName(playlist[0]);
-        opened.push_back(engine.fileName());
-        engine.play();
-    }
     void playThrough() {
         playFirst();
         ASSERT_TRUE(queue.pumpUntil(
@@ -112,7 +79,7 @@ protected:
         queue.pumpFor(50ms);
         EXPECT_EQ(opened, playlist);
         const std::vector<std::int16_t> want = expected();
-        const std::vector<std::int16_t> got = Samples(ReadBytes(capture));
+        const std::vector<std::int16_t> got = ReadSamples(capture);
         ASSERT_EQ(got.size(), want.size());
         EXPECT_TRUE(got == want);
     }
@@ -128,18 +95,12 @@ protected:
         return all;
     }
 
-    static constexpr std::size_t kAhead = 8;
     TempDir dir;
     std::string capture = dir.file("heard.raw");
     UiQueue queue;
     PipelineEngine engine;
     std::vector<Connection> watching;
-    std::vector<std::string> playlist;
-    std::vector<std::string> opened;
-    std::vector<std::string> failures;
     std::vector<std::size_t> lengths;
-    std::size_t current = 0;
-    int ends = 0;
 };
 
 // 44.1 kHz WAV, 48 kHz FLAC, 22.05 kHz Vorbis, 16 kHz mono WAV, 96 kHz 24-bit WAV, MP3,
@@ -165,7 +126,7 @@ TEST_F(FormatJoinTest, RatesFormatsAndChannelsJoinWithoutASampleAddedOrLost) {
     EXPECT_EQ(opened, playlist);
     EXPECT_TRUE(failures.empty());
     const std::vector<std::int16_t> want = expected();
-    const std::vector<std::int16_t> got = Samples(ReadBytes(capture));
+    const std::vector<std::int16_t> got = ReadSamples(capture);
     ASSERT_EQ(got.size(), want.size()) << "frames heard against the files' own";
     std::size_t at = 0;
     for (std::size_t i = 0; i < playlist.size(); ++i) {
@@ -193,7 +154,7 @@ TEST_F(FormatJoinTest, AHundredTracksOfFiftyMillisecondsJoinExactly) {
     playThrough();
     EXPECT_EQ(opened, playlist);
     const std::vector<std::int16_t> want = expected();
-    const std::vector<std::int16_t> got = Samples(ReadBytes(capture));
+    const std::vector<std::int16_t> got = ReadSamples(capture);
     ASSERT_EQ(got.size(), want.size());
     std::size_t firstDiff = 0;
     while (firstDiff < got.size() && got[firstDiff] == want[firstDiff]) ++firstDiff;
@@ -234,7 +195,7 @@ TEST_F(FedAheadJoinTest, ASeekWhileTheEndWaitsPlaysOnAndJoins) {
     EXPECT_TRUE(failures.empty());
     // The capture starts afresh at the seek's flush: the first file from 0.5 s, then the next.
     const std::vector<std::int16_t> want = expected();
-    const std::vector<std::int16_t> got = Samples(ReadBytes(capture));
+    const std::vector<std::int16_t> got = ReadSamples(capture);
     ASSERT_EQ(got.size(), want.size() - 2 * 22050);
     EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin() + 2 * 22050));
 }

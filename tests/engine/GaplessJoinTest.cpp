@@ -5,13 +5,13 @@
 #include "engine/PipelineEngine.h"
 #include "engine/gst/PlaybackPipeline.h"
 #include "support/EngineSupport.h"
+#include "support/ListPlayback.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -47,7 +47,7 @@ std::string WavBytes(const std::int16_t* samples, std::size_t frames) {
            std::string(reinterpret_cast<const char*>(samples), data);
 }
 
-class GaplessJoinTest : public ::testing::TestWithParam<std::string> {
+class GaplessJoinTest : public ::testing::TestWithParam<std::string>, protected ListPlayback {
 protected:
     // The signal cut at the given frame counts into files of the parameter's format.
     std::vector<std::string> cut(const std::vector<std::size_t>& lengths) {
@@ -85,42 +85,17 @@ protected:
                         capture + "\"",
                 gst::PlaybackPipeline::Maker());
         engine->setVolume(0);
+        listEngine = engine.get();
         watching.push_back(engine->onEndOfStream.connect([this](std::int32_t) { onEnd(); }));
         watching.push_back(engine->onPlayStateChange.connect(
                 [this](std::int32_t, std::int32_t to) { states.push_back(to); }));
     }
 
-    // What the program's end of track does for a list played through: open the next file as
-    // any open does (stop, load, play), then name the one after it.
+    // The end of track, with what had been heard by then.
     void onEnd() {
-        ++ends;
-        atLastEnd = heard();  // a load that fails reopens the capture
-        if (ends == 1) atFirstEnd = atLastEnd;
-        if (++current >= playlist.size()) return;
-        engine->stop();
-        engine->setCurrentPosition(-1.0);
-        try {
-            nameNext();  // as the open does, before its load
-            engine->setFileName(playlist[current]);
-        } catch (const AppError& e) {
-            failures.push_back(e.description());
-            return;
-        }
-        opened.push_back(engine->fileName());
-        engine->play();
-    }
-    void nameNext() {
-        engine->setNextFileNames(
-                {playlist.begin() + long(std::min(current + 1, playlist.size())), playlist.end()});
-    }
-
-    // Opens the first file of the list as the player does, naming those after it, and plays.
-    void playFirst() {
-        current = 0;
-        nameNext();
-        engine->setFileName(playlist[0]);
-        opened.push_back(engine->fileName());
-        engine->play();
+        atLastEnd = ReadSamples(capture);  // a load that fails reopens the capture
+        if (ends == 0) atFirstEnd = atLastEnd;
+        endOfTrack();
     }
 
     void playThrough() {
@@ -135,27 +110,15 @@ protected:
         queue.pumpFor(50ms);
     }
 
-    std::vector<std::int16_t> heard() const {
-        const std::string raw = ReadBytes(capture);
-        std::vector<std::int16_t> s(raw.size() / 2);
-        std::memcpy(s.data(), raw.data(), s.size() * 2);
-        return s;
-    }
-
     TempDir dir;
     std::string capture = dir.file("heard.raw");
     UiQueue queue;
     std::unique_ptr<PipelineEngine> engine;
     std::vector<Connection> watching;
     std::vector<std::int16_t> signal;
-    std::vector<std::string> playlist;
-    std::vector<std::string> opened;
-    std::vector<std::string> failures;
     std::vector<std::int32_t> states;
     std::vector<std::int16_t> atLastEnd;
     std::vector<std::int16_t> atFirstEnd;
-    std::size_t current = 0;
-    int ends = 0;
 };
 
 // Two and three files, of lengths no frame of any codec divides, join into the signal: not a
@@ -173,7 +136,7 @@ TEST_P(GaplessJoinTest, FilesJoinSampleForSample) {
         playThrough();
         EXPECT_EQ(opened, playlist);
         EXPECT_TRUE(failures.empty());
-        const std::vector<std::int16_t> got = heard();
+        const std::vector<std::int16_t> got = ReadSamples(capture);
         ASSERT_EQ(got.size(), signal.size());
         std::size_t firstDiff = 0;
         while (firstDiff < got.size() && got[firstDiff] == signal[firstDiff]) ++firstDiff;
@@ -266,7 +229,7 @@ TEST_P(GaplessJoinTest, FilesJoinAtEverySpeed) {
         playThrough();
         EXPECT_EQ(opened, playlist);
         EXPECT_TRUE(failures.empty());
-        const std::vector<std::int16_t> got = heard();
+        const std::vector<std::int16_t> got = ReadSamples(capture);
         const std::size_t frames = got.size() / 2;
         EXPECT_NEAR(double(frames), (57331.0 + 39719.0) / rate, kTempoFilterFrames);
         // The speed element's flush at the end of the list pads its last output with
@@ -309,7 +272,7 @@ TEST_P(GaplessJoinTest, ASpeedChangeWhileQueuedKeepsTheJoin) {
         playFirst();
         queue.pumpFor(300ms);
         const double at = engine->currentPosition();
-        const std::size_t before = heard().size() / 2;
+        const std::size_t before = ReadSamples(capture).size() / 2;
         engine->setRate(to);
         ASSERT_TRUE(queue.pumpUntil([this] { return ends == 2 || !failures.empty(); }, 20s));
         queue.pumpFor(50ms);
@@ -317,7 +280,7 @@ TEST_P(GaplessJoinTest, ASpeedChangeWhileQueuedKeepsTheJoin) {
         EXPECT_TRUE(failures.empty());
         EXPECT_EQ(engine->rate(), to);
         // Both files' rest at the new speed, after what was heard before the change.
-        const std::vector<std::int16_t> got = heard();
+        const std::vector<std::int16_t> got = ReadSamples(capture);
         const double rest = (57331 + 39719 - at * kRate) / to;
         const double frames = double(got.size() / 2);
         // The capture grows by the speed element's buffers, a FLAC block's worth (up to about
